@@ -1,0 +1,199 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/text_convert.h"
+#include "wctext.h"
+
+namespace {
+
+// One conversion of a format: flags, width and precision as 8-bit text for
+// the C library, plus what the length modifiers asked for.
+struct Conversion {
+    std::string flags;
+    int width = -1;
+    int precision = -1;
+    int shortness = 0; // h, hh
+    int longness = 0;  // l, ll, I64
+    char type = 0;
+};
+
+void Pad(std::u16string& out, std::size_t length, const Conversion& spec, std::u16string_view body)
+{
+    bool left = spec.flags.find('-') != std::string::npos;
+    std::size_t width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
+    std::size_t fill = width > length ? width - length : 0;
+    if (!left)
+        out.append(fill, u' ');
+    out.append(body.substr(0, length));
+    if (left)
+        out.append(fill, u' ');
+}
+
+void AppendNarrow(std::u16string& out, const char* text)
+{
+    out += ce::ToUtf16(text);
+}
+
+std::string NarrowSpec(const Conversion& spec, const char* length, char type)
+{
+    std::string narrow = "%" + spec.flags;
+    if (spec.width >= 0)
+        narrow += std::to_string(spec.width);
+    if (spec.precision >= 0)
+        narrow += "." + std::to_string(spec.precision);
+    narrow += length;
+    narrow += type;
+    return narrow;
+}
+
+} // namespace
+
+int _vsnwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list args)
+{
+    if (buffer == nullptr || format == nullptr || count == 0)
+        return -1;
+    std::u16string out;
+    char scratch[512];
+    for (const WCHAR* p = format; *p != 0; ++p) {
+        if (*p != u'%') {
+            out += *p;
+            continue;
+        }
+        ++p;
+        if (*p == u'%') {
+            out += u'%';
+            continue;
+        }
+        Conversion spec;
+        while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0')
+            spec.flags += static_cast<char>(*p++);
+        if (*p == u'*') {
+            spec.width = va_arg(args, int);
+            if (spec.width < 0) {
+                spec.flags += '-';
+                spec.width = -spec.width;
+            }
+            ++p;
+        } else {
+            for (; *p >= u'0' && *p <= u'9'; ++p)
+                spec.width = (spec.width < 0 ? 0 : spec.width * 10) + (*p - u'0');
+        }
+        if (*p == u'.') {
+            ++p;
+            spec.precision = 0;
+            if (*p == u'*') {
+                spec.precision = va_arg(args, int);
+                ++p;
+            } else {
+                for (; *p >= u'0' && *p <= u'9'; ++p)
+                    spec.precision = spec.precision * 10 + (*p - u'0');
+            }
+        }
+        for (;;) {
+            if (*p == u'h') {
+                ++spec.shortness;
+                ++p;
+            } else if (*p == u'l' || *p == u'w') {
+                ++spec.longness;
+                ++p;
+            } else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') {
+                spec.longness = 2;
+                p += 3;
+            } else {
+                break;
+            }
+        }
+        if (*p == 0)
+            break;
+        spec.type = static_cast<char>(*p);
+        switch (*p) {
+        case u'd':
+        case u'i':
+        case u'u':
+        case u'x':
+        case u'X':
+        case u'o': {
+            bool isSigned = *p == u'd' || *p == u'i';
+            if (spec.longness >= 2) {
+                if (isSigned)
+                    std::snprintf(scratch, sizeof scratch, NarrowSpec(spec, "ll", spec.type).c_str(), va_arg(args, long long));
+                else
+                    std::snprintf(scratch, sizeof scratch, NarrowSpec(spec, "ll", spec.type).c_str(), va_arg(args, unsigned long long));
+            } else {
+                // The platform's long is 32 bits, so %ld and %lu take an int.
+                unsigned int raw = va_arg(args, unsigned int);
+                if (spec.shortness == 1)
+                    raw = isSigned ? static_cast<unsigned int>(static_cast<short>(raw)) : static_cast<unsigned short>(raw);
+                else if (spec.shortness >= 2)
+                    raw = isSigned ? static_cast<unsigned int>(static_cast<signed char>(raw)) : static_cast<unsigned char>(raw);
+                if (isSigned)
+                    std::snprintf(scratch, sizeof scratch, NarrowSpec(spec, "", spec.type).c_str(), static_cast<int>(raw));
+                else
+                    std::snprintf(scratch, sizeof scratch, NarrowSpec(spec, "", spec.type).c_str(), raw);
+            }
+            AppendNarrow(out, scratch);
+            break;
+        }
+        case u'e':
+        case u'E':
+        case u'f':
+        case u'g':
+        case u'G':
+            std::snprintf(scratch, sizeof scratch, NarrowSpec(spec, "", spec.type).c_str(), va_arg(args, double));
+            AppendNarrow(out, scratch);
+            break;
+        case u'p':
+            std::snprintf(scratch, sizeof scratch, "%p", va_arg(args, void*));
+            AppendNarrow(out, scratch);
+            break;
+        case u'c':
+        case u'C': {
+            int value = va_arg(args, int);
+            std::u16string one;
+            if ((*p == u'c' && spec.shortness == 0) || (*p == u'C' && spec.longness > 0))
+                one = static_cast<char16_t>(value);
+            else
+                one = ce::ToUtf16(std::string(1, static_cast<char>(value)));
+            Pad(out, one.size(), spec, one);
+            break;
+        }
+        case u's':
+        case u'S': {
+            bool wide = (*p == u's' && spec.shortness == 0) || (*p == u'S' && spec.longness > 0);
+            std::u16string text;
+            if (wide) {
+                const WCHAR* value = va_arg(args, const WCHAR*);
+                text = value ? std::u16string(value) : std::u16string(u"(null)");
+            } else {
+                const char* value = va_arg(args, const char*);
+                text = ce::ToUtf16(value ? value : "(null)");
+            }
+            std::size_t length = text.size();
+            if (spec.precision >= 0 && static_cast<std::size_t>(spec.precision) < length)
+                length = static_cast<std::size_t>(spec.precision);
+            Pad(out, length, spec, text);
+            break;
+        }
+        default:
+            // Unknown or unsafe conversions (%n) are copied, not performed.
+            out += u'%';
+            out += *p;
+            break;
+        }
+    }
+    bool fits = out.size() < count;
+    std::size_t written = fits ? out.size() : count - 1;
+    std::memcpy(buffer, out.data(), written * sizeof(WCHAR));
+    buffer[written] = 0;
+    return fits ? static_cast<int>(written) : -1;
+}
+
+int _snwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int result = _vsnwprintf(buffer, count, format, args);
+    va_end(args);
+    return result;
+}

@@ -1,0 +1,159 @@
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "base/text_convert.h"
+#include "wctext.h"
+
+std::size_t wcslen(const WCHAR* text)
+{
+    std::size_t length = 0;
+    while (text[length] != 0)
+        ++length;
+    return length;
+}
+
+int wcscmp(const WCHAR* left, const WCHAR* right)
+{
+    while (*left != 0 && *left == *right) {
+        ++left;
+        ++right;
+    }
+    return *left < *right ? -1 : *left > *right ? 1 : 0;
+}
+
+int wcsncmp(const WCHAR* left, const WCHAR* right, std::size_t count)
+{
+    for (; count > 0; --count, ++left, ++right) {
+        if (*left != *right)
+            return *left < *right ? -1 : 1;
+        if (*left == 0)
+            break;
+    }
+    return 0;
+}
+
+int _wcsnicmp(const WCHAR* left, const WCHAR* right, std::size_t count)
+{
+    for (; count > 0; --count, ++left, ++right) {
+        char16_t a = ce::FoldCase(*left);
+        char16_t b = ce::FoldCase(*right);
+        if (a != b)
+            return a < b ? -1 : 1;
+        if (a == 0)
+            break;
+    }
+    return 0;
+}
+
+int _wcsicmp(const WCHAR* left, const WCHAR* right)
+{
+    return _wcsnicmp(left, right, static_cast<std::size_t>(-1));
+}
+
+WCHAR* wcscpy(WCHAR* destination, const WCHAR* source)
+{
+    WCHAR* out = destination;
+    while ((*out++ = *source++) != 0) {
+    }
+    return destination;
+}
+
+WCHAR* wcsncpy(WCHAR* destination, const WCHAR* source, std::size_t count)
+{
+    std::size_t i = 0;
+    for (; i < count && source[i] != 0; ++i)
+        destination[i] = source[i];
+    for (; i < count; ++i)
+        destination[i] = 0;
+    return destination;
+}
+
+WCHAR* wcscat(WCHAR* destination, const WCHAR* source)
+{
+    wcscpy(destination + wcslen(destination), source);
+    return destination;
+}
+
+const WCHAR* wcschr(const WCHAR* text, WCHAR character)
+{
+    for (;; ++text) {
+        if (*text == character)
+            return text;
+        if (*text == 0)
+            return nullptr;
+    }
+}
+
+WCHAR* wcschr(WCHAR* text, WCHAR character)
+{
+    return const_cast<WCHAR*>(wcschr(static_cast<const WCHAR*>(text), character));
+}
+
+LONG _wtol(const WCHAR* text)
+{
+    if (text == nullptr)
+        return 0;
+    while (*text == u' ' || (*text >= u'\t' && *text <= u'\r'))
+        ++text;
+    bool negative = false;
+    if (*text == u'+' || *text == u'-')
+        negative = *text++ == u'-';
+    long long value = 0;
+    for (; *text >= u'0' && *text <= u'9'; ++text) {
+        value = value * 10 + (*text - u'0');
+        if (value > static_cast<long long>(INT32_MAX) + 1)
+            value = static_cast<long long>(INT32_MAX) + 1;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT32_MAX)
+        value = INT32_MAX;
+    return static_cast<LONG>(value);
+}
+
+int _wtoi(const WCHAR* text)
+{
+    return _wtol(text);
+}
+
+int MultiByteToWideChar(UINT, DWORD, LPCSTR source, int sourceLength, LPWSTR destination,
+                        int destinationCount)
+{
+    if (source == nullptr || destinationCount < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    // A length of -1 takes the text with its terminator.
+    std::size_t length = sourceLength < 0 ? std::strlen(source) + 1 : static_cast<std::size_t>(sourceLength);
+    std::u16string wide = ce::ToUtf16(std::string_view(source, length));
+    if (destinationCount == 0)
+        return static_cast<int>(wide.size());
+    if (destination == nullptr || wide.size() > static_cast<std::size_t>(destinationCount)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(destination, wide.data(), wide.size() * sizeof(WCHAR));
+    return static_cast<int>(wide.size());
+}
+
+int WideCharToMultiByte(UINT, DWORD, LPCWSTR source, int sourceLength, LPSTR destination,
+                        int destinationSize, LPCSTR, LPBOOL usedDefaultChar)
+{
+    if (usedDefaultChar != nullptr)
+        *usedDefaultChar = FALSE;
+    if (source == nullptr || destinationSize < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::size_t length = sourceLength < 0 ? wcslen(source) + 1 : static_cast<std::size_t>(sourceLength);
+    std::string narrow = ce::ToUtf8(std::u16string_view(source, length));
+    if (destinationSize == 0)
+        return static_cast<int>(narrow.size());
+    if (destination == nullptr || narrow.size() > static_cast<std::size_t>(destinationSize)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(destination, narrow.data(), narrow.size());
+    return static_cast<int>(narrow.size());
+}

@@ -1,0 +1,9 @@
+// The platform's umbrella header.
+#pragma once
+
+#include "windef.h"
+#include "winerror.h"
+#include "wctext.h"
+#include "winbase.h"
+#include "winreg.h"
+#include "winuser.h"

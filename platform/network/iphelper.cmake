@@ -1,0 +1,1 @@
+# IP Helper tables, statistics and SetTcpEntry.

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <windows.h>
+
+namespace {
+
+TEST(WideText, CaseBlindPrefixComparison)
+{
+    struct Case {
+        const WCHAR* left;
+        const WCHAR* right;
+        std::size_t count;
+        bool equal;
+    };
+    const Case cases[] = {
+        {u"TCP", u"tcp", 3, true},   {u"TcPx", u"tcp", 3, true},     {u"tc", u"tcp", 3, false},
+        {u"udp", u"tcp", 3, false},  {u"ICMPv6", u"icmp", 4, true},  {u"", u"ip", 2, false},
+        {u"IP", u"ip", 2, true},     {u"ipx", u"ip", 2, true},       {u"abc", u"abd", 2, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(_wcsnicmp(c.left, c.right, c.count) == 0, c.equal)
+            << std::string(c.left, c.left + wcslen(c.left));
+    EXPECT_LT(_wcsnicmp(u"a", u"B", 1), 0);
+    EXPECT_EQ(wcscmp(u"Connected", u"Connected"), 0);
+    EXPECT_NE(wcscmp(u"Connected", u"connected"), 0);
+    EXPECT_LT(wcscmp(u"LISTEN", u"LISTENING"), 0);
+}
+
+TEST(WideText, DecimalConversion)
+{
+    struct Case {
+        const WCHAR* text;
+        LONG value;
+    };
+    const Case cases[] = {
+        {u"1000", 1000},         {u"  42abc", 42},      {u"-17", -17},         {u"+5", 5},
+        {u"", 0},                {u"abc", 0},           {u"0250", 250},        {u"99999999999", 2147483647},
+        {u"-99999999999", -2147483647 - 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(_wtol(c.text), c.value) << std::string(c.text, c.text + wcslen(c.text));
+}
+
+TEST(WideText, FormattingKeepsWideAndNarrowArgumentsApart)
+{
+    WCHAR buffer[64];
+    EXPECT_EQ(_snwprintf(buffer, 64, u"%d", -5), 2);
+    EXPECT_EQ(std::u16string(buffer), u"-5");
+    _snwprintf(buffer, 64, u"%s=%hs|%5d|%-4u|%x", u"wide", "narrow", 42, 7u, 255u);
+    EXPECT_EQ(std::u16string(buffer), u"wide=narrow|   42|7   |ff");
+    _snwprintf(buffer, 64, u"%d", static_cast<int>(0xFFFFFFFFu));
+    EXPECT_EQ(std::u16string(buffer), u"-1");
+    // Too long: cut and terminated, and the call says so.
+    EXPECT_EQ(_snwprintf(buffer, 4, u"%s", u"abcdef"), -1);
+    EXPECT_EQ(std::u16string(buffer), u"abc");
+}
+
+TEST(WideText, CodePageRoundTrip)
+{
+    const char* narrow = "Gr\xc3\xbc\xc3\x9f" "e";
+    WCHAR wide[16];
+    int count = MultiByteToWideChar(CP_ACP, 0, narrow, -1, wide, 16);
+    EXPECT_EQ(count, 6);
+    EXPECT_EQ(std::u16string(wide), u"Gr\u00fc\u00dfe");
+    char back[16];
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, wide, -1, back, 16, nullptr, nullptr), 8);
+    EXPECT_STREQ(back, narrow);
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, wide, -1, back, 3, nullptr, nullptr), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+}
+
+} // namespace
