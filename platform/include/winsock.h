@@ -10,7 +10,7 @@
 
 #define AF_UNSPEC 0
 #define AF_INET 2
-#define INADDR_ANY ((u_long)0x00000000)
+#define INADDR_ANY 0x00000000u
 #define INADDR_NONE 0xffffffffu
 
 #define WSASYSNOTREADY 10091
@@ -27,20 +27,15 @@
 
 inline namespace ce_winsock {
 
-typedef unsigned char u_char;
-typedef unsigned short u_short;
-typedef unsigned int u_int;
-typedef std::uint32_t u_long;
-
 struct in_addr {
     union {
         struct {
-            u_char s_b1, s_b2, s_b3, s_b4;
+            unsigned char s_b1, s_b2, s_b3, s_b4;
         } S_un_b;
         struct {
-            u_short s_w1, s_w2;
+            unsigned short s_w1, s_w2;
         } S_un_w;
-        u_long S_addr;
+        std::uint32_t S_addr;
     } S_un;
 };
 #define s_addr S_un.S_addr
@@ -74,11 +69,13 @@ void WSASetLastError(int error);
 // Dotted-decimal text in a per-thread buffer that the next call overwrites.
 char* inet_ntoa(struct in_addr address);
 // Network-order address of dotted text, or INADDR_NONE.
-u_long inet_addr(const char* text);
-u_short ntohs(u_short value);
-u_short htons(u_short value);
-u_long ntohl(u_long value);
-u_long htonl(u_long value);
+// The C library's u_long is 64 bits here, so these spell out the platform's
+// 32- and 16-bit widths instead of using the u_ names.
+std::uint32_t inet_addr(const char* text);
+unsigned short ntohs(unsigned short value);
+unsigned short htons(unsigned short value);
+std::uint32_t ntohl(std::uint32_t value);
+std::uint32_t htonl(std::uint32_t value);
 // Reverse lookup of an AF_INET address through the system resolver; answers
 // are kept for a short time and failures for a shorter one. The entry lives in
 // a per-thread buffer that the next call overwrites.

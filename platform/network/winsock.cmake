@@ -1,1 +1,9 @@
-# Winsock 1.1.
+# Winsock 1.1: start-up, address text, byte order and cached reverse lookups.
+# resolver.cpp alone meets the C library's network headers.
+target_sources(ceplat PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/resolver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resolver_cache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resolver_shared.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/winsock_address.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/winsock_host.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/winsock_startup.cpp)

@@ -1,1 +1,12 @@
 # The registry on SQLite.
+find_package(SQLite3 REQUIRED)
+target_sources(ceplat PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/database.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/key_handles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/key_path.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/key_store.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/registry_api.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sqlite_failure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/statement.cpp)
+target_link_libraries(ceplat PRIVATE SQLite::SQLite3)

@@ -1,0 +1,344 @@
+// The query core's two-call TCP table fetch against one bare sock_diag dump,
+// with a known number of table entries held open in a private namespace.
+//
+//   tcp_fetch_bench [benchmark flags]   Google Benchmark runs at 1,000, 10,000
+//                                       and 50,000 entries
+//   tcp_fetch_bench --hold=N            fills the current namespace with N
+//                                       entries, prints "ready", holds them
+//                                       until standard input closes
+//   tcp_fetch_bench --time=R            median wall and CPU milliseconds of R
+//                                       fetches and R bare dumps, alternated,
+//                                       in the current namespace
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "iphlpapi.h"
+#include "support/netns.h"
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Fd& operator=(Fd&&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// A process may hold 20,000 files; each connection held here costs two.
+constexpr int kEntriesPerChild = 16000;
+
+// One child: a listener and `connections` loopback connections to it, both
+// ends held until the child is killed. Returns only on failure.
+char OpenConnections(int index, int connections, int extraListeners, std::vector<Fd>& held) {
+    auto tcpSocket = [] { return Fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)); };
+    sockaddr_in listenAt{};
+    listenAt.sin_family = AF_INET;
+    listenAt.sin_port = htons(static_cast<uint16_t>(20000 + index));
+    held.reserve(2 * static_cast<std::size_t>(connections) + 1 + extraListeners);
+    for (int l = 0; l <= extraListeners; ++l) {
+        Fd listener = tcpSocket();
+        sockaddr_in at = listenAt;
+        at.sin_port = htons(static_cast<uint16_t>(20000 + index + 1000 * l));
+        if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+            ::listen(listener.get(), 4096) != 0) {
+            return 2;
+        }
+        held.push_back(std::move(listener));
+    }
+    // Each child talks to its own 127.x address, so no child runs short of
+    // ephemeral ports.
+    sockaddr_in to = listenAt;
+    to.sin_addr.s_addr = htonl(0x7F000001u + static_cast<uint32_t>(index) * 256u);
+    const int listener = held.front().get();
+    for (int i = 0; i < connections; ++i) {
+        Fd client = tcpSocket();
+        if (::connect(client.get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            return 3;
+        }
+        Fd server(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+        if (server.get() < 0) {
+            return 4;
+        }
+        held.push_back(std::move(client));
+        held.push_back(std::move(server));
+    }
+    return 0;
+}
+
+[[noreturn]] void HoldConnections(int index, int connections, int extraListeners, int reportFd) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    std::vector<Fd> held;
+    char status = OpenConnections(index, connections, extraListeners, held);
+    if (::write(reportFd, &status, 1) != 1 || status != 0) {
+        _exit(1);
+    }
+    for (;;) {
+        ::pause();
+    }
+}
+
+// Exactly `entries` TCP table entries in the current namespace, held by
+// forked children until destruction.
+class Population {
+public:
+    explicit Population(int entries) {
+        const int children = (entries + kEntriesPerChild - 1) / kEntriesPerChild;
+        const int connections = (entries - children) / 2;
+        const int extra = (entries - children) % 2;
+        for (int c = 0; c < children; ++c) {
+            int pipeFds[2];
+            if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+                return;
+            }
+            Fd readEnd(pipeFds[0]);
+            Fd writeEnd(pipeFds[1]);
+            const int share = connections / children + (c < connections % children ? 1 : 0);
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                HoldConnections(c, share, c == 0 ? extra : 0, writeEnd.get());
+            }
+            if (pid < 0) {
+                return;
+            }
+            children_.push_back(pid);
+            char status = 1;
+            if (::read(readEnd.get(), &status, 1) != 1 || status != 0) {
+                std::fprintf(stderr, "child %d failed to hold its sockets (%d)\n", c, status);
+                return;
+            }
+        }
+        ok_ = true;
+    }
+    ~Population() {
+        for (pid_t pid : children_) {
+            ::kill(pid, SIGKILL);
+        }
+        for (pid_t pid : children_) {
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    Population(const Population&) = delete;
+    Population& operator=(const Population&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    std::vector<pid_t> children_;
+    bool ok_ = false;
+};
+
+// One dump of the IPv4 TCP sockets in every state, written straight against
+// the kernel interface: the floor any fetch pays. Returns the socket count.
+long BareDump() {
+    Fd socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.request.sdiag_family = AF_INET;
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = 0x1FFE;
+    if (::send(socket.get(), &message, sizeof message, 0) < 0) {
+        return -1;
+    }
+    static std::vector<char> buffer(64 * 1024);
+    long sockets = 0;
+    for (;;) {
+        ssize_t got = ::recv(socket.get(), buffer.data(), buffer.size(), 0);
+        if (got <= 0) {
+            return -1;
+        }
+        auto* header = reinterpret_cast<nlmsghdr*>(buffer.data());
+        int left = static_cast<int>(got);
+        for (; NLMSG_OK(header, left); header = NLMSG_NEXT(header, left)) {
+            if (header->nlmsg_type == NLMSG_DONE) {
+                return sockets;
+            }
+            if (header->nlmsg_type == NLMSG_ERROR) {
+                return -1;
+            }
+            ++sockets;
+        }
+    }
+}
+
+// The query core's fetch: size query, a block of that size, the real call.
+DWORD TwoCallFetch(BOOL order, DWORD* entries) {
+    DWORD size = 0;
+    DWORD result = GetTcpTable(nullptr, &size, order);
+    if (result != ERROR_INSUFFICIENT_BUFFER) {
+        return result;
+    }
+    auto* table = static_cast<MIB_TCPTABLE*>(std::malloc(size));
+    result = GetTcpTable(table, &size, order);
+    *entries = result == NO_ERROR ? table->dwNumEntries : 0;
+    std::free(table);
+    return result;
+}
+
+std::unique_ptr<Population> population;
+int populationSize = -1;
+
+// Rebuilds the population in a fresh namespace when the size changes.
+bool Populate(benchmark::State& state, int entries) {
+    if (populationSize == entries && population && population->ok()) {
+        return true;
+    }
+    population.reset();
+    populationSize = -1;
+    if (auto reason = testing_support::EnterPrivateNetwork()) {
+        state.SkipWithError(("no private namespace: " + *reason).c_str());
+        return false;
+    }
+    population = std::make_unique<Population>(entries);
+    if (!population->ok() || BareDump() != entries) {
+        state.SkipWithError("could not hold the sockets open");
+        return false;
+    }
+    populationSize = entries;
+    return true;
+}
+
+void BM_BareDump(benchmark::State& state) {
+    const int entries = static_cast<int>(state.range(0));
+    if (!Populate(state, entries)) {
+        return;
+    }
+    for (auto _ : state) {
+        if (BareDump() != entries) {
+            state.SkipWithError("dump failed");
+            break;
+        }
+    }
+    state.counters["entries"] = entries;
+}
+
+void BM_TwoCallFetch(benchmark::State& state, BOOL order) {
+    const int entries = static_cast<int>(state.range(0));
+    if (!Populate(state, entries)) {
+        return;
+    }
+    for (auto _ : state) {
+        DWORD got = 0;
+        if (TwoCallFetch(order, &got) != NO_ERROR || got != static_cast<DWORD>(entries)) {
+            state.SkipWithError("fetch failed");
+            break;
+        }
+    }
+    state.counters["entries"] = entries;
+}
+
+int Hold(int entries) {
+    Population held(entries);
+    if (!held.ok()) {
+        return 1;
+    }
+    std::printf("ready %d\n", entries);
+    std::fflush(stdout);
+    char sink[64];
+    while (::read(STDIN_FILENO, sink, sizeof sink) > 0) {
+    }
+    return 0;
+}
+
+struct Spent {
+    double wall = 0;
+    double cpu = 0;
+};
+
+Spent Now() {
+    timespec cpu{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now().time_since_epoch();
+    return {wall.count(), cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6};
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Alternates the two so that a busy machine slows both alike; prints the
+// median wall and CPU milliseconds of each.
+int Time(int rounds) {
+    DWORD entries = 0;
+    if (rounds < 1 || TwoCallFetch(TRUE, &entries) != NO_ERROR) {
+        return 1;
+    }
+    std::vector<double> fetchWall, fetchCpu, dumpWall, dumpCpu;
+    for (int i = 0; i < rounds; ++i) {
+        Spent start = Now();
+        TwoCallFetch(TRUE, &entries);
+        Spent middle = Now();
+        BareDump();
+        Spent end = Now();
+        fetchWall.push_back(middle.wall - start.wall);
+        fetchCpu.push_back(middle.cpu - start.cpu);
+        dumpWall.push_back(end.wall - middle.wall);
+        dumpCpu.push_back(end.cpu - middle.cpu);
+    }
+    std::printf("entries %u\n", entries);
+    std::printf("fetch_wall_ms %.3f\nfetch_cpu_ms %.3f\n", Median(fetchWall), Median(fetchCpu));
+    std::printf("dump_wall_ms %.3f\ndump_cpu_ms %.3f\n", Median(dumpWall), Median(dumpCpu));
+    std::printf("fetch_cpu_min_ms %.3f\ndump_cpu_min_ms %.3f\n", *std::min_element(fetchCpu.begin(), fetchCpu.end()),
+                *std::min_element(dumpCpu.begin(), dumpCpu.end()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strncmp(argv[1], "--hold=", 7) == 0) {
+        return Hold(std::atoi(argv[1] + 7));
+    }
+    if (argc == 2 && std::strncmp(argv[1], "--time=", 7) == 0) {
+        return Time(std::atoi(argv[1] + 7));
+    }
+    for (int entries : {1000, 10000, 50000}) {
+        benchmark::RegisterBenchmark("BareDump", BM_BareDump)->Arg(entries)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("TwoCallFetch/sorted", BM_TwoCallFetch, TRUE)
+            ->Arg(entries)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("TwoCallFetch/unsorted", BM_TwoCallFetch, FALSE)
+            ->Arg(entries)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    population.reset();
+    return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "windef.h"
+
+namespace ce::display {
+
+// Shows top-level windows somewhere. The headless display keeps them in
+// memory only; the SDL display gives each a native window.
+class Display {
+public:
+    virtual ~Display() = default;
+    // Pixels of a top-level window changed.
+    virtual void Present(HWND topLevel) = 0;
+    virtual const char* Name() const = 0;
+};
+
+// The display of this process, started on first use on the calling thread,
+// which becomes the thread whose queue receives the display's input. The
+// CE_DISPLAY variable picks "sdl" or "headless"; without it, SDL is used when
+// a display server is named in the environment and can be reached.
+Display& Active();
+
+// Stops the display and forgets the choice; for tests.
+void Shutdown();
+
+std::unique_ptr<Display> MakeHeadlessDisplay();
+// Nothing when SDL cannot open a video device.
+std::unique_ptr<Display> MakeSdlDisplay();
+
+} // namespace ce::display

@@ -1,0 +1,252 @@
+#include "registry/database.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ce::registry {
+
+namespace {
+
+// Marks a SQLite file as ours ("CERG") and names its layout.
+#define CE_REGISTRY_APPLICATION_ID 1128616519
+#define CE_REGISTRY_SCHEMA_VERSION 1
+#define CE_REGISTRY_TEXT(x) #x
+#define CE_REGISTRY_NUMBER(x) CE_REGISTRY_TEXT(x)
+
+constexpr int kBusyTimeoutMs = 5000;
+
+// Keys form a tree under the four predefined roots (ids 1 to 4); names are
+// kept as written and folded for lookups. Ids never come back, so a handle
+// can tell that its key was deleted even after a new key took its name.
+constexpr const char* kSchema =
+    "BEGIN;"
+    "CREATE TABLE registry_keys("
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  parent INTEGER,"
+    "  name TEXT NOT NULL,"
+    "  folded TEXT NOT NULL,"
+    "  written INTEGER NOT NULL DEFAULT 0);"
+    "CREATE UNIQUE INDEX registry_keys_by_name ON registry_keys(parent, folded);"
+    "CREATE TABLE registry_values("
+    "  key INTEGER NOT NULL,"
+    "  name TEXT NOT NULL,"
+    "  folded TEXT NOT NULL,"
+    "  type INTEGER NOT NULL,"
+    "  data BLOB NOT NULL,"
+    "  PRIMARY KEY(key, folded)) WITHOUT ROWID;"
+    "INSERT INTO registry_keys(id, parent, name, folded) VALUES"
+    "  (1, NULL, 'HKEY_CLASSES_ROOT', 'HKEY_CLASSES_ROOT'),"
+    "  (2, NULL, 'HKEY_CURRENT_USER', 'HKEY_CURRENT_USER'),"
+    "  (3, NULL, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE'),"
+    "  (4, NULL, 'HKEY_USERS', 'HKEY_USERS');"
+    "PRAGMA application_id = " CE_REGISTRY_NUMBER(CE_REGISTRY_APPLICATION_ID) ";"
+    "PRAGMA user_version = " CE_REGISTRY_NUMBER(CE_REGISTRY_SCHEMA_VERSION) ";"
+    "COMMIT;";
+
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// A file that exists only until the object goes.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
+    ~TemporaryFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+Failure SystemFailure(LONG code, const std::filesystem::path& where, std::string_view what,
+                      int error)
+{
+    std::string line = "registry: ";
+    line += where.string();
+    line += ": ";
+    line += what;
+    line += ": ";
+    line += std::strerror(error);
+    return Failure{code, std::move(line)};
+}
+
+Outcome<Database::Connection> Connect(const std::filesystem::path& file, int flags)
+{
+    sqlite3* raw = nullptr;
+    const int result = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+    Database::Connection connection(raw);
+    if (result != SQLITE_OK) {
+        return SqliteFailure(file, result,
+                             connection ? sqlite3_errmsg(connection.get()) : sqlite3_errstr(result));
+    }
+    sqlite3_busy_timeout(connection.get(), kBusyTimeoutMs);
+    return connection;
+}
+
+Outcome<std::int64_t> PragmaNumber(sqlite3* connection, std::string_view sql)
+{
+    Statement statement(connection, sql);
+    auto row = statement.Step();
+    if (!row)
+        return row.failure();
+    return *row ? statement.Integer(0) : 0;
+}
+
+Outcome<Done> ExamineReadOnly(const std::filesystem::path& file)
+{
+    auto connection = Connect(file, SQLITE_OPEN_READONLY);
+    if (!connection)
+        return connection.failure();
+    sqlite3* db = connection->get();
+
+    auto application = PragmaNumber(db, "PRAGMA application_id");
+    if (!application)
+        return application.failure();
+    if (*application != CE_REGISTRY_APPLICATION_ID)
+        return SqliteFailure(file, SQLITE_NOTADB, "not a registry database");
+    auto version = PragmaNumber(db, "PRAGMA user_version");
+    if (!version)
+        return version.failure();
+    if (*version != CE_REGISTRY_SCHEMA_VERSION)
+        return SqliteFailure(file, SQLITE_NOTADB,
+                             "registry layout " + std::to_string(*version) + " is not known");
+
+    Statement check(db, "PRAGMA quick_check(1)");
+    auto row = check.Step();
+    if (!row)
+        return row.failure();
+    if (!*row || check.Text(0) != "ok")
+        return SqliteFailure(file, SQLITE_CORRUPT, "damaged: " + check.Text(0));
+    return Done{};
+}
+
+std::filesystem::path Beside(const std::filesystem::path& file, const char* suffix)
+{
+    std::filesystem::path path = file;
+    path += suffix;
+    return path;
+}
+
+// Looks at the file read-only, so that a file that is not ours stays as it
+// is. Reading a file marked for WAL makes empty -wal and -shm files; when the
+// file proves unusable, those that were not there before go again.
+Outcome<Done> Examine(const std::filesystem::path& file)
+{
+    const std::filesystem::path wal = Beside(file, "-wal");
+    const std::filesystem::path shm = Beside(file, "-shm");
+    std::error_code error;
+    const bool hadWal = std::filesystem::exists(wal, error);
+    const bool hadShm = std::filesystem::exists(shm, error);
+
+    auto examined = ExamineReadOnly(file);
+    if (examined || hadWal || hadShm)
+        return examined;
+    const LONG code = examined.failure().code;
+    if (code != ERROR_BADDB && code != ERROR_REGISTRY_CORRUPT)
+        return examined;
+    if (std::filesystem::exists(wal, error) && std::filesystem::file_size(wal, error) == 0) {
+        std::filesystem::remove(wal, error);
+        std::filesystem::remove(shm, error);
+    }
+    return examined;
+}
+
+Outcome<Done> SyncFile(const std::filesystem::path& path, int flags)
+{
+    UniqueFd fd(open(path.c_str(), flags | O_CLOEXEC));
+    if (fd.get() < 0 || fsync(fd.get()) != 0)
+        return SystemFailure(ERROR_CANTWRITE, path, "cannot flush", errno);
+    return Done{};
+}
+
+// Builds a complete database beside the final name and links it into place,
+// so other processes see either no registry or a whole one.
+Outcome<Done> Create(const std::filesystem::path& file)
+{
+    const std::filesystem::path folder = file.parent_path();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return SystemFailure(ERROR_CANTOPEN, folder, "cannot make the folder", error.value());
+
+    std::string pattern = (folder / ".registry-new-XXXXXX").string();
+    {
+        UniqueFd fd(mkostemp(pattern.data(), O_CLOEXEC));
+        if (fd.get() < 0)
+            return SystemFailure(ERROR_CANTOPEN, folder, "cannot make a new registry", errno);
+    }
+    TemporaryFile fresh(pattern);
+    {
+        auto connection = Connect(fresh.path(), SQLITE_OPEN_READWRITE);
+        if (!connection)
+            return connection.failure();
+        for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", kSchema}) {
+            if (auto done = Execute(connection->get(), sql); !done)
+                return done.failure();
+        }
+    }
+    if (auto synced = SyncFile(fresh.path(), O_RDONLY); !synced)
+        return synced;
+    if (link(fresh.path().c_str(), file.c_str()) != 0 && errno != EEXIST)
+        return SystemFailure(ERROR_CANTOPEN, file, "cannot create", errno);
+    return SyncFile(folder, O_RDONLY | O_DIRECTORY);
+}
+
+} // namespace
+
+Database::Rollback::~Rollback()
+{
+    if (connection_ && sqlite3_get_autocommit(connection_) == 0)
+        sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+Outcome<Database> Database::Open(const std::filesystem::path& file, Access access)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        if (access != Access::Create)
+            return Failure{ERROR_FILE_NOT_FOUND, {}};
+        if (auto created = Create(file); !created)
+            return created.failure();
+    } else if (error) {
+        return SystemFailure(ERROR_CANTOPEN, file, "cannot reach", error.value());
+    }
+
+    if (auto examined = Examine(file); !examined)
+        return examined.failure();
+
+    auto connection = Connect(file, SQLITE_OPEN_READWRITE);
+    if (!connection)
+        return connection.failure();
+    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
+        if (auto done = Execute(connection->get(), sql); !done)
+            return done.failure();
+    }
+    return Database(std::move(*connection));
+}
+
+} // namespace ce::registry

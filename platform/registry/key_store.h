@@ -1,0 +1,52 @@
+// The registry's keys and values as rows of the database; every operation
+// runs inside the caller's transaction.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "registry/database.h"
+#include "registry/key_handles.h"
+#include "registry/key_path.h"
+
+namespace ce::registry {
+
+struct StoredValue {
+    std::u16string name;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+};
+
+struct StoredKey {
+    std::u16string name;
+    // 100-nanosecond intervals since 1601, as in FILETIME.
+    std::uint64_t written = 0;
+};
+
+class KeyStore {
+public:
+    explicit KeyStore(Database& database) : db_(database.connection()) {}
+
+    Outcome<bool> Exists(KeyId key);
+    Outcome<std::optional<KeyId>> FindSubkey(KeyId parent, const Name& name);
+    Outcome<KeyId> AddSubkey(KeyId parent, const Name& name);
+    // Removes the key with all keys and values below it.
+    Outcome<Done> DeleteTree(KeyId key);
+    Outcome<std::optional<StoredKey>> NthSubkey(KeyId parent, DWORD index);
+
+    Outcome<std::optional<StoredValue>> FindValue(KeyId key, const Name& name);
+    Outcome<Done> PutValue(KeyId key, const Name& name, DWORD type, std::span<const BYTE> data);
+    // False when there was no such value.
+    Outcome<bool> DeleteValue(KeyId key, const Name& name);
+    Outcome<std::optional<StoredValue>> NthValue(KeyId key, DWORD index);
+
+private:
+    Outcome<Done> Touch(KeyId key);
+
+    sqlite3* db_;
+};
+
+} // namespace ce::registry

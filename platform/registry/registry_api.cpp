@@ -1,0 +1,289 @@
+// The Reg* calls: argument checks and buffer handling over the session.
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "registry/session.h"
+#include "winreg.h"
+
+using namespace ce::registry;
+
+namespace {
+
+// Says on standard error what went wrong with the database, once per call.
+template <typename T>
+LONG Report(const Outcome<T>& outcome)
+{
+    if (outcome)
+        return ERROR_SUCCESS;
+    std::string line = outcome.failure().diagnostic;
+    if (!line.empty()) {
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    return outcome.failure().code;
+}
+
+// No exception leaves the API.
+template <typename Call>
+LONG Guarded(Call&& call) noexcept
+{
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    } catch (...) {
+        return ERROR_GEN_FAILURE;
+    }
+}
+
+Outcome<KeyId> Walk(KeyStore& store, KeyId key, const std::vector<Name>& path)
+{
+    for (const Name& name : path) {
+        auto found = store.FindSubkey(key, name);
+        if (!found)
+            return found.failure();
+        if (!*found)
+            return Failure{ERROR_FILE_NOT_FOUND, {}};
+        key = **found;
+    }
+    return key;
+}
+
+// Copies a name with its terminator into a buffer of count units.
+LONG PutName(const std::u16string& name, LPWSTR buffer, LPDWORD count)
+{
+    if (*count <= name.size())
+        return ERROR_MORE_DATA;
+    std::copy(name.begin(), name.end(), buffer);
+    buffer[name.size()] = u'\0';
+    *count = static_cast<DWORD>(name.size());
+    return ERROR_SUCCESS;
+}
+
+// The size protocol of value data: size only, or copy when it fits.
+LONG PutData(const std::vector<BYTE>& data, LPBYTE buffer, LPDWORD size)
+{
+    if (size == nullptr)
+        return ERROR_SUCCESS;
+    const DWORD needed = static_cast<DWORD>(data.size());
+    if (buffer != nullptr && *size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    if (buffer != nullptr)
+        std::copy(data.begin(), data.end(), buffer);
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+LONG RegOpenKeyEx(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY result)
+{
+    return Guarded([&] {
+        if (result == nullptr)
+            return LONG{ERROR_INVALID_PARAMETER};
+        *result = nullptr;
+        auto path = SplitKeyPath(subKey);
+        if (!path)
+            return path.failure().code;
+        Session& session = Session::Instance();
+        auto opened = session.OnKey(key, Access::Read, [&](KeyStore& store, KeyId id) {
+            return Walk(store, id, *path);
+        });
+        if (opened)
+            *result = session.Issue(*opened);
+        return Report(opened);
+    });
+}
+
+LONG RegCreateKeyEx(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM,
+                    LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition)
+{
+    return Guarded([&] {
+        if (result == nullptr || subKey == nullptr)
+            return LONG{ERROR_INVALID_PARAMETER};
+        *result = nullptr;
+        auto path = SplitKeyPath(subKey);
+        if (!path)
+            return path.failure().code;
+        struct Made {
+            KeyId id;
+            bool created;
+        };
+        Session& session = Session::Instance();
+        auto made = session.OnKey(key, Access::Create, [&](KeyStore& store, KeyId id) -> Outcome<Made> {
+            bool created = false;
+            for (const Name& name : *path) {
+                auto found = store.FindSubkey(id, name);
+                if (!found)
+                    return found.failure();
+                created = !*found;
+                auto next = *found ? Outcome<KeyId>(**found) : store.AddSubkey(id, name);
+                if (!next)
+                    return next.failure();
+                id = *next;
+            }
+            return Made{id, created};
+        });
+        if (made) {
+            *result = session.Issue(made->id);
+            if (disposition != nullptr)
+                *disposition = made->created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+        }
+        return Report(made);
+    });
+}
+
+LONG RegQueryValueEx(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
+                     LPDWORD dataSize)
+{
+    return Guarded([&] {
+        if (data != nullptr && dataSize == nullptr)
+            return LONG{ERROR_INVALID_PARAMETER};
+        auto name = ValueName(valueName);
+        if (!name)
+            return name.failure().code;
+        auto value = Session::Instance().OnKey(
+            key, Access::Read,
+            [&](KeyStore& store, KeyId id) -> Outcome<StoredValue> {
+                auto found = store.FindValue(id, *name);
+                if (!found)
+                    return found.failure();
+                if (!*found)
+                    return Failure{ERROR_FILE_NOT_FOUND, {}};
+                return std::move(**found);
+            });
+        if (!value)
+            return Report(value);
+        if (type != nullptr)
+            *type = value->type;
+        return PutData(value->data, data, dataSize);
+    });
+}
+
+LONG RegSetValueEx(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
+                   DWORD dataSize)
+{
+    return Guarded([&] {
+        if (data == nullptr && dataSize != 0)
+            return LONG{ERROR_INVALID_PARAMETER};
+        auto name = ValueName(valueName);
+        if (!name)
+            return name.failure().code;
+        const std::span<const BYTE> bytes(data, data ? dataSize : 0);
+        return Report(Session::Instance().OnKey(key, Access::Create, [&](KeyStore& store, KeyId id) {
+            return store.PutValue(id, *name, type, bytes);
+        }));
+    });
+}
+
+LONG RegDeleteValue(HKEY key, LPCWSTR valueName)
+{
+    return Guarded([&] {
+        auto name = ValueName(valueName);
+        if (!name)
+            return name.failure().code;
+        return Report(Session::Instance().OnKey(
+            key, Access::Write, [&](KeyStore& store, KeyId id) -> Outcome<Done> {
+                auto deleted = store.DeleteValue(id, *name);
+                if (!deleted)
+                    return deleted.failure();
+                if (!*deleted)
+                    return Failure{ERROR_FILE_NOT_FOUND, {}};
+                return Done{};
+            }));
+    });
+}
+
+LONG RegDeleteKey(HKEY key, LPCWSTR subKey)
+{
+    return Guarded([&] {
+        if (subKey == nullptr)
+            return LONG{ERROR_INVALID_PARAMETER};
+        auto path = SplitKeyPath(subKey);
+        if (!path)
+            return path.failure().code;
+        return Report(Session::Instance().OnKey(
+            key, Access::Write, [&](KeyStore& store, KeyId id) -> Outcome<Done> {
+                auto target = Walk(store, id, *path);
+                if (!target)
+                    return target.failure();
+                if (IsPredefinedKeyId(*target))
+                    return Failure{ERROR_ACCESS_DENIED, {}};
+                return store.DeleteTree(*target);
+            }));
+    });
+}
+
+LONG RegEnumKeyEx(HKEY key, DWORD index, LPWSTR name, LPDWORD nameCount, LPDWORD,
+                  LPWSTR keyClass, LPDWORD classCount, PFILETIME lastWriteTime)
+{
+    return Guarded([&] {
+        if (name == nullptr || nameCount == nullptr || (keyClass != nullptr && classCount == nullptr))
+            return LONG{ERROR_INVALID_PARAMETER};
+        auto subkey = Session::Instance().OnKey(
+            key, Access::Read, [&](KeyStore& store, KeyId id) -> Outcome<StoredKey> {
+                auto found = store.NthSubkey(id, index);
+                if (!found)
+                    return found.failure();
+                if (!*found)
+                    return Failure{ERROR_NO_MORE_ITEMS, {}};
+                return std::move(**found);
+            });
+        if (!subkey)
+            return Report(subkey);
+        if (const LONG put = PutName(subkey->name, name, nameCount); put != ERROR_SUCCESS)
+            return put;
+        // Keys carry no class.
+        if (keyClass != nullptr && *classCount > 0)
+            keyClass[0] = u'\0';
+        if (classCount != nullptr)
+            *classCount = 0;
+        if (lastWriteTime != nullptr) {
+            lastWriteTime->dwLowDateTime = static_cast<DWORD>(subkey->written);
+            lastWriteTime->dwHighDateTime = static_cast<DWORD>(subkey->written >> 32);
+        }
+        return LONG{ERROR_SUCCESS};
+    });
+}
+
+LONG RegEnumValue(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameCount, LPDWORD,
+                  LPDWORD type, LPBYTE data, LPDWORD dataSize)
+{
+    return Guarded([&] {
+        if (valueName == nullptr || valueNameCount == nullptr ||
+            (data != nullptr && dataSize == nullptr))
+            return LONG{ERROR_INVALID_PARAMETER};
+        auto value = Session::Instance().OnKey(
+            key, Access::Read, [&](KeyStore& store, KeyId id) -> Outcome<StoredValue> {
+                auto found = store.NthValue(id, index);
+                if (!found)
+                    return found.failure();
+                if (!*found)
+                    return Failure{ERROR_NO_MORE_ITEMS, {}};
+                return std::move(**found);
+            });
+        if (!value)
+            return Report(value);
+        if (*valueNameCount <= value->name.size())
+            return LONG{ERROR_MORE_DATA};
+        if (const LONG put = PutData(value->data, data, dataSize); put != ERROR_SUCCESS)
+            return put;
+        PutName(value->name, valueName, valueNameCount);
+        if (type != nullptr)
+            *type = value->type;
+        return LONG{ERROR_SUCCESS};
+    });
+}
+
+LONG RegCloseKey(HKEY key)
+{
+    return Guarded([&] {
+        if (PredefinedKeyId(key))
+            return LONG{ERROR_SUCCESS};
+        return Session::Instance().Close(key) ? LONG{ERROR_SUCCESS} : LONG{ERROR_INVALID_HANDLE};
+    });
+}

@@ -1,0 +1,71 @@
+// The process's registry: one connection to the database of the current
+// device root, and the key handles that belong to it.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "registry/database.h"
+#include "registry/key_handles.h"
+#include "registry/key_store.h"
+
+namespace ce::registry {
+
+class Session {
+public:
+    static Session& Instance();
+
+    // Runs work(store, id) for the key behind handle in one transaction.
+    // Fails with ERROR_INVALID_HANDLE for a handle that is not open,
+    // ERROR_KEY_DELETED when the key is gone, or the database's own failure.
+    template <typename Work>
+    auto OnKey(HKEY handle, Access access, Work&& work)
+        -> decltype(work(std::declval<KeyStore&>(), KeyId{}));
+
+    HKEY Issue(KeyId id) { return handles_.Issue(id); }
+    bool Close(HKEY handle) { return handles_.Close(handle); }
+
+    // Closes the connection and forgets every handle.
+    void Reset();
+
+private:
+    // A new device root means another database: the old connection and its
+    // handles no longer apply.
+    void FollowDeviceRoot();
+    Outcome<Database*> Connect(Access access);
+
+    std::mutex mutex_;
+    std::filesystem::path file_;
+    std::optional<Database> database_;
+    KeyHandles handles_;
+};
+
+template <typename Work>
+auto Session::OnKey(HKEY handle, Access access, Work&& work)
+    -> decltype(work(std::declval<KeyStore&>(), KeyId{}))
+{
+    std::lock_guard lock(mutex_);
+    FollowDeviceRoot();
+    const std::optional<KeyId> id = handles_.Find(handle);
+    if (!id)
+        return Failure{ERROR_INVALID_HANDLE, {}};
+    auto database = Connect(access);
+    if (!database)
+        return database.failure();
+    return (*database)->Transact(access, [&]() -> decltype(work(std::declval<KeyStore&>(), KeyId{})) {
+        KeyStore store(**database);
+        auto exists = store.Exists(*id);
+        if (!exists)
+            return exists.failure();
+        if (!*exists)
+            return Failure{ERROR_KEY_DELETED, {}};
+        return work(store, *id);
+    });
+}
+
+// Starts the registry afresh, for tests that change device roots or forks.
+void ResetForTesting();
+
+} // namespace ce::registry

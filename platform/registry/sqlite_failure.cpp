@@ -1,0 +1,57 @@
+#include "registry/sqlite_failure.h"
+
+#include <string>
+
+namespace ce::registry {
+
+namespace {
+
+LONG ErrorCodeFor(int result)
+{
+    switch (result & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return ERROR_TIMEOUT;
+    case SQLITE_CORRUPT:
+        return ERROR_REGISTRY_CORRUPT;
+    case SQLITE_NOTADB:
+    case SQLITE_SCHEMA:
+        return ERROR_BADDB;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return ERROR_CANTOPEN;
+    case SQLITE_READONLY:
+    case SQLITE_FULL:
+        return ERROR_CANTWRITE;
+    case SQLITE_NOMEM:
+        return ERROR_OUTOFMEMORY;
+    default:
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+}
+
+} // namespace
+
+Failure SqliteFailure(const std::filesystem::path& file, int result, std::string_view message)
+{
+    std::string line = "registry: ";
+    line += file.string();
+    line += ": ";
+    line += message;
+    return Failure{ErrorCodeFor(result), std::move(line)};
+}
+
+Failure SqliteFailure(sqlite3* connection, int result)
+{
+    const char* file = sqlite3_db_filename(connection, "main");
+    return SqliteFailure(file ? file : "", result, sqlite3_errmsg(connection));
+}
+
+bool IsBusy(const Failure& failure)
+{
+    // Only a busy database yields this code.
+    return failure.code == ERROR_TIMEOUT;
+}
+
+} // namespace ce::registry

@@ -1,0 +1,11 @@
+# Resources: lookup of compiled resources by module, and the resource
+# compiler with its ce_add_resources() build helper.
+target_sources(ceplat PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/load_string.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/module_base.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/module_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resource_api.cpp)
+target_link_libraries(ceplat PRIVATE ${CMAKE_DL_LIBS})
+
+add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/compiler ${CMAKE_CURRENT_BINARY_DIR}/resources/compiler)
+include(${CMAKE_CURRENT_LIST_DIR}/resources.cmake)

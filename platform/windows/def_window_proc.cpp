@@ -1,0 +1,62 @@
+#include <algorithm>
+
+#include "windows/window_manager.h"
+#include "wingdi.h"
+
+using ce::windows::FindWindowObject;
+
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto object = FindWindowObject(window);
+    if (!object)
+        return 0;
+    switch (message) {
+    case WM_SETTEXT: {
+        auto text = reinterpret_cast<LPCWSTR>(lParam);
+        object->text = text ? std::u16string(text) : std::u16string();
+        return TRUE;
+    }
+    case WM_GETTEXT: {
+        auto buffer = reinterpret_cast<LPWSTR>(lParam);
+        if (buffer == nullptr || wParam == 0)
+            return 0;
+        std::size_t count = std::min<std::size_t>(object->text.size(), wParam - 1);
+        std::copy_n(object->text.begin(), count, buffer);
+        buffer[count] = 0;
+        return static_cast<LRESULT>(count);
+    }
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(object->text.size());
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_ERASEBKGND: {
+        HBRUSH background = object->windowClass->info.hbrBackground;
+        if (background == nullptr)
+            return 0;
+        RECT client;
+        GetClientRect(window, &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, background);
+        return 1;
+    }
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    }
+    }
+    return 0;
+}

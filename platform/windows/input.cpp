@@ -1,0 +1,44 @@
+#include "windows/input.h"
+
+#include "windows/message_queue.h"
+#include "windows/window_manager.h"
+
+namespace ce::windows {
+
+namespace {
+
+bool PostWithPosition(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT screen)
+{
+    auto object = FindWindowObject(target);
+    if (!object || object->destroyed)
+        return false;
+    object->queue->Post(MSG{target, message, wParam, lParam, MessageTime(), screen});
+    return true;
+}
+
+} // namespace
+
+bool PostPointerMessage(UINT message, POINT screen)
+{
+    HWND target = GetCapture();
+    if (target == nullptr)
+        target = WindowFromPoint(screen);
+    if (target == nullptr || !IsWindowEnabled(target))
+        return false;
+    POINT client = screen;
+    ScreenToClient(target, &client);
+    WPARAM buttons = message == WM_LBUTTONUP ? 0 : 1 /* MK_LBUTTON */;
+    return PostWithPosition(target, message, buttons, MAKELPARAM(client.x, client.y), screen);
+}
+
+bool PostKeyMessage(UINT message, UINT key)
+{
+    HWND target = GetFocus();
+    if (target == nullptr)
+        target = GetForegroundWindow();
+    if (target == nullptr)
+        return false;
+    return PostWithPosition(target, message, key, 1, POINT{});
+}
+
+} // namespace ce::windows

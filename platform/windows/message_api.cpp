@@ -1,0 +1,169 @@
+#include "windows/message_queue.h"
+#include "windows/window_manager.h"
+
+using ce::windows::FindWindowObject;
+using ce::windows::MessageQueue;
+using ce::windows::WindowManager;
+
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (window == HWND_BROADCAST) {
+        for (const auto& top : WindowManager::Instance().TopLevelWindows())
+            if (!top->destroyed && top->procedure)
+                top->procedure(top->handle, message, wParam, lParam);
+        return 0;
+    }
+    auto object = FindWindowObject(window);
+    if (!object || !object->procedure) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    // The procedure may destroy the window; the object stays alive meanwhile.
+    return object->procedure(window, message, wParam, lParam);
+}
+
+LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HWND item = GetDlgItem(dialog, id);
+    return item ? SendMessage(item, message, wParam, lParam) : 0;
+}
+
+BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (window == HWND_BROADCAST) {
+        for (const auto& top : WindowManager::Instance().TopLevelWindows())
+            PostMessage(top->handle, message, wParam, lParam);
+        return TRUE;
+    }
+    std::shared_ptr<MessageQueue> queue;
+    if (window == nullptr) {
+        queue = MessageQueue::ForCurrentThread();
+    } else {
+        auto object = FindWindowObject(window);
+        if (!object || object->destroyed) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        queue = object->queue;
+    }
+    DWORD position = MessageQueue::ForCurrentThread()->lastMessagePos;
+    queue->Post(MSG{window, message, wParam, lParam, ce::windows::MessageTime(),
+                    POINT{static_cast<SHORT>(LOWORD(position)), static_cast<SHORT>(HIWORD(position))}});
+    return TRUE;
+}
+
+void PostQuitMessage(int exitCode)
+{
+    MessageQueue::ForCurrentThread()->PostQuit(exitCode);
+}
+
+namespace {
+
+bool Retrieve(LPMSG message, HWND window, UINT filterMin, UINT filterMax, bool remove, bool wait)
+{
+    if (message == nullptr)
+        return false;
+    auto queue = MessageQueue::ForCurrentThread();
+    for (;;) {
+        if (!queue->Next(*message, window, filterMin, filterMax, remove, wait))
+            return false;
+        // Messages for windows destroyed since they were posted are dropped.
+        if (message->hwnd != nullptr && !IsWindow(message->hwnd) && message->message != WM_QUIT) {
+            if (!remove) {
+                queue->Next(*message, window, filterMin, filterMax, true, false);
+            }
+            continue;
+        }
+        if (remove && message->message != WM_PAINT && message->message != WM_TIMER && message->message != WM_QUIT) {
+            queue->lastMessagePos = static_cast<DWORD>(MAKELONG(message->pt.x, message->pt.y));
+            queue->lastMessageTime = static_cast<LONG>(message->time);
+        }
+        return true;
+    }
+}
+
+} // namespace
+
+BOOL GetMessage(LPMSG message, HWND window, UINT filterMin, UINT filterMax)
+{
+    if (!Retrieve(message, window, filterMin, filterMax, true, true))
+        return -1;
+    return message->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL PeekMessage(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT remove)
+{
+    return Retrieve(message, window, filterMin, filterMax, (remove & PM_REMOVE) != 0, false) ? TRUE : FALSE;
+}
+
+BOOL TranslateMessage(const MSG* message)
+{
+    if (message == nullptr || message->message != WM_KEYDOWN)
+        return FALSE;
+    // Keys that stand for characters also arrive as WM_CHAR.
+    WPARAM key = message->wParam;
+    WPARAM character = 0;
+    if (key == VK_RETURN || key == VK_ESCAPE || key == VK_BACK || key == VK_TAB || key == VK_SPACE)
+        character = key;
+    else if ((key >= '0' && key <= '9'))
+        character = key;
+    else if (key >= 'A' && key <= 'Z')
+        character = key - 'A' + 'a';
+    if (character == 0)
+        return FALSE;
+    PostMessage(message->hwnd, WM_CHAR, character, message->lParam);
+    return TRUE;
+}
+
+LRESULT DispatchMessage(const MSG* message)
+{
+    if (message == nullptr)
+        return 0;
+    if (message->message == WM_TIMER && message->lParam != 0) {
+        auto procedure = reinterpret_cast<TIMERPROC>(message->lParam);
+        procedure(message->hwnd, WM_TIMER, message->wParam, message->time);
+        return 0;
+    }
+    if (message->hwnd == nullptr)
+        return 0;
+    return SendMessage(message->hwnd, message->message, message->wParam, message->lParam);
+}
+
+DWORD GetMessagePos()
+{
+    return MessageQueue::ForCurrentThread()->lastMessagePos;
+}
+
+LONG GetMessageTime()
+{
+    return MessageQueue::ForCurrentThread()->lastMessageTime;
+}
+
+LRESULT CallWindowProc(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return procedure ? procedure(window, message, wParam, lParam) : 0;
+}
+
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure)
+{
+    if (window == nullptr)
+        return MessageQueue::ForCurrentThread()->SetTimer(nullptr, id, elapse, procedure);
+    auto object = FindWindowObject(window);
+    if (!object || object->destroyed) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    return object->queue->SetTimer(window, id, elapse, procedure);
+}
+
+BOOL KillTimer(HWND window, UINT_PTR id)
+{
+    std::shared_ptr<MessageQueue> queue = MessageQueue::ForCurrentThread();
+    if (window != nullptr) {
+        auto object = FindWindowObject(window);
+        if (!object)
+            return FALSE;
+        queue = object->queue;
+    }
+    return queue->KillTimer(window, id) ? TRUE : FALSE;
+}

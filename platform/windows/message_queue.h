@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "winuser.h"
+
+namespace ce::windows {
+
+// One thread's messages: posted messages first, then the quit request, then
+// paints, then timer ticks, which come only when nothing else waits. Timer
+// ticks are coalesced: an overdue timer yields one WM_TIMER however late.
+class MessageQueue {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // The queue of the calling thread, made on first use.
+    static std::shared_ptr<MessageQueue> ForCurrentThread();
+
+    void Post(const MSG& message);
+    void PostQuit(int exitCode);
+
+    // Takes (or, without remove, looks at) the next message that passes the
+    // filter. Waits only when asked to.
+    bool Next(MSG& message, HWND window, UINT filterMin, UINT filterMax, bool remove, bool wait);
+
+    UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure);
+    bool KillTimer(HWND window, UINT_PTR id);
+    void KillTimers(HWND window);
+    TIMERPROC TimerProcedure(HWND window, UINT_PTR id) const;
+
+    // Asked for a window of this thread that waits for WM_PAINT.
+    void SetPaintSource(std::function<HWND()> source);
+    // A display that gathers its own events waits in place of the queue: it
+    // is called without the lock, returns by the deadline or when woken, and
+    // posts what it gathered. The wake is called from any thread.
+    void SetExternalWait(std::function<void(Clock::time_point)> wait, std::function<void()> wake);
+    // Wakes a waiting Next(), for example after an invalidation.
+    void Wake();
+
+    DWORD lastMessagePos = 0;
+    LONG lastMessageTime = 0;
+
+private:
+    struct Timer {
+        HWND window;
+        UINT_PTR id;
+        UINT period;
+        Clock::time_point due;
+        TIMERPROC procedure;
+    };
+
+    static bool Passes(const MSG& message, HWND window, UINT filterMin, UINT filterMax);
+    std::optional<MSG> TakeDueTimer(Clock::time_point now, HWND window, UINT filterMin, UINT filterMax, bool remove);
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<MSG> posted_;
+    std::vector<Timer> timers_;
+    std::function<HWND()> paintSource_;
+    std::function<void(Clock::time_point)> externalWait_;
+    std::function<void()> externalWake_;
+    bool quit_ = false;
+    int exitCode_ = 0;
+    bool woken_ = false;
+    UINT_PTR nextAnonymousTimer_ = 1;
+};
+
+DWORD MessageTime();
+
+} // namespace ce::windows

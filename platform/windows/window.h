@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "drawing/region.h"
+#include "drawing/surface.h"
+#include "winuser.h"
+
+namespace ce::windows {
+
+class MessageQueue;
+struct DialogState;
+
+struct WindowClass {
+    std::u16string name;
+    WNDCLASS info{};
+    ATOM atom = 0;
+};
+
+// One window. Its fields belong to the thread that created it; other threads
+// reach it only through its message queue.
+struct Window {
+    HWND handle = nullptr;
+    std::shared_ptr<const WindowClass> windowClass;
+    WNDPROC procedure = nullptr;
+    HWND parent = nullptr;
+    HWND owner = nullptr;
+    std::vector<HWND> children; // in creation order, which is also z-order from the top down
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int id = 0;
+    std::u16string text;
+    RECT rect{}; // in the parent's client coordinates, or the screen's for a top-level window
+    HINSTANCE instance = nullptr;
+    LONG_PTR userData = 0;
+    LONG_PTR dialogLongs[3] = {}; // DWL_MSGRESULT, DWL_DLGPROC, DWL_USER
+    bool minimized = false;
+    bool destroyed = false;
+    std::thread::id thread;
+    std::shared_ptr<MessageQueue> queue;
+
+    // Painting: a top-level window owns the pixels of itself and its children.
+    std::shared_ptr<gdi::Surface> surface;
+    gdi::Region update; // in client coordinates
+    bool eraseNeeded = false;
+    unsigned paintCount = 0; // BeginPaint calls so far
+
+    std::shared_ptr<DialogState> dialog; // for a window made from a dialog template
+};
+
+// Width of the frame drawn outside the client area.
+inline int FrameWidth(const Window& window)
+{
+    if (window.exStyle & WS_EX_CLIENTEDGE)
+        return 2;
+    if ((window.style & WS_CHILD) && (window.style & WS_BORDER))
+        return 1;
+    return 0;
+}
+
+} // namespace ce::windows

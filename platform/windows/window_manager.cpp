@@ -1,0 +1,159 @@
+#include "windows/window_manager.h"
+
+#include <algorithm>
+
+#include "base/text_convert.h"
+
+namespace ce::windows {
+
+namespace {
+
+// A handle is (generation << 24) | (slot << 4) | 2: never null, never one of
+// the special values such as HWND_BROADCAST, and stale once its slot is reused.
+constexpr std::uintptr_t kTag = 0x2;
+constexpr std::uint32_t kMaxSlots = 1u << 20;
+
+HWND MakeHandle(std::size_t slot, std::uint32_t generation)
+{
+    return reinterpret_cast<HWND>((static_cast<std::uintptr_t>(generation & 0xFF) << 24) |
+                                  (static_cast<std::uintptr_t>(slot) << 4) | kTag);
+}
+
+bool DecodeHandle(HWND handle, std::size_t& slot, std::uint32_t& generation)
+{
+    auto value = reinterpret_cast<std::uintptr_t>(handle);
+    if ((value & 0xF) != kTag || value > 0xFFFFFFFFu)
+        return false;
+    slot = (value >> 4) & (kMaxSlots - 1);
+    generation = static_cast<std::uint32_t>(value >> 24);
+    return true;
+}
+
+} // namespace
+
+WindowManager& WindowManager::Instance()
+{
+    static WindowManager manager;
+    return manager;
+}
+
+std::shared_ptr<Window> WindowManager::Find(HWND handle) const
+{
+    std::size_t slot;
+    std::uint32_t generation;
+    if (!DecodeHandle(handle, slot, generation))
+        return nullptr;
+    std::lock_guard lock(mutex_);
+    if (slot >= slots_.size() || (slots_[slot].generation & 0xFF) != generation || !slots_[slot].window)
+        return nullptr;
+    return slots_[slot].window;
+}
+
+HWND WindowManager::Add(std::shared_ptr<Window> window)
+{
+    std::lock_guard lock(mutex_);
+    std::size_t slot = 1;
+    while (slot < slots_.size() && slots_[slot].window)
+        ++slot;
+    if (slot >= kMaxSlots)
+        return nullptr;
+    if (slot >= slots_.size())
+        slots_.resize(slot + 1);
+    Slot& entry = slots_[slot];
+    entry.generation = (entry.generation + 1) & 0xFF;
+    if (entry.generation == 0)
+        entry.generation = 1;
+    HWND handle = MakeHandle(slot, entry.generation);
+    window->handle = handle;
+    if (!(window->style & WS_CHILD))
+        topLevel_.insert(topLevel_.begin(), handle);
+    entry.window = std::move(window);
+    return handle;
+}
+
+void WindowManager::Remove(HWND handle)
+{
+    std::size_t slot;
+    std::uint32_t generation;
+    if (!DecodeHandle(handle, slot, generation))
+        return;
+    std::lock_guard lock(mutex_);
+    if (slot < slots_.size() && (slots_[slot].generation & 0xFF) == generation)
+        slots_[slot].window.reset();
+    std::erase(topLevel_, handle);
+    if (foreground == handle)
+        foreground = topLevel_.empty() ? nullptr : topLevel_.front();
+}
+
+std::vector<std::shared_ptr<Window>> WindowManager::TopLevelWindows() const
+{
+    std::vector<HWND> handles;
+    {
+        std::lock_guard lock(mutex_);
+        handles = topLevel_;
+    }
+    std::vector<std::shared_ptr<Window>> windows;
+    for (HWND handle : handles)
+        if (auto window = Find(handle))
+            windows.push_back(std::move(window));
+    return windows;
+}
+
+void WindowManager::BringToTop(HWND handle)
+{
+    std::lock_guard lock(mutex_);
+    auto it = std::find(topLevel_.begin(), topLevel_.end(), handle);
+    if (it == topLevel_.end())
+        return;
+    topLevel_.erase(it);
+    topLevel_.insert(topLevel_.begin(), handle);
+}
+
+ATOM WindowManager::RegisterClass(const WNDCLASS& info)
+{
+    if (info.lpszClassName == nullptr || info.lpfnWndProc == nullptr || IS_INTRESOURCE(info.lpszClassName))
+        return 0;
+    std::u16string name(info.lpszClassName);
+    if (name.empty() || name.size() > 255)
+        return 0;
+    std::u16string key = FoldCase(name);
+    std::lock_guard lock(mutex_);
+    if (classes_.contains(key))
+        return 0;
+    auto windowClass = std::make_shared<WindowClass>();
+    windowClass->name = name;
+    windowClass->info = info;
+    windowClass->info.lpszClassName = nullptr; // the stored name outlives the caller's
+    windowClass->atom = nextAtom_++;
+    classes_.emplace(std::move(key), std::move(windowClass));
+    return static_cast<ATOM>(nextAtom_ - 1);
+}
+
+bool WindowManager::UnregisterClass(std::u16string_view name)
+{
+    std::lock_guard lock(mutex_);
+    return classes_.erase(FoldCase(name)) > 0;
+}
+
+std::shared_ptr<const WindowClass> WindowManager::FindClass(std::u16string_view name) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = classes_.find(FoldCase(name));
+    return it == classes_.end() ? nullptr : it->second;
+}
+
+void WindowManager::Reset()
+{
+    std::lock_guard lock(mutex_);
+    slots_.clear();
+    topLevel_.clear();
+    classes_.clear();
+    foreground = nullptr;
+}
+
+std::shared_ptr<Window> FindWindowObject(HWND handle)
+{
+    return WindowManager::Instance().Find(handle);
+}
+
+} // namespace ce::windows

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "windows/window.h"
+
+namespace ce::windows {
+
+// The process's windows and classes. Handles carry a generation, so a handle
+// of a destroyed window is refused rather than reaching a new window.
+class WindowManager {
+public:
+    static WindowManager& Instance();
+
+    std::shared_ptr<Window> Find(HWND handle) const;
+    HWND Add(std::shared_ptr<Window> window);
+    void Remove(HWND handle);
+    std::vector<std::shared_ptr<Window>> TopLevelWindows() const; // topmost first
+    void BringToTop(HWND handle);
+
+    ATOM RegisterClass(const WNDCLASS& info);
+    bool UnregisterClass(std::u16string_view name);
+    std::shared_ptr<const WindowClass> FindClass(std::u16string_view name) const;
+
+    HWND foreground = nullptr;
+
+    // Forgets every window and class; for tests.
+    void Reset();
+
+private:
+    WindowManager() = default;
+
+    mutable std::mutex mutex_;
+    struct Slot {
+        std::shared_ptr<Window> window;
+        std::uint32_t generation = 0;
+    };
+    std::vector<Slot> slots_;
+    std::vector<HWND> topLevel_; // topmost first
+    std::unordered_map<std::u16string, std::shared_ptr<const WindowClass>> classes_; // by folded name
+    ATOM nextAtom_ = 0xC000;
+};
+
+std::shared_ptr<Window> FindWindowObject(HWND handle);
+
+} // namespace ce::windows

@@ -1,0 +1,105 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <linux/capability.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "iphlpapi.h"
+#include "network/loopback.h"
+
+namespace {
+
+using namespace network_test;
+using ::testing::Contains;
+using ::testing::Not;
+
+using SetTcpEntryTest = PrivateNetworkTest;
+
+MIB_TCPROW RowFor(const sockaddr_in& local, const sockaddr_in& remote, DWORD state = MIB_TCP_STATE_DELETE_TCB) {
+    return MIB_TCPROW{state, local.sin_addr.s_addr, local.sin_port, remote.sin_addr.s_addr, remote.sin_port};
+}
+
+MIB_TCPROW ClientRow(const Connection& connection) {
+    return RowFor(LocalEndpoint(connection.client.get()), LocalEndpoint(connection.server.get()));
+}
+
+int ReadError(int fd) {
+    char byte;
+    return ::recv(fd, &byte, 1, 0) < 0 ? errno : 0;
+}
+
+TEST_F(SetTcpEntryTest, DeleteCutsTheConnectionAtBothEnds) {
+    UniqueFd listener = TcpListener(Endpoint("127.0.0.1", 4000));
+    Connection connection = Connect(listener.get());
+    MIB_TCPROW row = ClientRow(connection);
+
+    ASSERT_EQ(SetTcpEntry(&row), static_cast<DWORD>(NO_ERROR));
+    EXPECT_EQ(ReadError(connection.client.get()), ECONNABORTED);
+    EXPECT_EQ(ReadError(connection.server.get()), ECONNRESET);
+    EXPECT_THAT(FetchTcpTable(true), Not(Contains(Describe(MIB_TCPROW{MIB_TCP_STATE_ESTAB, row.dwLocalAddr,
+                                                                      row.dwLocalPort, row.dwRemoteAddr,
+                                                                      row.dwRemotePort}))));
+}
+
+TEST_F(SetTcpEntryTest, UnknownConnectionIsNotFoundAndTheListenerStays) {
+    UniqueFd listener = TcpListener(Endpoint("127.0.0.1", 4000));
+    Connection connection = Connect(listener.get());
+    // Same local endpoint as the listener, so only an exact match may act.
+    MIB_TCPROW row = RowFor(Endpoint("127.0.0.1", 4000), Endpoint("127.0.0.9", 999));
+
+    EXPECT_EQ(SetTcpEntry(&row), static_cast<DWORD>(ERROR_NOT_FOUND));
+    EXPECT_THAT(FetchTcpTable(true), Contains("2 127.0.0.1:4000 0.0.0.0:0"));
+    EXPECT_EQ(::send(connection.client.get(), "x", 1, MSG_NOSIGNAL), 1);
+}
+
+class SetTcpEntryState : public PrivateNetworkTest, public ::testing::WithParamInterface<DWORD> {};
+
+TEST_P(SetTcpEntryState, OtherThanDeleteIsAnInvalidParameter) {
+    UniqueFd listener = TcpListener(Endpoint("127.0.0.1", 4000));
+    Connection connection = Connect(listener.get());
+    MIB_TCPROW row = ClientRow(connection);
+    row.dwState = GetParam();
+
+    EXPECT_EQ(SetTcpEntry(&row), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(::send(connection.client.get(), "x", 1, MSG_NOSIGNAL), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, SetTcpEntryState,
+                         ::testing::Values(0u, MIB_TCP_STATE_CLOSED, MIB_TCP_STATE_ESTAB,
+                                           MIB_TCP_STATE_TIME_WAIT, 13u));
+
+// Clears CAP_NET_ADMIN from the calling process's effective set.
+bool DropNetAdmin() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) {
+        return false;
+    }
+    data[CAP_TO_INDEX(CAP_NET_ADMIN)].effective &= ~CAP_TO_MASK(CAP_NET_ADMIN);
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+TEST_F(SetTcpEntryTest, WithoutNetAdminAccessIsDeniedAndNothingChanges) {
+    UniqueFd listener = TcpListener(Endpoint("127.0.0.1", 4000));
+    Connection connection = Connect(listener.get());
+    MIB_TCPROW row = ClientRow(connection);
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        _exit(DropNetAdmin() ? static_cast<int>(SetTcpEntry(&row)) : 255);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(::send(connection.client.get(), "x", 1, MSG_NOSIGNAL), 1);
+    EXPECT_EQ(::send(connection.server.get(), "y", 1, MSG_NOSIGNAL), 1);
+}
+
+} // namespace

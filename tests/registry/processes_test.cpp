@@ -1,0 +1,143 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "base/text_convert.h"
+#include "registry/session.h"
+#include "registry_fixture.h"
+
+namespace registry_test {
+namespace {
+
+using RegistryProcesses = RegistryTest;
+
+// Runs body in a child process that starts with no registry connection of
+// its own and ends without any cleanup; gives the child's pid.
+template <typename Body>
+pid_t Spawn(Body body)
+{
+    ce::registry::ResetForTesting();
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(body());
+    return pid;
+}
+
+int ExitCode(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+std::vector<BYTE> WriterData(int writer, int index)
+{
+    return Bytes(ce::ToUtf16("writer " + std::to_string(writer) + " value " +
+                             std::to_string(index)));
+}
+
+std::u16string WriterValueName(int writer, int index)
+{
+    return ce::ToUtf16("w" + std::to_string(writer) + "-" + std::to_string(index));
+}
+
+TEST_F(RegistryProcesses, AValueWrittenByOneProcessIsReadByAnother)
+{
+    const pid_t writer = Spawn([] {
+        HKEY key = CreateKey(u"Software\\Quorvik\\Tallyport");
+        return key && SetDword(key, u"Refresh", 250) == ERROR_SUCCESS ? 0 : 1;
+    });
+    ASSERT_EQ(ExitCode(writer), 0);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Quorvik\\Tallyport", 0, KEY_ALL_ACCESS,
+                           &key),
+              ERROR_SUCCESS);
+    EXPECT_EQ(Read(key, u"Refresh").data, (std::vector<BYTE>{250, 0, 0, 0}));
+
+    ASSERT_EQ(SetDword(key, u"Refresh", 500), ERROR_SUCCESS);
+    const pid_t reader = Spawn([] {
+        HKEY key = nullptr;
+        if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Quorvik\\Tallyport", 0, 0, &key) !=
+            ERROR_SUCCESS)
+            return 1;
+        return Read(key, u"Refresh").data == std::vector<BYTE>{0xF4, 1, 0, 0} ? 0 : 2;
+    });
+    EXPECT_EQ(ExitCode(reader), 0);
+}
+
+TEST_F(RegistryProcesses, ConcurrentWritersLoseNothing)
+{
+    constexpr int kWriters = 2;
+    constexpr int kValuesEach = 200;
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+
+    std::vector<pid_t> writers;
+    for (int writer = 0; writer < kWriters; ++writer) {
+        writers.push_back(Spawn([&] {
+            close(gate[1]);
+            char byte;
+            // Both start together, when the parent closes the gate.
+            if (read(gate[0], &byte, 1) != 0)
+                return 1;
+            HKEY key = CreateKey(u"Shared");
+            if (key == nullptr)
+                return 2;
+            for (int index = 0; index < kValuesEach; ++index) {
+                const std::u16string name = WriterValueName(writer, index);
+                if (SetBytes(key, name.c_str(), REG_SZ, WriterData(writer, index)) !=
+                        ERROR_SUCCESS ||
+                    SetBytes(key, u"Both", REG_BINARY, WriterData(writer, 0)) != ERROR_SUCCESS)
+                    return 3;
+            }
+            return 0;
+        }));
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (pid_t writer : writers)
+        EXPECT_EQ(ExitCode(writer), 0);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Shared", 0, 0, &key), ERROR_SUCCESS);
+    for (int writer = 0; writer < kWriters; ++writer) {
+        for (int index = 0; index < kValuesEach; ++index) {
+            const std::u16string name = WriterValueName(writer, index);
+            const ReadBack back = Read(key, name.c_str());
+            ASSERT_EQ(back.result, ERROR_SUCCESS) << writer << "/" << index;
+            EXPECT_EQ(back.type, static_cast<DWORD>(REG_SZ));
+            EXPECT_EQ(back.data, WriterData(writer, index));
+        }
+    }
+    const ReadBack both = Read(key, u"Both");
+    EXPECT_TRUE(both.data == WriterData(0, 0) || both.data == WriterData(1, 0));
+    WCHAR name[16];
+    DWORD count = 16;
+    EXPECT_EQ(RegEnumValue(key, kWriters * kValuesEach + 1, name, &count, nullptr, nullptr,
+                           nullptr, nullptr),
+              ERROR_NO_MORE_ITEMS);
+
+    ce::registry::ResetForTesting();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(DatabaseFile().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
+    std::string verdict;
+    sqlite3_exec(
+        db.get(), "PRAGMA integrity_check",
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) += values[0];
+            return 0;
+        },
+        &verdict, nullptr);
+    EXPECT_EQ(verdict, "ok");
+}
+
+} // namespace
+} // namespace registry_test

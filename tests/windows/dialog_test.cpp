@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "recorder.h"
+#include "template_writer.h"
+
+namespace {
+
+struct DialogRun {
+    std::vector<UINT> commands;
+    int ticks = 0;
+    int outsideTicks = 0;
+    BOOL initResult = TRUE;
+    HWND focusAfterInit = nullptr;
+    HWND dialog = nullptr;
+};
+DialogRun* run = nullptr;
+
+BOOL CALLBACK TestDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        run->dialog = dialog;
+        SetTimer(dialog, 1, 5, nullptr);
+        return run->initResult;
+    case WM_TIMER:
+        if (++run->ticks == 1)
+            run->focusAfterInit = GetFocus();
+        if (run->ticks == 2) {
+            // Keys typed into the dialog's controls.
+            HWND edit = GetDlgItem(dialog, 101);
+            PostMessage(edit, WM_KEYDOWN, VK_TAB, 0);
+            PostMessage(edit, WM_KEYDOWN, VK_ESCAPE, 0);
+            PostMessage(edit, WM_KEYDOWN, VK_RETURN, 0);
+        }
+        return TRUE;
+    case WM_COMMAND:
+        run->commands.push_back(LOWORD(wParam));
+        if (LOWORD(wParam) == IDOK)
+            EndDialog(dialog, 42);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CALLBACK OutsideTimer(HWND, UINT, UINT_PTR, DWORD)
+{
+    ++run->outsideTicks;
+}
+
+TemplateWriter SmallDialog()
+{
+    TemplateWriter dialog(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 162, 166, u"Settings");
+    dialog.Control(100, u"Recorder", u"label", WS_VISIBLE, 10, 10, 60, 10)
+        .Control(101, u"Recorder", u"", WS_VISIBLE | WS_TABSTOP, 91, 97, 42, 12)
+        .Control(102, u"Recorder", u"", WS_VISIBLE | WS_TABSTOP, 31, 22, 79, 11);
+    return dialog;
+}
+
+TEST(Dialogs, ModalLoopKeepsTimersRunningAndReturnsWhatEndDialogGave)
+{
+    RegisterRecorder();
+    DialogRun state;
+    run = &state;
+    HWND outside = CreateWindowEx(0, u"Recorder", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    SetTimer(outside, 9, 5, OutsideTimer);
+    TemplateWriter dialog = SmallDialog();
+    INT_PTR result = DialogBoxIndirectParam(nullptr, dialog.Get(), nullptr, TestDialogProc, 0);
+    EXPECT_EQ(result, 42);
+    EXPECT_GE(state.ticks, 2);
+    EXPECT_GE(state.outsideTicks, 1) << "other windows' timers fire inside the modal loop";
+    // Tab moved the focus on; Escape and Enter became the dialog's commands.
+    EXPECT_EQ(state.commands, (std::vector<UINT>{IDCANCEL, IDOK}));
+    EXPECT_FALSE(IsWindow(state.dialog));
+    DestroyWindow(outside);
+    run = nullptr;
+}
+
+TEST(Dialogs, InitResultDecidesTheFocus)
+{
+    RegisterRecorder();
+    for (BOOL initResult : {TRUE, FALSE}) {
+        DialogRun state;
+        state.initResult = initResult;
+        run = &state;
+        SetFocus(nullptr);
+        TemplateWriter dialog = SmallDialog();
+        HWND made = CreateDialogIndirectParam(nullptr, dialog.Get(), nullptr, TestDialogProc, 0);
+        ASSERT_NE(made, nullptr);
+        if (initResult)
+            EXPECT_EQ(GetFocus(), GetDlgItem(made, 101)) << "the first tab stop in template order";
+        else
+            EXPECT_EQ(GetFocus(), nullptr);
+        DestroyWindow(made);
+        run = nullptr;
+    }
+}
+
+TEST(Dialogs, ControlsSitAtTheirDialogUnitRectangles)
+{
+    RegisterRecorder();
+    DialogRun state;
+    run = &state;
+    TemplateWriter dialog = SmallDialog();
+    HWND made = CreateDialogIndirectParam(nullptr, dialog.Get(), nullptr, TestDialogProc, 0);
+    ASSERT_NE(made, nullptr);
+    RECT units{0, 0, 4, 8};
+    MapDialogRect(made, &units);
+    // An 8-point dialog font gives the handheld's base units of about 6 by 13.
+    EXPECT_GE(units.right, 5);
+    EXPECT_LE(units.right, 7);
+    EXPECT_GE(units.bottom, 11);
+    EXPECT_LE(units.bottom, 14);
+    const struct {
+        int id;
+        RECT dialogUnits;
+    } controls[] = {{100, {10, 10, 70, 20}}, {101, {91, 97, 133, 109}}, {102, {31, 22, 110, 33}}};
+    for (const auto& control : controls) {
+        // Place and size map separately, as the dialog manager maps them.
+        const RECT& du = control.dialogUnits;
+        RECT expected{du.left, du.top, du.right - du.left, du.bottom - du.top};
+        MapDialogRect(made, &expected);
+        POINT origin{0, 0};
+        ClientToScreen(made, &origin);
+        RECT actual;
+        GetWindowRect(GetDlgItem(made, control.id), &actual);
+        EXPECT_EQ(actual.left - origin.x, expected.left) << control.id;
+        EXPECT_EQ(actual.top - origin.y, expected.top) << control.id;
+        EXPECT_EQ(actual.right - actual.left, expected.right) << control.id;
+        EXPECT_EQ(actual.bottom - actual.top, expected.bottom) << control.id;
+    }
+    RECT whole;
+    GetWindowRect(made, &whole);
+    EXPECT_NEAR(whole.right - whole.left, 240, 12) << "162 units fill the screen's width";
+    DestroyWindow(made);
+    run = nullptr;
+}
+
+TEST(Dialogs, AMissingControlClassFailsTheDialog)
+{
+    DialogRun state;
+    run = &state;
+    TemplateWriter dialog(WS_POPUP, 0, 0, 50, 50, u"Broken");
+    dialog.Control(1, u"NoSuchClass", u"", WS_VISIBLE, 0, 0, 10, 10);
+    EXPECT_EQ(CreateDialogIndirectParam(nullptr, dialog.Get(), nullptr, TestDialogProc, 0), nullptr);
+    EXPECT_EQ(DialogBoxIndirectParam(nullptr, dialog.Get(), nullptr, TestDialogProc, 0), -1);
+    EXPECT_EQ(state.dialog, nullptr) << "WM_INITDIALOG never came";
+    run = nullptr;
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "drawing/gdi_platform.h"
+#include "windows/painting.h"
+
+#include <windows.h>
+
+namespace {
+
+// Surface pixels are 0xRRGGBB; the colours handed to GDI are COLORREFs.
+constexpr std::uint32_t kRed = 0xFF0000;
+constexpr std::uint32_t kBlue = 0x0000FF;
+constexpr std::uint32_t kGreen = 0x00FF00;
+
+COLORREF ColorOf(std::uint32_t pixel)
+{
+    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+}
+
+LRESULT CALLBACK FillProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        RECT client;
+        GetClientRect(window, &client);
+        HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtr(window, GWL_USERDATA)));
+        FillRect(dc, &client, brush);
+        DeleteObject(brush);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+HWND MakeFilled(HWND parent, DWORD style, RECT place, std::uint32_t color)
+{
+    static bool registered = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = FillProc;
+        wc.lpszClassName = u"Filled";
+        return RegisterClass(&wc) != 0;
+    }();
+    (void)registered;
+    HWND window = CreateWindowEx(0, u"Filled", u"", style, place.left, place.top, place.right - place.left,
+                                 place.bottom - place.top, parent, parent ? reinterpret_cast<HMENU>(1) : nullptr,
+                                 nullptr, nullptr);
+    SetWindowLongPtr(window, GWL_USERDATA, static_cast<LONG_PTR>(ColorOf(color)));
+    return window;
+}
+
+void PumpPaints()
+{
+    MSG message;
+    while (PeekMessage(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
+        DispatchMessage(&message);
+}
+
+TEST(Painting, ChildrenAreClippedToTheirParentAndParentsPaintAroundThem)
+{
+    std::size_t objectsBefore = ce::gdi::LiveObjectCount();
+    HWND top = MakeFilled(nullptr, WS_POPUP | WS_VISIBLE, {0, 0, 100, 100}, kRed);
+    HWND child = MakeFilled(top, WS_CHILD | WS_VISIBLE, {60, 60, 140, 140}, kBlue);
+    HWND sibling = MakeFilled(top, WS_CHILD | WS_VISIBLE, {70, 10, 90, 30}, kGreen);
+    PumpPaints();
+    auto surface = ce::windows::SurfaceOf(top);
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface->Width(), 100);
+    EXPECT_EQ(surface->At(10, 10), kRed);
+    EXPECT_EQ(surface->At(70, 70), kBlue);
+    EXPECT_EQ(surface->At(99, 99), kBlue) << "the child reaches the parent's edge and stops there";
+    EXPECT_EQ(surface->At(80, 20), kGreen);
+
+    // Repainting the parent alone leaves the children's pixels alone.
+    InvalidateRect(top, nullptr, TRUE);
+    PumpPaints();
+    EXPECT_EQ(surface->At(70, 70), kBlue);
+    EXPECT_EQ(surface->At(80, 20), kGreen);
+
+    // Hiding a child lets the parent paint where it stood.
+    ShowWindow(sibling, SW_HIDE);
+    PumpPaints();
+    EXPECT_EQ(surface->At(80, 20), kRed);
+
+    // An invalidated part paints only there.
+    SetWindowLongPtr(top, GWL_USERDATA, ColorOf(kGreen));
+    RECT part{0, 0, 10, 10};
+    InvalidateRect(top, &part, TRUE);
+    PumpPaints();
+    EXPECT_EQ(surface->At(5, 5), kGreen);
+    EXPECT_EQ(surface->At(20, 20), kRed);
+
+    DestroyWindow(top);
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_EQ(ce::gdi::LiveObjectCount(), objectsBefore) << "paint DCs and brushes are released";
+}
+
+TEST(Painting, UpdateWindowPaintsAtOnceAndValidates)
+{
+    HWND top = MakeFilled(nullptr, WS_POPUP | WS_VISIBLE, {0, 0, 20, 20}, kBlue);
+    EXPECT_TRUE(GetUpdateRect(top, nullptr, FALSE));
+    UpdateWindow(top);
+    EXPECT_FALSE(GetUpdateRect(top, nullptr, FALSE));
+    EXPECT_EQ(ce::windows::SurfaceOf(top)->At(3, 3), kBlue);
+    MSG message;
+    EXPECT_FALSE(PeekMessage(&message, top, WM_PAINT, WM_PAINT, PM_REMOVE));
+    DestroyWindow(top);
+}
+
+} // namespace

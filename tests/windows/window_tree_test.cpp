@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "recorder.h"
+
+namespace {
+
+class WindowTree : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterRecorder();
+        recorded.clear();
+    }
+};
+
+TEST_F(WindowTree, DestroyReachesEveryDescendantAndStaleHandlesAreRefused)
+{
+    HWND top = CreateWindowEx(0, u"Recorder", u"Top", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowEx(0, u"Recorder", u"", WS_CHILD, 0, 0, 10, 10, top, (HMENU)7, nullptr, nullptr);
+    HWND grandchild = CreateWindowEx(0, u"Recorder", u"", WS_CHILD, 0, 0, 5, 5, child, (HMENU)8, nullptr, nullptr);
+    ASSERT_TRUE(top && child && grandchild);
+    EXPECT_EQ(GetDlgItem(top, 7), child);
+    EXPECT_EQ(GetDlgItem(top, 8), nullptr) << "only direct children are dialog items";
+    EXPECT_TRUE(IsChild(top, grandchild));
+
+    recorded.clear();
+    EXPECT_TRUE(DestroyWindow(top));
+    std::vector<HWND> destroyed;
+    for (const Recorded& r : recorded)
+        if (r.message == WM_DESTROY)
+            destroyed.push_back(r.window);
+    EXPECT_EQ(destroyed, (std::vector<HWND>{top, child, grandchild}));
+    for (HWND stale : {top, child, grandchild}) {
+        EXPECT_FALSE(IsWindow(stale));
+        EXPECT_FALSE(SetWindowText(stale, u"x"));
+        EXPECT_EQ(SendMessage(stale, WM_GETTEXTLENGTH, 0, 0), 0);
+        EXPECT_FALSE(DestroyWindow(stale));
+    }
+    // A new window in the same slot does not answer to the old handle.
+    HWND reused = CreateWindowEx(0, u"Recorder", u"New", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(reused, top);
+    EXPECT_FALSE(IsWindow(top));
+    DestroyWindow(reused);
+    // Forged handles are refused too.
+    for (std::uintptr_t forged : {std::uintptr_t{0x12345678}, std::uintptr_t{0xFFFF}, std::uintptr_t{0x10}})
+        EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(forged)));
+}
+
+TEST_F(WindowTree, TextIsCutToTheBufferAndFoundByTitle)
+{
+    HWND top = CreateWindowEx(0, u"Recorder", u"Quorvik Tallyport", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                              nullptr, nullptr, nullptr);
+    EXPECT_EQ(FindWindow(nullptr, u"Quorvik Tallyport"), top);
+    EXPECT_EQ(FindWindow(nullptr, u"Quorvik"), nullptr);
+    EXPECT_EQ(FindWindow(u"Recorder", u"Quorvik Tallyport"), top);
+    EXPECT_EQ(FindWindow(u"Other", u"Quorvik Tallyport"), nullptr);
+
+    EXPECT_EQ(GetWindowTextLength(top), 17);
+    WCHAR text[8];
+    EXPECT_EQ(GetWindowText(top, text, 8), 7);
+    EXPECT_EQ(std::u16string(text), u"Quorvik");
+    EXPECT_TRUE(SetWindowText(top, u""));
+    EXPECT_EQ(GetWindowTextLength(top), 0);
+    EXPECT_EQ(FindWindow(nullptr, u"Quorvik Tallyport"), nullptr);
+    DestroyWindow(top);
+}
+
+TEST_F(WindowTree, PointsMapThroughParentsAndBorders)
+{
+    HWND top = CreateWindowEx(0, u"Recorder", u"", WS_POPUP, 10, 20, 200, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND list = CreateWindowEx(0, u"Recorder", u"", WS_CHILD | WS_BORDER, 5, 30, 100, 50, top, (HMENU)1, nullptr, nullptr);
+    RECT client;
+    GetClientRect(list, &client);
+    EXPECT_EQ(client.right, 98);
+    EXPECT_EQ(client.bottom, 48);
+    POINT p{0, 0};
+    ClientToScreen(list, &p);
+    EXPECT_EQ(p.x, 10 + 5 + 1);
+    EXPECT_EQ(p.y, 20 + 30 + 1);
+    ScreenToClient(list, &p);
+    EXPECT_EQ(p.x, 0);
+    EXPECT_EQ(p.y, 0);
+    POINT q{0, 0};
+    MapWindowPoints(list, top, &q, 1);
+    EXPECT_EQ(q.x, 6);
+    EXPECT_EQ(q.y, 31);
+    DestroyWindow(top);
+}
+
+TEST_F(WindowTree, ShowWindowTracksVisibilityAndMinimizingSendsSize)
+{
+    HWND top = CreateWindowEx(0, u"Recorder", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowEx(0, u"Recorder", u"", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, top, (HMENU)1, nullptr, nullptr);
+    EXPECT_FALSE(IsWindowVisible(child)) << "a child of a hidden window is not visible";
+    EXPECT_FALSE(ShowWindow(top, SW_SHOW));
+    EXPECT_TRUE(IsWindowVisible(child));
+    EXPECT_TRUE(ShowWindow(child, SW_HIDE));
+    EXPECT_FALSE(IsWindowVisible(child));
+    recorded.clear();
+    ShowWindow(top, SW_MINIMIZE);
+    bool minimized = false;
+    for (const Recorded& r : recorded)
+        minimized |= r.window == top && r.message == WM_SIZE && r.wParam == SIZE_MINIMIZED;
+    EXPECT_TRUE(minimized);
+    DestroyWindow(top);
+}
+
+} // namespace
