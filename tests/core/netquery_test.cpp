@@ -6,7 +6,7 @@
 #include "netquery.h"
 #include "recording_sinks.h"
 #include "scripted_iphelper.h"
-#include "support/stdout_capture.h"
+#include "support/output_capture.h"
 
 namespace {
 

@@ -11,10 +11,12 @@
 #include "base/text_convert.h"
 #include "registry/session.h"
 #include "registry_fixture.h"
-#include "stderr_capture.h"
+#include "support/output_capture.h"
 
 namespace registry_test {
 namespace {
+
+using testing_support::StderrCapture;
 
 void WriteFile(const std::filesystem::path& file, const std::vector<BYTE>& bytes)
 {

@@ -1,35 +1,34 @@
-#include "support/stdout_capture.h"
+#include "support/output_capture.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <unistd.h>
 
 namespace testing_support {
 
-StdoutCapture::StdoutCapture()
+OutputCapture::OutputCapture(int fd, std::FILE* stream) : fd_(fd), stream_(stream)
 {
-    std::fflush(stdout);
-    char path[] = "/tmp/stdout-capture-XXXXXX";
+    std::fflush(stream_);
+    char path[] = "/tmp/output-capture-XXXXXX";
     captureFd_ = mkstemp(path);
     if (captureFd_ < 0)
         throw std::runtime_error("cannot make a capture file");
     unlink(path);
-    savedFd_ = dup(STDOUT_FILENO);
-    dup2(captureFd_, STDOUT_FILENO);
+    savedFd_ = dup(fd_);
+    dup2(captureFd_, fd_);
 }
 
-StdoutCapture::~StdoutCapture()
+OutputCapture::~OutputCapture()
 {
     Finish();
 }
 
-std::string StdoutCapture::Finish()
+std::string OutputCapture::Finish()
 {
     if (savedFd_ < 0)
         return {};
-    std::fflush(stdout);
-    dup2(savedFd_, STDOUT_FILENO);
+    std::fflush(stream_);
+    dup2(savedFd_, fd_);
     close(savedFd_);
     savedFd_ = -1;
     std::string text;
