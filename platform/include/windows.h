@@ -7,5 +7,7 @@
 #include "winbase.h"
 #include "winreg.h"
 #include "winuser.h"
+#include "winuser_menus.h"
+#include "winuser_resources.h"
 #include "wingdi.h"
 #include "winresource.h"

@@ -85,16 +85,20 @@ POINT ClientOriginInSurface(const Window& window)
 gdi::Region VisibleClientRegion(const Window& window, bool excludeChildren)
 {
     gdi::Region visible(ClientRectInSurface(window));
-    // Inside every ancestor's client area, and not under a later sibling.
+    // Inside every ancestor's client area, and not under a sibling above it:
+    // siblings lie in creation order from the top down, as a dialog's
+    // controls lie in template order.
     for (const Window* w = &window; w->style & WS_CHILD;) {
         auto parent = FindWindowObject(w->parent);
         if (!parent)
             return gdi::Region();
         visible.Intersect(ClientRectInSurface(*parent));
-        auto it = std::find(parent->children.begin(), parent->children.end(), w->handle);
-        for (++it; it < parent->children.end(); ++it)
-            if (auto sibling = FindWindowObject(*it); sibling && Shows(*sibling))
-                visible.Subtract(WindowRectInSurface(*sibling));
+        for (HWND sibling : parent->children) {
+            if (sibling == w->handle)
+                break;
+            if (auto object = FindWindowObject(sibling); object && Shows(*object))
+                visible.Subtract(WindowRectInSurface(*object));
+        }
         w = parent.get();
     }
     if (excludeChildren)

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "base/text_convert.h"
+#include "controls/system_classes.h"
 #include "display/display.h"
 #include "wctext.h"
 #include "windows/message_queue.h"
@@ -103,6 +104,11 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     }
     auto windowClass = WindowManager::Instance().FindClass(className);
     if (!windowClass) {
+        // The basic controls are always there, as the platform's own classes.
+        ce::controls::RegisterBasicControls();
+        windowClass = WindowManager::Instance().FindClass(className);
+    }
+    if (!windowClass) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return nullptr;
     }
@@ -176,6 +182,11 @@ BOOL DestroyWindow(HWND window)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
+    // Windows that this one owns (a dialog's menu bar, say) go first.
+    if (!(object->style & WS_CHILD))
+        for (const auto& top : WindowManager::Instance().TopLevelWindows())
+            if (top->owner == window && !top->destroyed)
+                DestroyWindow(top->handle);
     if (object->style & WS_VISIBLE)
         ShowWindow(window, SW_HIDE);
     if (auto parent = FindWindowObject(object->parent); parent && (object->style & WS_CHILD))
@@ -431,12 +442,12 @@ HWND ChildWindowFromPoint(HWND parent, POINT point)
     GetClientRect(parent, &client);
     if (point.x < client.left || point.y < client.top || point.x >= client.right || point.y >= client.bottom)
         return nullptr;
-    // Later children lie above earlier ones.
-    for (auto it = object->children.rbegin(); it != object->children.rend(); ++it) {
-        auto child = FindWindowObject(*it);
+    // Earlier children lie above later ones.
+    for (HWND handle : object->children) {
+        auto child = FindWindowObject(handle);
         if (child && (child->style & WS_VISIBLE) && point.x >= child->rect.left && point.x < child->rect.right &&
             point.y >= child->rect.top && point.y < child->rect.bottom)
-            return *it;
+            return handle;
     }
     return parent;
 }

@@ -62,6 +62,7 @@ TEST(Painting, ChildrenAreClippedToTheirParentAndParentsPaintAroundThem)
     HWND top = MakeFilled(nullptr, WS_POPUP | WS_VISIBLE, {0, 0, 100, 100}, kRed);
     HWND child = MakeFilled(top, WS_CHILD | WS_VISIBLE, {60, 60, 140, 140}, kBlue);
     HWND sibling = MakeFilled(top, WS_CHILD | WS_VISIBLE, {70, 10, 90, 30}, kGreen);
+    HWND below = MakeFilled(top, WS_CHILD | WS_VISIBLE, {50, 50, 70, 70}, kGreen);
     PumpPaints();
     auto surface = ce::windows::SurfaceOf(top);
     ASSERT_TRUE(surface);
@@ -70,6 +71,10 @@ TEST(Painting, ChildrenAreClippedToTheirParentAndParentsPaintAroundThem)
     EXPECT_EQ(surface->At(70, 70), kBlue);
     EXPECT_EQ(surface->At(99, 99), kBlue) << "the child reaches the parent's edge and stops there";
     EXPECT_EQ(surface->At(80, 20), kGreen);
+    EXPECT_EQ(surface->At(55, 55), kGreen);
+    EXPECT_EQ(surface->At(65, 65), kBlue) << "an earlier sibling lies above a later one";
+    EXPECT_EQ(ChildWindowFromPoint(top, POINT{65, 65}), child);
+    EXPECT_EQ(ChildWindowFromPoint(top, POINT{55, 55}), below);
 
     // Repainting the parent alone leaves the children's pixels alone.
     InvalidateRect(top, nullptr, TRUE);

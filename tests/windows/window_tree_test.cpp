@@ -48,6 +48,18 @@ TEST_F(WindowTree, DestroyReachesEveryDescendantAndStaleHandlesAreRefused)
         EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(forged)));
 }
 
+TEST_F(WindowTree, OwnedWindowsGoWithTheirOwner)
+{
+    HWND owner = CreateWindowEx(0, u"Recorder", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND owned = CreateWindowEx(0, u"Recorder", u"", WS_POPUP, 0, 0, 10, 10, owner, nullptr, nullptr, nullptr);
+    HWND unrelated = CreateWindowEx(0, u"Recorder", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(GetWindow(owned, GW_OWNER), owner);
+    DestroyWindow(owner);
+    EXPECT_FALSE(IsWindow(owned));
+    EXPECT_TRUE(IsWindow(unrelated));
+    DestroyWindow(unrelated);
+}
+
 TEST_F(WindowTree, TextIsCutToTheBufferAndFoundByTitle)
 {
     HWND top = CreateWindowEx(0, u"Recorder", u"Quorvik Tallyport", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,

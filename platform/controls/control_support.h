@@ -1,0 +1,37 @@
+// Small helpers that every basic control uses.
+#pragma once
+
+#include "winuser.h"
+
+namespace ce::controls {
+
+inline POINT PointFrom(LPARAM lParam)
+{
+    return POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+}
+
+inline RECT ClientOf(HWND window)
+{
+    RECT client{};
+    GetClientRect(window, &client);
+    return client;
+}
+
+inline bool Contains(const RECT& rect, POINT point)
+{
+    return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
+}
+
+inline DWORD StyleOf(HWND window)
+{
+    return static_cast<DWORD>(GetWindowLong(window, GWL_STYLE));
+}
+
+// WM_COMMAND to the parent, with the control's id and handle.
+inline void NotifyParent(HWND control, WORD code)
+{
+    if (HWND parent = GetParent(control))
+        SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code), reinterpret_cast<LPARAM>(control));
+}
+
+} // namespace ce::controls

@@ -1,0 +1,283 @@
+// The static control: text, an icon or a bitmap on the parent's colours.
+#include <string>
+
+#include "controls/control_support.h"
+#include "controls/gdi_guard.h"
+#include "controls/instances.h"
+#include "controls/style.h"
+#include "controls/system_classes.h"
+#include "windows/window_manager.h"
+#include "wingdi.h"
+#include "winuser_resources.h"
+
+namespace ce::controls {
+
+namespace {
+
+class Static {
+public:
+    Static(HWND window, const CREATESTRUCT& create) : window_(window) { LoadImageNamed(create.lpszName); }
+
+    void Paint();
+    LRESULT SetText(LPCWSTR text);
+    void SetFont(HFONT font, bool redraw);
+    HFONT Font() const { return font_; }
+    HANDLE SetImage(UINT type, HANDLE image);
+    HANDLE Image(UINT type) const;
+    void Tap();
+
+private:
+    DWORD Type() const { return StyleOf(window_) & SS_TYPEMASK; }
+    bool ShowsImage() const { return Type() == SS_ICON || Type() == SS_BITMAP; }
+    void LoadImageNamed(LPCWSTR title);
+    void DrawContent(HDC dc, const RECT& client) const;
+    void DrawTitle(HDC dc, const RECT& client) const;
+    void DrawIconImage(HDC dc, const RECT& client) const;
+    void DrawBitmapImage(HDC dc, const RECT& client) const;
+    void Redraw() const { InvalidateRect(window_, nullptr, TRUE); }
+
+    HWND window_;
+    HFONT font_ = nullptr;
+    HICON icon_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    // Images the static loaded from its own title; others belong to the caller.
+    OwnedIcon ownIcon_;
+    OwnedBitmap ownBitmap_;
+};
+
+Instances<Static>& Statics()
+{
+    static Instances<Static> statics;
+    return statics;
+}
+
+unsigned PaintCount(HWND window)
+{
+    auto object = windows::FindWindowObject(window);
+    return object ? object->paintCount : 0;
+}
+
+// A title names a resource by ordinal as {0xFFFF, n}, else by its text.
+LPCWSTR ResourceName(const std::u16string& title)
+{
+    if (title.size() >= 2 && title[0] == u'\xFFFF')
+        return MAKEINTRESOURCE(title[1]);
+    return title.c_str();
+}
+
+void Static::LoadImageNamed(LPCWSTR title)
+{
+    if (!ShowsImage() || title == nullptr || IS_INTRESOURCE(title) || title[0] == 0)
+        return;
+    std::u16string name(title);
+    auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtr(window_, GWL_HINSTANCE));
+    if (Type() == SS_ICON) {
+        ownIcon_.Reset(LoadIcon(instance, ResourceName(name)));
+        icon_ = ownIcon_.Get();
+    } else {
+        ownBitmap_.Reset(LoadBitmap(instance, ResourceName(name)));
+        bitmap_ = ownBitmap_.Get();
+    }
+}
+
+void Static::Paint()
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window_, &paint);
+    if (dc == nullptr) {
+        EndPaint(window_, &paint);
+        return;
+    }
+    HWND window = window_; // the answer may destroy the static, and this with it
+    unsigned before = PaintCount(window);
+    HBRUSH brush = style::AskColors(window, WM_CTLCOLORSTATIC, dc);
+    // A parent that painted the static while answering owns its face now;
+    // painting over it would undo that and ask again, without end.
+    if (IsWindow(window) && PaintCount(window) == before) {
+        RECT client = ClientOf(window);
+        if (brush != nullptr)
+            FillRect(dc, &client, brush);
+        DrawContent(dc, client);
+    }
+    EndPaint(window, &paint);
+}
+
+void Static::DrawContent(HDC dc, const RECT& client) const
+{
+    switch (Type()) {
+    case SS_ICON:
+        DrawIconImage(dc, client);
+        break;
+    case SS_BITMAP:
+        DrawBitmapImage(dc, client);
+        break;
+    default:
+        DrawTitle(dc, client);
+    }
+}
+
+void Static::DrawTitle(HDC dc, const RECT& client) const
+{
+    auto object = windows::FindWindowObject(window_);
+    if (!object || object->text.empty())
+        return;
+    DWORD style = StyleOf(window_);
+    UINT format = DT_EXPANDTABS | DT_WORDBREAK;
+    switch (style & SS_TYPEMASK) {
+    case SS_CENTER:
+        format |= DT_CENTER;
+        break;
+    case SS_RIGHT:
+        format |= DT_RIGHT;
+        break;
+    case SS_LEFTNOWORDWRAP:
+        format = DT_EXPANDTABS;
+        break;
+    }
+    if (style & SS_CENTERIMAGE)
+        format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
+    if (style & SS_NOPREFIX)
+        format |= DT_NOPREFIX;
+    if (!IsWindowEnabled(window_))
+        SetTextColor(dc, style::DisabledTextColor());
+    Selection font(dc, style::FontOr(font_));
+    RECT box = client;
+    DrawText(dc, object->text.c_str(), static_cast<int>(object->text.size()), &box, format);
+}
+
+void Static::DrawIconImage(HDC dc, const RECT& client) const
+{
+    if (icon_ == nullptr)
+        return;
+    ICONINFO info{};
+    if (!GetIconInfo(icon_, &info))
+        return;
+    OwnedBitmap mask(info.hbmMask);
+    OwnedBitmap color(info.hbmColor);
+    BITMAP size{};
+    GetObject(color ? color.Get() : mask.Get(), sizeof size, &size);
+    int x = 0;
+    int y = 0;
+    if (StyleOf(window_) & SS_CENTERIMAGE) {
+        x = (client.right - size.bmWidth) / 2;
+        y = (client.bottom - size.bmHeight) / 2;
+    }
+    DrawIconEx(dc, x, y, icon_, 0, 0, 0, nullptr, DI_NORMAL);
+}
+
+void Static::DrawBitmapImage(HDC dc, const RECT& client) const
+{
+    if (bitmap_ == nullptr)
+        return;
+    BITMAP size{};
+    if (!GetObject(bitmap_, sizeof size, &size))
+        return;
+    int x = 0;
+    int y = 0;
+    if (StyleOf(window_) & SS_CENTERIMAGE) {
+        x = (client.right - size.bmWidth) / 2;
+        y = (client.bottom - size.bmHeight) / 2;
+    }
+    OwnedDC source(CreateCompatibleDC(dc));
+    Selection selected(source.Get(), bitmap_);
+    BitBlt(dc, x, y, size.bmWidth, size.bmHeight, source.Get(), 0, 0, SRCCOPY);
+}
+
+LRESULT Static::SetText(LPCWSTR text)
+{
+    LRESULT stored = DefWindowProc(window_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    LoadImageNamed(text);
+    Redraw();
+    return stored;
+}
+
+void Static::SetFont(HFONT font, bool redraw)
+{
+    font_ = font;
+    if (redraw)
+        Redraw();
+}
+
+HANDLE Static::SetImage(UINT type, HANDLE image)
+{
+    HANDLE previous = nullptr;
+    if (type == IMAGE_ICON) {
+        // The previous image passes to the caller, as the caller's own would.
+        previous = icon_ == ownIcon_.Get() ? ownIcon_.Detach() : icon_;
+        icon_ = static_cast<HICON>(image);
+    } else if (type == IMAGE_BITMAP) {
+        previous = bitmap_ == ownBitmap_.Get() ? ownBitmap_.Detach() : bitmap_;
+        bitmap_ = static_cast<HBITMAP>(image);
+    } else {
+        return nullptr;
+    }
+    Redraw();
+    return previous;
+}
+
+HANDLE Static::Image(UINT type) const
+{
+    if (type == IMAGE_ICON)
+        return icon_;
+    if (type == IMAGE_BITMAP)
+        return bitmap_;
+    return nullptr;
+}
+
+void Static::Tap()
+{
+    if (StyleOf(window_) & SS_NOTIFY)
+        NotifyParent(window_, STN_CLICKED);
+}
+
+} // namespace
+
+LRESULT CALLBACK StaticProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CREATE) {
+        auto create = reinterpret_cast<const CREATESTRUCT*>(lParam);
+        if (create == nullptr)
+            return -1;
+        Statics().Attach(window, std::make_unique<Static>(window, *create));
+        return 0;
+    }
+    Static* control = Statics().Find(window);
+    if (control == nullptr)
+        return DefWindowProc(window, message, wParam, lParam);
+    switch (message) {
+    case WM_DESTROY:
+        Statics().Detach(window);
+        return 0;
+    case WM_PAINT:
+        control->Paint();
+        return 0;
+    case WM_ERASEBKGND:
+        return 1; // the paint fills
+    case WM_SETTEXT:
+        return control->SetText(reinterpret_cast<LPCWSTR>(lParam));
+    case WM_SETFONT:
+        control->SetFont(reinterpret_cast<HFONT>(wParam), LOWORD(lParam) != 0);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(control->Font());
+    case STM_SETICON:
+        return reinterpret_cast<LRESULT>(control->SetImage(IMAGE_ICON, reinterpret_cast<HANDLE>(wParam)));
+    case STM_GETICON:
+        return reinterpret_cast<LRESULT>(control->Image(IMAGE_ICON));
+    case STM_SETIMAGE:
+        return reinterpret_cast<LRESULT>(control->SetImage(static_cast<UINT>(wParam), reinterpret_cast<HANDLE>(lParam)));
+    case STM_GETIMAGE:
+        return reinterpret_cast<LRESULT>(control->Image(static_cast<UINT>(wParam)));
+    case WM_LBUTTONDOWN:
+        control->Tap();
+        return 0;
+    case WM_ENABLE:
+        InvalidateRect(window, nullptr, TRUE);
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_STATIC;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+} // namespace ce::controls

@@ -1,0 +1,176 @@
+#include "controls/style.h"
+
+#include <algorithm>
+#include <array>
+
+#include "controls/gdi_guard.h"
+
+namespace ce::controls::style {
+
+namespace {
+
+// Glyphs of kMarkSide rows: 'X' line, 'o' face, '#' mark (face when unmarked),
+// '.' left as it is.
+using Glyph = std::array<const char*, kMarkSide>;
+
+constexpr Glyph kCheckBoxGlyph = {
+    "XXXXXXXXXXXXX",
+    "XoooooooooooX",
+    "Xoooooooooo#X",
+    "Xooooooooo##X",
+    "Xoooooooo###X",
+    "Xo#ooooo###oX",
+    "Xo##ooo###ooX",
+    "Xo###o###oooX",
+    "Xoo#####ooooX",
+    "Xooo###oooooX",
+    "Xoooo#ooooooX",
+    "XoooooooooooX",
+    "XXXXXXXXXXXXX",
+};
+
+constexpr Glyph kRadioGlyph = {
+    "....XXXXX....",
+    "..XXoooooXX..",
+    ".XoooooooooX.",
+    ".XoooooooooX.",
+    "Xoooo###ooooX",
+    "Xooo#####oooX",
+    "Xooo#####oooX",
+    "Xooo#####oooX",
+    "Xoooo###ooooX",
+    ".XoooooooooX.",
+    ".XoooooooooX.",
+    "..XXoooooXX..",
+    "....XXXXX....",
+};
+
+void FillBox(HDC dc, int left, int top, int right, int bottom, int colorIndex)
+{
+    RECT box{left, top, right, bottom};
+    FillRect(dc, &box, GetSysColorBrush(colorIndex));
+}
+
+// Draws a glyph run by run, so each row costs a few fills.
+void DrawGlyph(HDC dc, int x, int y, const Glyph& glyph, COLORREF face, COLORREF mark, bool marked)
+{
+    for (int row = 0; row < kMarkSide; ++row) {
+        const char* line = glyph[static_cast<std::size_t>(row)];
+        for (int column = 0; column < kMarkSide; ++column) {
+            char c = line[column];
+            if (c == '.')
+                continue;
+            COLORREF color = GetSysColor(COLOR_WINDOWFRAME);
+            if (c == 'o')
+                color = face;
+            else if (c == '#')
+                color = marked ? mark : face;
+            SetPixel(dc, x + column, y + row, color);
+        }
+    }
+}
+
+} // namespace
+
+HFONT FontOr(HFONT chosen)
+{
+    return chosen ? chosen : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+}
+
+HBRUSH AskColors(HWND control, UINT message, HDC dc)
+{
+    auto wParam = reinterpret_cast<WPARAM>(dc);
+    auto lParam = reinterpret_cast<LPARAM>(control);
+    HWND parent = GetParent(control);
+    LRESULT brush = parent ? SendMessage(parent, message, wParam, lParam) : DefWindowProc(control, message, wParam, lParam);
+    return reinterpret_cast<HBRUSH>(brush);
+}
+
+int LineHeight(HFONT font)
+{
+    OwnedDC dc(CreateCompatibleDC(nullptr));
+    Selection selected(dc.Get(), FontOr(font));
+    TEXTMETRIC metrics{};
+    GetTextMetrics(dc.Get(), &metrics);
+    return metrics.tmHeight;
+}
+
+std::vector<int> Advances(HFONT font, std::u16string_view text)
+{
+    OwnedDC dc(CreateCompatibleDC(nullptr));
+    Selection selected(dc.Get(), FontOr(font));
+    std::vector<int> advances(text.size(), 0);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        SIZE extent{};
+        GetTextExtentPoint32(dc.Get(), &text[i], 1, &extent);
+        advances[i] = extent.cx;
+    }
+    return advances;
+}
+
+void DrawCheckBox(HDC dc, int x, int y, UINT check, bool pressed)
+{
+    COLORREF face = GetSysColor(pressed ? COLOR_3DLIGHT : COLOR_WINDOW);
+    // The indeterminate state shows the mark in grey.
+    COLORREF mark = GetSysColor(check == BST_INDETERMINATE ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT);
+    DrawGlyph(dc, x, y, kCheckBoxGlyph, face, mark, check != BST_UNCHECKED);
+}
+
+void DrawRadio(HDC dc, int x, int y, bool checked, bool pressed)
+{
+    COLORREF face = GetSysColor(pressed ? COLOR_3DLIGHT : COLOR_WINDOW);
+    DrawGlyph(dc, x, y, kRadioGlyph, face, GetSysColor(COLOR_WINDOWTEXT), checked);
+}
+
+void DrawPushButton(HDC dc, const RECT& client, HBRUSH face, bool isDefault, bool pressed)
+{
+    if (pressed)
+        FillRect(dc, &client, GetSysColorBrush(COLOR_HIGHLIGHT));
+    else if (face)
+        FillRect(dc, &client, face);
+    int border = isDefault ? kDefaultPushBorder : kPushBorder;
+    for (int i = 0; i < border; ++i) {
+        RECT ring{client.left + i, client.top + i, client.right - i, client.bottom - i};
+        FrameRect(dc, &ring, GetSysColorBrush(COLOR_WINDOWFRAME));
+    }
+}
+
+void UsePushTextColor(HDC dc, bool pressed)
+{
+    if (pressed)
+        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+}
+
+void DrawGroupFrame(HDC dc, const RECT& client, int lineY, int gapLeft, int gapRight)
+{
+    const int line = COLOR_WINDOWFRAME;
+    int right = client.right - 1;
+    int bottom = client.bottom - 1;
+    FillBox(dc, client.left, lineY, std::max<int>(client.left, gapLeft), lineY + 1, line);
+    FillBox(dc, std::min<int>(gapRight, right), lineY, right, lineY + 1, line);
+    FillBox(dc, client.left, lineY, client.left + 1, bottom + 1, line);
+    FillBox(dc, right, lineY, right + 1, bottom + 1, line);
+    FillBox(dc, client.left, bottom, right + 1, bottom + 1, line);
+}
+
+void DrawCaret(HDC dc, int x, int top, int bottom)
+{
+    FillBox(dc, x, top, x + 1, bottom, COLOR_WINDOWTEXT);
+}
+
+void FillHighlight(HDC dc, const RECT& rect)
+{
+    FillRect(dc, &rect, GetSysColorBrush(COLOR_HIGHLIGHT));
+}
+
+COLORREF HighlightTextColor()
+{
+    return GetSysColor(COLOR_HIGHLIGHTTEXT);
+}
+
+COLORREF DisabledTextColor()
+{
+    return GetSysColor(COLOR_GRAYTEXT);
+}
+
+} // namespace ce::controls::style

@@ -1,0 +1,5 @@
+// Menus: menu handles, pop-up menus and their tracking.
+#pragma once
+
+#include "windef.h"
+#include "winerror.h"
