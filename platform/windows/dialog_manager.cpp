@@ -271,7 +271,7 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     auto procedure = reinterpret_cast<DLGPROC>(object->dialogLongs[DWL_DLGPROC / 4]);
     object->dialogLongs[DWL_MSGRESULT / 4] = 0;
-    BOOL handled = procedure ? procedure(dialog, message, wParam, lParam) : FALSE;
+    INT_PTR handled = procedure ? procedure(dialog, message, wParam, lParam) : FALSE;
     switch (message) {
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:

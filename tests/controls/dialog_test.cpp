@@ -9,7 +9,7 @@ namespace {
 
 std::vector<Command> dialogCommands;
 
-BOOL CALLBACK RecordingDialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR CALLBACK RecordingDialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_COMMAND)
         dialogCommands.push_back({LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)});

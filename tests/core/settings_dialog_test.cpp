@@ -29,7 +29,7 @@ using testing_support::TempDeviceRoot;
 const WCHAR kSettingsKey[] = u"Software\\Quorvik\\Tallyport";
 const int kBoxes[] = {1000, 1001, 1002, 1003, 1005};
 
-BOOL CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM)
+INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM)
 {
     return message == WM_INITDIALOG;
 }

@@ -39,7 +39,7 @@ void PaintBanner(HWND dialog)
     ++bannerPaints;
 }
 
-BOOL CALLBACK BannerDialogProc(HWND dialog, UINT message, WPARAM, LPARAM lParam)
+INT_PTR CALLBACK BannerDialogProc(HWND dialog, UINT message, WPARAM, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG:
@@ -51,7 +51,7 @@ BOOL CALLBACK BannerDialogProc(HWND dialog, UINT message, WPARAM, LPARAM lParam)
         if (reinterpret_cast<HWND>(lParam) != GetDlgItem(dialog, kBanner))
             return FALSE;
         PaintBanner(dialog);
-        return static_cast<BOOL>(reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH)));
+        return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
     }
     return FALSE;
 }

@@ -17,7 +17,7 @@ struct DialogRun {
 };
 DialogRun* run = nullptr;
 
-BOOL CALLBACK TestDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+INT_PTR CALLBACK TestDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
     case WM_INITDIALOG:

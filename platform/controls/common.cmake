@@ -1,0 +1,7 @@
+# The common controls: the list view in report view and the tab control.
+target_sources(ceplat PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/common_controls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listview_model.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listview_scrollbar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tabcontrol.cpp)

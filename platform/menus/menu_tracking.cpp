@@ -1,0 +1,93 @@
+// TrackPopupMenuEx: shows a pop-up and runs a nested message loop until it
+// closes, dispatching every other window's messages and timers meanwhile.
+#include "menus/menu_table.h"
+#include "menus/popup_window.h"
+#include "winuser_menus.h"
+
+namespace ce::menus {
+
+namespace {
+
+thread_local bool tracking = false;
+
+class TrackingScope {
+public:
+    TrackingScope() { tracking = true; }
+    ~TrackingScope() { tracking = false; }
+    TrackingScope(const TrackingScope&) = delete;
+    TrackingScope& operator=(const TrackingScope&) = delete;
+};
+
+bool IsKeyMessage(UINT message)
+{
+    return message >= WM_KEYDOWN && message <= WM_SYSCHAR;
+}
+
+// Runs until the pop-up has an outcome. The pop-up holds the pen, so a tap
+// outside reaches it and dismisses it; keys go to the pop-up alone.
+void RunLoop(PopupWindow& popup, HWND owner)
+{
+    SetCapture(popup.Handle());
+    MSG message;
+    while (popup.State() == PopupWindow::Outcome::Open) {
+        if (!IsWindow(owner) || GetCapture() != popup.Handle()) {
+            popup.Dismiss();
+            break;
+        }
+        BOOL got = GetMessage(&message, nullptr, 0, 0);
+        if (got <= 0) {
+            // A quit request closes the pop-up and is passed on to the loop outside.
+            if (got == 0)
+                PostQuitMessage(static_cast<int>(message.wParam));
+            popup.Dismiss();
+            break;
+        }
+        if (IsKeyMessage(message.message)) {
+            if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE)
+                popup.Dismiss();
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessage(&message);
+    }
+    if (GetCapture() == popup.Handle())
+        ReleaseCapture();
+}
+
+} // namespace
+
+} // namespace ce::menus
+
+BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS)
+{
+    using ce::menus::PopupWindow;
+    if (!ce::menus::FindMenu(menu))
+        return FALSE;
+    if (!IsWindow(owner)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (ce::menus::tracking) {
+        SetLastError(ERROR_INVALID_PARAMETER); // one pop-up at a time
+        return FALSE;
+    }
+    ce::menus::TrackingScope scope;
+    SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+    auto object = ce::menus::FindMenu(menu); // the owner may have changed or destroyed it
+    if (!object || !IsWindow(owner))
+        return FALSE;
+    auto popup = PopupWindow::Open(object->items, POINT{x, y}, flags);
+    if (!popup)
+        return FALSE;
+    ce::menus::RunLoop(*popup, owner);
+    bool chosen = popup->State() == PopupWindow::Outcome::Chosen;
+    UINT command = popup->Chosen();
+    popup.reset(); // the window goes before anything reaches the owner
+    if (!chosen)
+        return FALSE;
+    if (flags & TPM_RETURNCMD)
+        return static_cast<BOOL>(command);
+    if (!(flags & TPM_NONOTIFY))
+        PostMessage(owner, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+    return TRUE;
+}

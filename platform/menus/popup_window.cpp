@@ -1,0 +1,265 @@
+#include "menus/popup_window.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "controls/control_support.h"
+#include "controls/gdi_guard.h"
+#include "controls/style.h"
+#include "menus/menu_metrics.h"
+#include "windows/screen.h"
+#include "windows/window_manager.h"
+#include "wingdi.h"
+#include "winuser_menus.h"
+
+namespace ce::menus {
+
+namespace {
+
+PopupWindow* PopupOf(HWND window)
+{
+    return reinterpret_cast<PopupWindow*>(GetWindowLongPtr(window, GWL_USERDATA));
+}
+
+LRESULT CALLBACK PopupProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CREATE) {
+        auto create = reinterpret_cast<const CREATESTRUCT*>(lParam);
+        SetWindowLongPtr(window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        return 0;
+    }
+    PopupWindow* popup = PopupOf(window);
+    if (popup == nullptr)
+        return DefWindowProc(window, message, wParam, lParam);
+    switch (message) {
+    case WM_PAINT:
+        popup->Paint();
+        return 0;
+    case WM_ERASEBKGND:
+        return 1; // Paint covers every pixel
+    case WM_LBUTTONDOWN:
+        popup->PenDown(controls::PointFrom(lParam));
+        return 0;
+    case WM_MOUSEMOVE:
+        if (wParam & 1 /* MK_LBUTTON */)
+            popup->PenMove(controls::PointFrom(lParam));
+        return 0;
+    case WM_LBUTTONUP:
+        popup->PenUp(controls::PointFrom(lParam));
+        return 0;
+    case WM_CANCELMODE:
+        popup->Dismiss();
+        return 0;
+    case WM_DESTROY:
+        popup->Destroyed();
+        SetWindowLongPtr(window, GWL_USERDATA, 0);
+        return 0;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+void RegisterPopupClass()
+{
+    if (windows::WindowManager::Instance().FindClass(kPopupClass))
+        return;
+    WNDCLASS info{};
+    info.style = CS_GLOBALCLASS;
+    info.lpfnWndProc = PopupProcedure;
+    info.lpszClassName = kPopupClass;
+    RegisterClass(&info);
+}
+
+int TextWidth(HFONT font, const std::u16string& text)
+{
+    std::vector<int> advances = controls::style::Advances(font, text);
+    return std::accumulate(advances.begin(), advances.end(), 0);
+}
+
+// A small tick in front of a checked item.
+void DrawCheckMark(HDC dc, const RECT& item, COLORREF color)
+{
+    HPEN pen = CreatePen(PS_SOLID, 1, color);
+    HGDIOBJ previous = SelectObject(dc, pen);
+    int midY = (item.top + item.bottom) / 2;
+    int x = item.left + 4;
+    for (int thick = 0; thick < 2; ++thick) {
+        MoveToEx(dc, x, midY + thick - 1, nullptr);
+        LineTo(dc, x + 3, midY + thick + 2);
+        LineTo(dc, x + 9, midY + thick - 4);
+    }
+    SelectObject(dc, previous);
+    DeleteObject(pen);
+}
+
+} // namespace
+
+RECT PlacePopup(SIZE size, POINT at, UINT flags)
+{
+    LONG left = at.x;
+    LONG top = at.y;
+    if (flags & TPM_RIGHTALIGN)
+        left -= size.cx;
+    else if (flags & TPM_CENTERALIGN)
+        left -= size.cx / 2;
+    if (flags & TPM_BOTTOMALIGN)
+        top -= size.cy;
+    else if (flags & TPM_VCENTERALIGN)
+        top -= size.cy / 2;
+    left = std::clamp<LONG>(left, 0, std::max<LONG>(0, windows::kScreenWidth - size.cx));
+    top = std::clamp<LONG>(top, 0, std::max<LONG>(0, windows::kScreenHeight - size.cy));
+    return RECT{left, top, left + size.cx, top + size.cy};
+}
+
+PopupWindow::PopupWindow(std::vector<MenuItem> items) : items_(std::move(items))
+{
+    Layout();
+}
+
+std::unique_ptr<PopupWindow> PopupWindow::Open(std::vector<MenuItem> items, POINT at, UINT flags)
+{
+    RegisterPopupClass();
+    std::unique_ptr<PopupWindow> popup(new PopupWindow(std::move(items)));
+    RECT place = PlacePopup(popup->size_, at, flags);
+    popup->window_ = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPopupClass, u"", WS_POPUP,
+                                    place.left, place.top, place.right - place.left, place.bottom - place.top,
+                                    nullptr, nullptr, nullptr, popup.get());
+    if (popup->window_ == nullptr)
+        return nullptr;
+    ShowWindow(popup->window_, SW_SHOWNA);
+    return popup;
+}
+
+PopupWindow::~PopupWindow()
+{
+    if (IsWindow(window_))
+        DestroyWindow(window_);
+}
+
+void PopupWindow::Layout()
+{
+    HFONT font = controls::style::FontOr(nullptr);
+    int itemHeight = controls::style::LineHeight(font) + 2 * metrics::kItemPadding;
+    int width = metrics::kMinWidth;
+    int y = metrics::kFrame;
+    rects_.clear();
+    for (const MenuItem& item : items_) {
+        int height = item.IsSeparator() ? metrics::kSeparatorHeight : itemHeight;
+        rects_.push_back(RECT{metrics::kFrame, y, 0, y + height});
+        y += height;
+        if (!item.IsSeparator())
+            width = std::max(width, metrics::kTextLeft + TextWidth(font, item.text) + metrics::kTextRight);
+    }
+    for (RECT& rect : rects_)
+        rect.right = metrics::kFrame + width;
+    size_ = SIZE{width + 2 * metrics::kFrame, y + metrics::kFrame};
+}
+
+int PopupWindow::ItemAt(POINT point) const
+{
+    for (std::size_t i = 0; i < rects_.size(); ++i)
+        if (controls::Contains(rects_[i], point))
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool PopupWindow::Choosable(int index) const
+{
+    if (index < 0)
+        return false;
+    const MenuItem& item = items_[static_cast<std::size_t>(index)];
+    return item.IsEnabled() && item.submenu == nullptr;
+}
+
+void PopupWindow::SetHot(int index)
+{
+    if (index == hot_)
+        return;
+    hot_ = index;
+    InvalidateRect(window_, nullptr, FALSE);
+}
+
+void PopupWindow::Paint()
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window_, &paint);
+    if (dc == nullptr) {
+        EndPaint(window_, &paint);
+        return;
+    }
+    RECT client{0, 0, size_.cx, size_.cy};
+    FillRect(dc, &client, GetSysColorBrush(COLOR_MENU));
+    FrameRect(dc, &client, GetSysColorBrush(COLOR_WINDOWFRAME));
+    controls::Selection font(dc, controls::style::FontOr(nullptr));
+    SetBkMode(dc, TRANSPARENT);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const MenuItem& item = items_[i];
+        const RECT& rect = rects_[i];
+        if (item.IsSeparator()) {
+            int lineY = (rect.top + rect.bottom) / 2;
+            RECT line{rect.left + metrics::kSeparatorInset, lineY, rect.right - metrics::kSeparatorInset, lineY + 1};
+            FillRect(dc, &line, GetSysColorBrush(COLOR_WINDOWFRAME));
+            continue;
+        }
+        bool hot = static_cast<int>(i) == hot_;
+        COLORREF ink = GetSysColor(COLOR_MENUTEXT);
+        if (hot) {
+            controls::style::FillHighlight(dc, rect);
+            ink = controls::style::HighlightTextColor();
+        } else if (!item.IsEnabled()) {
+            ink = controls::style::DisabledTextColor();
+        }
+        SetTextColor(dc, ink);
+        if (item.flags & MF_CHECKED)
+            DrawCheckMark(dc, rect, ink);
+        RECT text{rect.left + metrics::kTextLeft, rect.top, rect.right - metrics::kTextRight, rect.bottom};
+        DrawText(dc, item.text.c_str(), static_cast<int>(item.text.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        if (item.submenu != nullptr) {
+            RECT arrow{rect.right - metrics::kTextRight, rect.top, rect.right, rect.bottom};
+            DrawText(dc, u">", 1, &arrow, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        }
+    }
+    EndPaint(window_, &paint);
+}
+
+void PopupWindow::PenDown(POINT point)
+{
+    if (!controls::Contains(RECT{0, 0, size_.cx, size_.cy}, point)) {
+        Dismiss();
+        return;
+    }
+    int index = ItemAt(point);
+    pressed_ = Choosable(index) ? index : -1;
+    SetHot(pressed_);
+}
+
+void PopupWindow::PenMove(POINT point)
+{
+    int index = ItemAt(point);
+    SetHot(Choosable(index) ? index : -1);
+}
+
+void PopupWindow::PenUp(POINT point)
+{
+    int index = ItemAt(point);
+    if (pressed_ >= 0 && index == pressed_) {
+        outcome_ = Outcome::Chosen;
+        chosen_ = items_[static_cast<std::size_t>(index)].id;
+        return;
+    }
+    pressed_ = -1;
+    SetHot(-1);
+}
+
+void PopupWindow::Dismiss()
+{
+    if (outcome_ == Outcome::Open)
+        outcome_ = Outcome::Dismissed;
+}
+
+void PopupWindow::Destroyed()
+{
+    Dismiss();
+    window_ = nullptr;
+}
+
+} // namespace ce::menus

@@ -1,0 +1,286 @@
+// The menu bar along the bottom of the screen and SHCreateMenuBar. The bar
+// is a top-level window owned by the window it serves; it watches that
+// window and goes when it goes.
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "aygshell.h"
+#include "controls/control_support.h"
+#include "controls/gdi_guard.h"
+#include "controls/style.h"
+#include "menus/menu_table.h"
+#include "resources/find.h"
+#include "shell/init_dialog.h"
+#include "shell/menu_bar_resource.h"
+#include "shell/navigation_bar.h"
+#include "shell/shell_metrics.h"
+#include "shell/shell_state.h"
+#include "windows/window_manager.h"
+#include "wingdi.h"
+#include "winresource.h"
+#include "winuser_menus.h"
+
+namespace ce::shell {
+
+namespace {
+
+constexpr UINT_PTR kWatchTimer = 1;
+constexpr DWORD kDeviceRecordSize = 36; // SHMENUBARINFO on the 32-bit device
+
+struct Button {
+    MenuBarButton source;
+    std::u16string label;
+    RECT rect{}; // client coordinates
+};
+
+class MenuBar {
+public:
+    MenuBar(HWND window, HWND parent, menus::OwnedMenu menu, std::vector<Button> buttons);
+
+    void Paint();
+    void PenDown(POINT point);
+    void PenUp(POINT point);
+    void Watch();
+
+private:
+    int ButtonAt(POINT point) const;
+    void Press(const Button& button);
+
+    HWND window_;
+    HWND parent_;
+    menus::OwnedMenu menu_;
+    std::vector<Button> buttons_; // the ones shown, left to right
+    int pressed_ = -1;
+};
+
+std::mutex barsMutex;
+std::unordered_map<HWND, std::shared_ptr<MenuBar>> bars;
+
+std::shared_ptr<MenuBar> BarOf(HWND window)
+{
+    std::lock_guard lock(barsMutex);
+    auto it = bars.find(window);
+    return it == bars.end() ? nullptr : it->second;
+}
+
+LRESULT CALLBACK MenuBarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // Held for the call: a tap may run a pop-up's loop, in which the bar can go.
+    std::shared_ptr<MenuBar> bar = BarOf(window);
+    if (!bar)
+        return DefWindowProc(window, message, wParam, lParam);
+    switch (message) {
+    case WM_PAINT:
+        bar->Paint();
+        return 0;
+    case WM_ERASEBKGND:
+        return 1; // Paint covers every pixel
+    case WM_LBUTTONDOWN:
+        bar->PenDown(controls::PointFrom(lParam));
+        return 0;
+    case WM_LBUTTONUP:
+        bar->PenUp(controls::PointFrom(lParam));
+        return 0;
+    case WM_TIMER:
+        if (wParam == kWatchTimer)
+            bar->Watch();
+        return 0;
+    case WM_DESTROY: {
+        std::lock_guard lock(barsMutex);
+        bars.erase(window);
+        return 0;
+    }
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+int TextWidth(const std::u16string& text)
+{
+    std::vector<int> advances = controls::style::Advances(controls::style::FontOr(nullptr), text);
+    return std::accumulate(advances.begin(), advances.end(), 0);
+}
+
+bool Shown(const Button& button)
+{
+    return !(button.source.state & TBSTATE_HIDDEN) && (!button.label.empty() || button.source.image != I_IMAGENONE);
+}
+
+MenuBar::MenuBar(HWND window, HWND parent, menus::OwnedMenu menu, std::vector<Button> buttons)
+    : window_(window), parent_(parent), menu_(std::move(menu))
+{
+    int x = 0;
+    for (Button& button : buttons) {
+        if (!Shown(button))
+            continue;
+        int width = std::max(metrics::kMinButtonWidth, TextWidth(button.label) + 2 * metrics::kButtonPadding);
+        button.rect = RECT{x, 0, x + width, windows::kMenuBarHeight};
+        x += width;
+        buttons_.push_back(std::move(button));
+    }
+}
+
+int MenuBar::ButtonAt(POINT point) const
+{
+    for (std::size_t i = 0; i < buttons_.size(); ++i)
+        if (controls::Contains(buttons_[i].rect, point))
+            return static_cast<int>(i);
+    return -1;
+}
+
+void MenuBar::Paint()
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window_, &paint);
+    if (dc != nullptr) {
+        RECT client = controls::ClientOf(window_);
+        FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+        RECT line{client.left, client.top, client.right, client.top + 1};
+        FillRect(dc, &line, GetSysColorBrush(COLOR_WINDOWFRAME));
+        controls::Selection font(dc, controls::style::FontOr(nullptr));
+        SetBkMode(dc, TRANSPARENT);
+        for (std::size_t i = 0; i < buttons_.size(); ++i) {
+            const Button& button = buttons_[i];
+            RECT face = button.rect;
+            face.top += 1;
+            COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+            if (static_cast<int>(i) == pressed_) {
+                controls::style::FillHighlight(dc, face);
+                ink = controls::style::HighlightTextColor();
+            } else if (!(button.source.state & TBSTATE_ENABLED)) {
+                ink = controls::style::DisabledTextColor();
+            }
+            SetTextColor(dc, ink);
+            DrawText(dc, button.label.c_str(), static_cast<int>(button.label.size()), &face,
+                     DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        }
+    }
+    EndPaint(window_, &paint);
+}
+
+void MenuBar::PenDown(POINT point)
+{
+    int index = ButtonAt(point);
+    if (index < 0 || !(buttons_[static_cast<std::size_t>(index)].source.state & TBSTATE_ENABLED))
+        return;
+    pressed_ = index;
+    SetCapture(window_);
+    InvalidateRect(window_, nullptr, FALSE);
+}
+
+void MenuBar::PenUp(POINT point)
+{
+    if (pressed_ < 0)
+        return;
+    if (GetCapture() == window_)
+        ReleaseCapture();
+    int index = ButtonAt(point);
+    if (index == pressed_)
+        Press(buttons_[static_cast<std::size_t>(index)]);
+    pressed_ = -1;
+    InvalidateRect(window_, nullptr, FALSE);
+}
+
+void MenuBar::Press(const Button& button)
+{
+    if (!(button.source.style & TBSTYLE_DROPDOWN)) {
+        SendMessage(parent_, WM_COMMAND, MAKEWPARAM(button.source.command, 0), reinterpret_cast<LPARAM>(window_));
+        return;
+    }
+    HMENU popup = GetSubMenu(menu_.Get(), button.source.popupIndex);
+    if (popup == nullptr)
+        return;
+    // The pop-up stands on the button: its bottom-left at the button's top-left.
+    POINT corner{button.rect.left, button.rect.top};
+    ClientToScreen(window_, &corner);
+    TrackPopupMenuEx(popup, TPM_LEFTALIGN | TPM_BOTTOMALIGN, corner.x, corner.y, parent_, nullptr);
+}
+
+void MenuBar::Watch()
+{
+    if (!IsWindow(parent_))
+        DestroyWindow(window_);
+}
+
+void RegisterMenuBarClass()
+{
+    if (windows::WindowManager::Instance().FindClass(kMenuBarClass))
+        return;
+    WNDCLASS info{};
+    info.lpfnWndProc = MenuBarProcedure;
+    info.lpszClassName = kMenuBarClass;
+    RegisterClass(&info);
+}
+
+bool Refuse(DWORD error)
+{
+    SetLastError(error);
+    return false;
+}
+
+// The buttons and menu the resource names; false when either is missing or
+// a drop-down button names a pop-up the menu lacks.
+bool ReadBar(const SHMENUBARINFO& info, menus::OwnedMenu& menu, std::vector<Button>& buttons)
+{
+    auto bytes = resources::Find(info.hInstRes, MAKEINTRESOURCE(info.nToolBarId), RT_RCDATA);
+    if (bytes.empty())
+        return false;
+    auto resource = ReadMenuBarResource(bytes);
+    if (!resource)
+        return Refuse(ERROR_INVALID_DATA);
+    menu = menus::OwnedMenu(LoadMenu(info.hInstRes, MAKEINTRESOURCE(resource->menuId)));
+    if (!menu)
+        return false;
+    for (const MenuBarButton& source : resource->buttons) {
+        if ((source.style & TBSTYLE_DROPDOWN) && GetSubMenu(menu.Get(), source.popupIndex) == nullptr)
+            return Refuse(ERROR_INVALID_DATA);
+        WCHAR label[256] = {};
+        if (source.labelId != 0)
+            LoadString(info.hInstRes, source.labelId, label, 256);
+        buttons.push_back(Button{source, label, RECT{}});
+    }
+    return true;
+}
+
+} // namespace
+
+} // namespace ce::shell
+
+BOOL SHCreateMenuBar(SHMENUBARINFO* info)
+{
+    using namespace ce::shell;
+    if (info == nullptr || (info->cbSize != kDeviceRecordSize && info->cbSize != sizeof(SHMENUBARINFO)) ||
+        !IsWindow(info->hwndParent)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    ce::menus::OwnedMenu menu;
+    std::vector<Button> buttons;
+    if (!(info->dwFlags & SHCMBF_EMPTYBAR) && !ReadBar(*info, menu, buttons))
+        return FALSE;
+
+    RegisterMenuBarClass();
+    HWND window = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kMenuBarClass, u"", WS_POPUP, 0,
+                                 ce::windows::kScreenHeight - ce::windows::kMenuBarHeight, ce::windows::kScreenWidth,
+                                 ce::windows::kMenuBarHeight, info->hwndParent, nullptr, info->hInstRes, nullptr);
+    if (window == nullptr)
+        return FALSE;
+    {
+        std::lock_guard lock(barsMutex);
+        bars[window] = std::make_shared<MenuBar>(window, info->hwndParent, std::move(menu), std::move(buttons));
+    }
+    SetTimer(window, kWatchTimer, metrics::kWatchPeriodMs, nullptr);
+    if (!(info->dwFlags & SHCMBF_HIDDEN))
+        ShowWindow(window, SW_SHOWNA);
+
+    if (HWND previous = MenuBarOf(info->hwndParent))
+        DestroyWindow(previous);
+    RememberMenuBar(info->hwndParent, window);
+    FitDialog(info->hwndParent);
+    ShowNavigationBar();
+    info->hwndMB = window;
+    return TRUE;
+}

@@ -1,0 +1,221 @@
+#include "shell/navigation_bar.h"
+
+#include <string>
+
+#include "controls/control_support.h"
+#include "controls/gdi_guard.h"
+#include "controls/style.h"
+#include "shell/shell_metrics.h"
+#include "shell/shell_state.h"
+#include "windows/window_manager.h"
+#include "wingdi.h"
+#include "aygshell.h"
+
+namespace ce::shell {
+
+namespace {
+
+constexpr UINT_PTR kWatchTimer = 1;
+
+BOOL DeleteFont(HFONT font)
+{
+    return DeleteObject(font);
+}
+
+// The foreground window, or the topmost visible application window when
+// the foreground is one of the shell's own.
+HWND ActiveApplicationWindow()
+{
+    HWND foreground = GetForegroundWindow();
+    if (foreground != nullptr && !IsShellWindow(foreground) && IsWindowVisible(foreground))
+        return foreground;
+    for (const auto& top : windows::WindowManager::Instance().TopLevelWindows())
+        if (!top->destroyed && (top->style & WS_VISIBLE) && !IsShellWindow(top->handle))
+            return top->handle;
+    return nullptr;
+}
+
+class NavigationBar {
+public:
+    HWND Ensure();
+    void Refresh();
+    HWND Subject() const { return subject_; }
+
+    void Paint();
+    void PenDown(POINT point);
+    void PenUp(POINT point);
+    void Destroyed() { window_ = nullptr; }
+
+private:
+    struct View {
+        HWND subject = nullptr;
+        std::u16string caption;
+        bool done = false;
+        bool operator==(const View&) const = default;
+    };
+    static View Look();
+    HFONT Font();
+
+    HWND window_ = nullptr;
+    HWND subject_ = nullptr;
+    View shown_;
+    bool pressed_ = false;
+    controls::Owned<HFONT, &DeleteFont> font_;
+};
+
+// One bar per process, kept to the end: its font must not outlive the GDI
+// tables in the order of static destruction.
+NavigationBar& Bar()
+{
+    static NavigationBar& bar = *new NavigationBar;
+    return bar;
+}
+
+LRESULT CALLBACK NavigationBarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    NavigationBar& bar = Bar();
+    switch (message) {
+    case WM_PAINT:
+        bar.Paint();
+        return 0;
+    case WM_ERASEBKGND:
+        return 1; // Paint covers every pixel
+    case WM_TIMER:
+        if (wParam == kWatchTimer)
+            bar.Refresh();
+        return 0;
+    case WM_LBUTTONDOWN:
+        bar.PenDown(controls::PointFrom(lParam));
+        return 0;
+    case WM_LBUTTONUP:
+        bar.PenUp(controls::PointFrom(lParam));
+        return 0;
+    case WM_DESTROY:
+        bar.Destroyed();
+        return 0;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+NavigationBar::View NavigationBar::Look()
+{
+    View view;
+    view.subject = ActiveApplicationWindow();
+    if (view.subject == nullptr)
+        return view;
+    WCHAR caption[256] = {};
+    GetWindowText(view.subject, caption, 256);
+    view.caption = caption;
+    auto flags = InitFlagsOf(view.subject);
+    view.done = flags && (*flags & SHIDIF_DONEBUTTON);
+    return view;
+}
+
+HWND NavigationBar::Ensure()
+{
+    if (IsWindow(window_))
+        return window_;
+    if (!windows::WindowManager::Instance().FindClass(kNavigationBarClass)) {
+        WNDCLASS info{};
+        info.lpfnWndProc = NavigationBarProcedure;
+        info.lpszClassName = kNavigationBarClass;
+        RegisterClass(&info);
+    }
+    window_ = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kNavigationBarClass, u"", WS_POPUP,
+                             0, 0, windows::kScreenWidth, windows::kNavigationBarHeight, nullptr, nullptr, nullptr,
+                             nullptr);
+    if (window_ == nullptr)
+        return nullptr;
+    SetTimer(window_, kWatchTimer, metrics::kWatchPeriodMs, nullptr);
+    ShowWindow(window_, SW_SHOWNA);
+    return window_;
+}
+
+void NavigationBar::Refresh()
+{
+    View now = Look();
+    subject_ = now.subject;
+    if (now == shown_)
+        return;
+    shown_ = std::move(now);
+    InvalidateRect(window_, nullptr, FALSE);
+}
+
+HFONT NavigationBar::Font()
+{
+    if (!font_) {
+        LOGFONT bold{};
+        GetObject(controls::style::FontOr(nullptr), sizeof bold, &bold);
+        bold.lfWeight = FW_BOLD;
+        font_.Reset(CreateFontIndirect(&bold));
+    }
+    return controls::style::FontOr(font_.Get());
+}
+
+void NavigationBar::Paint()
+{
+    shown_ = Look();
+    subject_ = shown_.subject;
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window_, &paint);
+    if (dc != nullptr) {
+        RECT client = controls::ClientOf(window_);
+        FillRect(dc, &client, GetSysColorBrush(COLOR_ACTIVECAPTION));
+        controls::Selection font(dc, Font());
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+        RECT done = metrics::DoneButtonRect();
+        RECT text{metrics::kCaptionIndent, 0, shown_.done ? done.left : client.right, client.bottom};
+        DrawText(dc, shown_.caption.c_str(), static_cast<int>(shown_.caption.size()), &text,
+                 DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        if (shown_.done) {
+            if (pressed_) {
+                FillRect(dc, &done, GetSysColorBrush(COLOR_CAPTIONTEXT));
+                SetTextColor(dc, GetSysColor(COLOR_ACTIVECAPTION));
+            }
+            FrameRect(dc, &done, GetSysColorBrush(COLOR_CAPTIONTEXT));
+            DrawText(dc, u"ok", 2, &done, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        }
+    }
+    EndPaint(window_, &paint);
+}
+
+void NavigationBar::PenDown(POINT point)
+{
+    Refresh();
+    if (!shown_.done || !controls::Contains(metrics::DoneButtonRect(), point))
+        return;
+    pressed_ = true;
+    SetCapture(window_);
+    InvalidateRect(window_, nullptr, FALSE);
+}
+
+void NavigationBar::PenUp(POINT point)
+{
+    if (!pressed_)
+        return;
+    pressed_ = false;
+    if (GetCapture() == window_)
+        ReleaseCapture();
+    InvalidateRect(window_, nullptr, FALSE);
+    HWND subject = shown_.subject;
+    if (shown_.done && IsWindow(subject) && controls::Contains(metrics::DoneButtonRect(), point))
+        SendMessage(subject, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
+} // namespace
+
+HWND ShowNavigationBar()
+{
+    HWND window = Bar().Ensure();
+    if (window != nullptr)
+        Bar().Refresh();
+    return window;
+}
+
+HWND NavigationBarSubject()
+{
+    return Bar().Subject();
+}
+
+} // namespace ce::shell

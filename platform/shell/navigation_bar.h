@@ -1,0 +1,16 @@
+// The navigation bar across the top of the screen: the caption of the
+// active application window and, when that window asked for it, the Done
+// button, which sends it WM_COMMAND IDOK. It never takes the foreground.
+#pragma once
+
+#include "windef.h"
+
+namespace ce::shell {
+
+// Makes the bar when there is none yet, and has it look at the active
+// window again.
+HWND ShowNavigationBar();
+// The application window the bar names now (null when none).
+HWND NavigationBarSubject();
+
+} // namespace ce::shell

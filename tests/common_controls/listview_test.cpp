@@ -1,0 +1,575 @@
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common_controls_fixture.h"
+
+namespace common_controls_test {
+namespace {
+
+using Row = std::vector<std::u16string>;
+
+const int kWidths[] = {90, 70, 80, 90, 60, 80};
+
+void AddColumns(HWND list)
+{
+    const char16_t* titles[] = {u"Rem Address", u"Rem Port", u"HostName", u"Loc Address", u"Loc Port", u"Status"};
+    for (int i = 0; i < 6; ++i) {
+        LVCOLUMN column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
+        column.fmt = LVCFMT_LEFT;
+        column.cx = kWidths[i];
+        column.pszText = const_cast<LPWSTR>(titles[i]);
+        column.iSubItem = i;
+        SendMessage(list, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
+    }
+}
+
+void SetFullRow(HWND list, bool on)
+{
+    LRESULT style = SendMessage(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
+    style = on ? (style | LVS_EX_FULLROWSELECT) : (style & ~LVS_EX_FULLROWSELECT);
+    SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, style);
+}
+
+void SetCell(HWND list, int row, int cell, const std::u16string* text)
+{
+    LVITEM item{};
+    item.iSubItem = cell;
+    item.pszText = text ? const_cast<LPWSTR>(text->c_str()) : nullptr;
+    SendMessage(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+}
+
+// The viewer's row write: overwrite in place, or append at the end.
+void PutRow(HWND list, int index, const Row& cells)
+{
+    int count = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+    int row = index;
+    if (index >= count) {
+        LVITEM item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = count;
+        item.pszText = const_cast<LPWSTR>(cells[0].c_str());
+        row = static_cast<int>(SendMessage(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    }
+    for (std::size_t cell = index >= count ? 1 : 0; cell < cells.size(); ++cell)
+        SetCell(list, row, static_cast<int>(cell), &cells[cell]);
+}
+
+void TrimRows(HWND list, int keep)
+{
+    for (int count = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0)); count > keep; --count)
+        SendMessage(list, LVM_DELETEITEM, count - 1, 0);
+}
+
+Row MakeRow(int index, const char16_t* tag)
+{
+    Row row;
+    for (int cell = 0; cell < 6; ++cell)
+        row.push_back(std::u16string(tag) + u" " + std::u16string(1, static_cast<char16_t>(u'0' + index % 10)) + u"." +
+                      std::u16string(1, static_cast<char16_t>(u'0' + cell)));
+    return row;
+}
+
+void Fill(HWND list, int rows, const char16_t* tag)
+{
+    for (int i = 0; i < rows; ++i)
+        PutRow(list, i, MakeRow(i, tag));
+    TrimRows(list, rows);
+}
+
+std::u16string CellText(HWND list, int row, int cell, int limit = 256)
+{
+    std::u16string buffer(static_cast<std::size_t>(std::max(limit, 1)), u'#');
+    LVITEM item{};
+    item.iSubItem = cell;
+    item.pszText = buffer.data();
+    item.cchTextMax = limit;
+    auto count = SendMessage(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    return buffer.substr(0, static_cast<std::size_t>(count));
+}
+
+RECT ItemRect(HWND list, int row)
+{
+    RECT rect{LVIR_BOUNDS, 0, 0, 0};
+    SendMessage(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect));
+    return rect;
+}
+
+void Select(HWND list, int row)
+{
+    LVITEM item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = item.stateMask;
+    SendMessage(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
+    SendMessage(list, LVM_SETSELECTIONMARK, 0, row);
+}
+
+bool IsSelected(HWND list, int row)
+{
+    return SendMessage(list, LVM_GETITEMSTATE, row, LVIS_SELECTED) != 0;
+}
+
+class ListViewTest : public CommonControlsTest {
+protected:
+    void SetUp() override
+    {
+        CommonControlsTest::SetUp();
+        AddColumns(list);
+        SetFullRow(list, true);
+    }
+};
+
+// --- the viewer's refresh pattern ----------------------------------------------
+
+struct RefreshCase {
+    const char* name;
+    int before;
+    int after;
+    int selected; // row selected before the refresh; -1 none
+    LRESULT mark; // selection mark after it
+};
+
+class Refresh : public ListViewTest, public ::testing::WithParamInterface<RefreshCase> {};
+
+TEST_P(Refresh, LeavesExactlyTheNewRowsAndKeepsTheSelectionByIndex)
+{
+    const RefreshCase& c = GetParam();
+    Fill(list, c.before, u"old");
+    if (c.selected >= 0)
+        Select(list, c.selected);
+    Fill(list, c.after, u"new");
+
+    ASSERT_EQ(SendMessage(list, LVM_GETITEMCOUNT, 0, 0), c.after);
+    for (int row = 0; row < c.after; ++row)
+        for (int cell = 0; cell < 6; ++cell)
+            EXPECT_EQ(CellText(list, row, cell), MakeRow(row, u"new")[static_cast<std::size_t>(cell)]);
+    EXPECT_EQ(SendMessage(list, LVM_GETSELECTIONMARK, 0, 0), c.mark);
+    if (c.mark >= 0) {
+        EXPECT_TRUE(IsSelected(list, static_cast<int>(c.mark)));
+    }
+    EXPECT_EQ(SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), c.mark);
+}
+
+INSTANTIATE_TEST_SUITE_P(ListView, Refresh,
+                         ::testing::Values(RefreshCase{"FirstFillAppends", 0, 3, -1, -1},
+                                           RefreshCase{"SameCountOverwrites", 5, 5, 2, 2},
+                                           RefreshCase{"ShorterTrimsTheEnd", 10, 4, 2, 2},
+                                           RefreshCase{"TrimmingTheSelectedRowDropsIt", 10, 4, 6, -1},
+                                           RefreshCase{"EmptyTableEmptiesTheList", 4, 0, 1, -1},
+                                           RefreshCase{"LongerAppendsAfterTheOld", 2, 7, 1, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListViewTest, InsertionsLandWhereAskedAndANullTextIsEmpty)
+{
+    LVCOLUMN first{};
+    first.mask = LVCF_TEXT | LVCF_WIDTH;
+    first.pszText = const_cast<LPWSTR>(u"First");
+    first.cx = 33;
+    EXPECT_EQ(SendMessage(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&first)), 0);
+    EXPECT_EQ(SendMessage(list, LVM_GETCOLUMNWIDTH, 0, 0), 33);
+    EXPECT_EQ(SendMessage(list, LVM_GETCOLUMNWIDTH, 1, 0), kWidths[0]) << "the old column 0 moved to 1";
+
+    LVITEM item{};
+    item.mask = LVIF_TEXT;
+    item.pszText = const_cast<LPWSTR>(u"a");
+    item.iItem = 99;
+    EXPECT_EQ(SendMessage(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)), 0) << "clamped to the end";
+    item.pszText = const_cast<LPWSTR>(u"b");
+    item.iItem = 0;
+    EXPECT_EQ(SendMessage(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)), 0);
+    EXPECT_EQ(CellText(list, 0, 0), u"b");
+    EXPECT_EQ(CellText(list, 1, 0), u"a");
+
+    std::u16string text = u"port";
+    SetCell(list, 1, 2, &text);
+    EXPECT_EQ(CellText(list, 1, 2), u"port");
+    SetCell(list, 1, 2, nullptr);
+    EXPECT_EQ(CellText(list, 1, 2), u"");
+}
+
+struct LimitCase {
+    const char* name;
+    std::size_t length;
+    int limit;
+    std::size_t copied;
+};
+
+class ReadBack : public ListViewTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(ReadBack, CopiesAtMostOneLessThanTheLimitAndTerminates)
+{
+    const LimitCase& c = GetParam();
+    PutRow(list, 0, Row{u"row", u"x", u"x", u"x", u"x", std::u16string(c.length, u'S')});
+    std::vector<char16_t> buffer(300, u'#');
+    LVITEM item{};
+    item.iSubItem = 5;
+    item.pszText = buffer.data();
+    item.cchTextMax = c.limit;
+    EXPECT_EQ(SendMessage(list, LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&item)),
+              static_cast<LRESULT>(c.copied));
+    EXPECT_EQ(std::u16string(buffer.data(), c.copied), std::u16string(c.copied, u'S'));
+    if (c.limit > 0)
+        EXPECT_EQ(buffer[c.copied], u'\0');
+    else
+        EXPECT_EQ(buffer[0], u'#') << "nothing written without room";
+}
+
+INSTANTIATE_TEST_SUITE_P(ListView, ReadBack,
+                         ::testing::Values(LimitCase{"LongCellCut", 300, 256, 255},
+                                           LimitCase{"ViewerLimit", 300, 255, 254},
+                                           LimitCase{"ShortCellWhole", 9, 256, 9},
+                                           LimitCase{"ExactFit", 9, 10, 9},
+                                           LimitCase{"OneShort", 9, 9, 8},
+                                           LimitCase{"RoomForTheEndOnly", 9, 1, 0},
+                                           LimitCase{"NoRoom", 9, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BadInputCase {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    bool nullStruct; // else an LVITEM naming row 99
+    LRESULT result;
+};
+
+class BadInput : public ListViewTest, public ::testing::WithParamInterface<BadInputCase> {};
+
+TEST_P(BadInput, FailsCleanlyAndChangesNothing)
+{
+    const BadInputCase& c = GetParam();
+    Fill(list, 2, u"keep");
+    std::u16string text = u"bad";
+    LVITEM item{};
+    item.mask = LVIF_TEXT | LVIF_STATE;
+    item.iItem = 99;
+    item.iSubItem = 0;
+    item.pszText = text.data();
+    item.cchTextMax = 4;
+    LPARAM lParam = c.nullStruct ? 0 : reinterpret_cast<LPARAM>(&item);
+    EXPECT_EQ(SendMessage(list, c.message, c.wParam, lParam), c.result);
+    EXPECT_EQ(SendMessage(list, LVM_GETITEMCOUNT, 0, 0), 2);
+    EXPECT_EQ(CellText(list, 1, 0), MakeRow(1, u"keep")[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ListView, BadInput,
+    ::testing::Values(BadInputCase{"InsertItemNull", LVM_INSERTITEMW, 0, true, -1},
+                      BadInputCase{"InsertColumnNull", LVM_INSERTCOLUMNW, 0, true, -1},
+                      BadInputCase{"SetTextNull", LVM_SETITEMTEXTW, 1, true, FALSE},
+                      BadInputCase{"SetTextNoRow", LVM_SETITEMTEXTW, 99, false, FALSE},
+                      BadInputCase{"SetTextNegativeRow", LVM_SETITEMTEXTW, static_cast<WPARAM>(-5), false, FALSE},
+                      BadInputCase{"GetTextNull", LVM_GETITEMTEXTW, 1, true, 0},
+                      BadInputCase{"GetTextNoRow", LVM_GETITEMTEXTW, 99, false, 0},
+                      BadInputCase{"DeleteNoRow", LVM_DELETEITEM, 99, true, FALSE},
+                      BadInputCase{"HitTestNull", LVM_HITTEST, 0, true, -1},
+                      BadInputCase{"ItemRectNoRow", LVM_GETITEMRECT, 99, true, FALSE},
+                      BadInputCase{"SetStateNull", LVM_SETITEMSTATE, 1, true, FALSE},
+                      BadInputCase{"GetItemNoRow", LVM_GETITEMW, 0, false, FALSE}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- taps ---------------------------------------------------------------------
+
+enum class Spot { FirstCell, LastColumn, BelowRows, Header };
+
+struct TapCase {
+    const char* name;
+    bool fullRow;
+    int row;
+    Spot spot;
+    int item;  // NM_CLICK's row
+    LRESULT mark;
+};
+
+class Taps : public ListViewTest, public ::testing::WithParamInterface<TapCase> {};
+
+// Row 0 is selected and marked before each tap.
+TEST_P(Taps, SelectAndMarkTheRowThenTellTheParentWithThePosition)
+{
+    const TapCase& c = GetParam();
+    SetFullRow(list, c.fullRow);
+    Fill(list, 3, u"10.0.0");
+    Select(list, 0);
+    Pump();
+    notes.clear();
+
+    RECT client{};
+    GetClientRect(list, &client);
+    RECT row = ItemRect(list, std::max(c.row, 0));
+    POINT point{};
+    switch (c.spot) {
+    case Spot::FirstCell:
+        point = POINT{4, (row.top + row.bottom) / 2};
+        break;
+    case Spot::LastColumn:
+        point = POINT{client.right - 4, (row.top + row.bottom) / 2};
+        break;
+    case Spot::BelowRows:
+        point = POINT{20, ItemRect(list, 2).bottom + 5};
+        break;
+    case Spot::Header:
+        point = POINT{20, 2};
+        break;
+    }
+    Tap(list, point);
+
+    ASSERT_FALSE(Codes(kListId).empty());
+    EXPECT_EQ(Codes(kListId).back(), NM_CLICK) << "the click comes last, at the pen's release";
+    const Note& click = notes.back();
+    EXPECT_EQ(click.item, c.item);
+    EXPECT_EQ(click.action.x, point.x);
+    EXPECT_EQ(click.action.y, point.y);
+    POINT screen = ScreenPoint(list, point);
+    EXPECT_EQ(click.messagePos.x, screen.x) << "GetMessagePos is the tap while the click is handled";
+    EXPECT_EQ(click.messagePos.y, screen.y);
+    EXPECT_EQ(click.hitItem, c.item);
+    EXPECT_EQ(click.mark, c.mark);
+    EXPECT_EQ(SendMessage(list, LVM_GETSELECTIONMARK, 0, 0), c.mark);
+    EXPECT_TRUE(IsSelected(list, static_cast<int>(c.mark)));
+
+    bool changed = c.mark != 0;
+    std::vector<UINT> expected{NM_CLICK};
+    if (changed)
+        expected = {LVN_ITEMCHANGING, LVN_ITEMCHANGED, LVN_ITEMCHANGING, LVN_ITEMCHANGED, NM_CLICK};
+    EXPECT_EQ(Codes(kListId), expected);
+    if (changed) {
+        EXPECT_EQ(notes[1].item, 0) << "the old row loses the selection first";
+        EXPECT_EQ(notes[3].item, c.row);
+        EXPECT_FALSE(IsSelected(list, 0));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ListView, Taps,
+                         ::testing::Values(TapCase{"FullRowFirstCell", true, 1, Spot::FirstCell, 1, 1},
+                                           TapCase{"FullRowLastColumn", true, 2, Spot::LastColumn, 2, 2},
+                                           TapCase{"LabelOnlyFirstCell", false, 1, Spot::FirstCell, 1, 1},
+                                           TapCase{"LabelOnlyBesideTheText", false, 1, Spot::LastColumn, -1, 0},
+                                           TapCase{"BelowTheLastRow", true, -1, Spot::BelowRows, -1, 0},
+                                           TapCase{"OnTheHeader", true, -1, Spot::Header, -1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListViewTest, AParentThatRefusesTheChangeKeepsTheOldSelection)
+{
+    struct Refuser {
+        static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+        {
+            if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == LVN_ITEMCHANGING)
+                return TRUE;
+            return DefWindowProc(window, message, wParam, lParam);
+        }
+    };
+    WNDCLASS wc{};
+    wc.lpfnWndProc = Refuser::Proc;
+    wc.lpszClassName = u"RefusingParent";
+    RegisterClass(&wc);
+    HWND parent = CreateWindowEx(0, u"RefusingParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr,
+                                 nullptr, nullptr, nullptr);
+    HWND own = CreateWindowEx(0, WC_LISTVIEW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 200, 200, parent,
+                              nullptr, nullptr, nullptr);
+    AddColumns(own);
+    SetFullRow(own, true);
+    Fill(own, 3, u"row");
+    RECT row = ItemRect(own, 1);
+    SendMessage(own, WM_LBUTTONDOWN, 1, MAKELPARAM(5, (row.top + row.bottom) / 2));
+    SendMessage(own, WM_LBUTTONUP, 0, MAKELPARAM(5, (row.top + row.bottom) / 2));
+    EXPECT_FALSE(IsSelected(own, 1));
+    DestroyWindow(parent);
+}
+
+// --- pixels -------------------------------------------------------------------
+
+struct HighlightCase {
+    const char* name;
+    bool fullRow;
+};
+
+class Highlight : public ListViewTest, public ::testing::WithParamInterface<HighlightCase> {};
+
+TEST_P(Highlight, CoversTheWholeRowOnlyWithFullRowSelection)
+{
+    SetFullRow(list, GetParam().fullRow);
+    Fill(list, 3, u"10.0.0");
+    Select(list, 1);
+    SetFocus(list);
+    Pump();
+
+    RECT client{};
+    GetClientRect(list, &client);
+    const auto highlight = SysPixel(COLOR_HIGHLIGHT);
+    const auto highlightText = SysPixel(COLOR_HIGHLIGHTTEXT);
+    RECT row = ItemRect(list, 1);
+    RECT firstCell{0, row.top, kWidths[0], row.bottom};
+    EXPECT_GT(CountPixels(list, firstCell, highlight), 0);
+    EXPECT_GT(CountNear(list, firstCell, highlightText), 0) << "the item's text in the highlight text colour";
+    // The margin at the left of the second cell holds no text: only the background.
+    RECT margin{kWidths[0], row.top, kWidths[0] + 1, row.bottom};
+    int height = row.bottom - row.top;
+    if (GetParam().fullRow) {
+        EXPECT_EQ(CountPixels(list, margin, highlight), height);
+        RECT otherCells{kWidths[0], row.top, client.right, row.bottom};
+        EXPECT_GT(CountNear(list, otherCells, highlightText), 0) << "sub-items in the highlight text colour";
+    } else {
+        EXPECT_EQ(CountPixels(list, margin, SysPixel(COLOR_WINDOW)), height);
+    }
+    for (int other : {0, 2}) {
+        RECT rect = ItemRect(list, other);
+        rect.right = client.right;
+        EXPECT_EQ(CountPixels(list, rect, highlight), 0) << "row " << other;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ListView, Highlight,
+                         ::testing::Values(HighlightCase{"FullRow", true}, HighlightCase{"LabelOnly", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The runs of the thumb colour along a line of a scroll bar: the arrows at
+// the ends and the thumb between them.
+std::vector<std::pair<int, int>> FaceRuns(HWND list, int x, int height, ce::gdi::Pixel face, bool down = true)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int y = 0; y < height; ++y) {
+        if ((down ? PixelAt(list, x, y) : PixelAt(list, y, x)) != face)
+            continue;
+        if (!runs.empty() && runs.back().second == y)
+            runs.back().second = y + 1;
+        else
+            runs.push_back({y, y + 1});
+    }
+    return runs;
+}
+
+TEST_F(ListViewTest, OverflowingRowsScrollByPageAndByDraggingTheThumb)
+{
+    constexpr int kRows = 40;
+    Fill(list, kRows, u"row");
+    Select(list, kRows - 1);
+    SetFocus(list);
+    Pump();
+    notes.clear();
+
+    RECT client{};
+    GetClientRect(list, &client);
+    int perPage = static_cast<int>(SendMessage(list, LVM_GETCOUNTPERPAGE, 0, 0));
+    ASSERT_LT(perPage, kRows);
+    EXPECT_EQ(SendMessage(list, LVM_GETTOPINDEX, 0, 0), 0);
+    EXPECT_GE(ItemRect(list, kRows - 1).top, client.bottom);
+    EXPECT_EQ(CountPixels(list, client, SysPixel(COLOR_HIGHLIGHT)), 0) << "the selected last row is not drawn";
+
+    // The thumb is the middle run of the face colour down the bar.
+    const int x = client.right - 2;
+    auto runs = FaceRuns(list, x, client.bottom, SysPixel(COLOR_BTNFACE));
+    ASSERT_EQ(runs.size(), 3u) << "two arrows and a thumb";
+    int thumbBottom = runs[1].second;
+
+    Tap(list, POINT{x, (thumbBottom + runs[2].first) / 2});
+    EXPECT_EQ(SendMessage(list, LVM_GETTOPINDEX, 0, 0), perPage) << "a tap below the thumb pages down";
+    Tap(list, POINT{x, runs[0].second + 1});
+    EXPECT_EQ(SendMessage(list, LVM_GETTOPINDEX, 0, 0), 0) << "a tap above the thumb pages up";
+
+    runs = FaceRuns(list, x, client.bottom, SysPixel(COLOR_BTNFACE));
+    ASSERT_EQ(runs.size(), 3u);
+    int thumbMiddle = (runs[1].first + runs[1].second) / 2;
+    ce::windows::PostPointerMessage(WM_LBUTTONDOWN, ScreenPoint(list, POINT{x, thumbMiddle}));
+    Pump(); // the list holds the pen from here on
+    ce::windows::PostPointerMessage(WM_MOUSEMOVE, ScreenPoint(list, POINT{x, client.bottom + 40}));
+    ce::windows::PostPointerMessage(WM_LBUTTONUP, ScreenPoint(list, POINT{x, client.bottom + 40}));
+    Pump();
+
+    EXPECT_EQ(SendMessage(list, LVM_GETTOPINDEX, 0, 0), kRows - perPage);
+    RECT last = ItemRect(list, kRows - 1);
+    EXPECT_LE(last.bottom, client.bottom) << "the last row is in view";
+    RECT lastShown{0, last.top, client.right - 20, last.bottom};
+    EXPECT_GT(CountPixels(list, lastShown, SysPixel(COLOR_HIGHLIGHT)), 0) << "and drawn";
+    LVHITTESTINFO hit{};
+    hit.pt = POINT{5, (last.top + last.bottom) / 2};
+    EXPECT_EQ(SendMessage(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), kRows - 1);
+    EXPECT_TRUE(Codes(kListId).empty()) << "the scroll bar sends no clicks";
+}
+
+TEST_F(ListViewTest, ColumnsWiderThanTheListScrollSideways)
+{
+    Fill(list, 3, u"row");
+    Pump();
+    notes.clear();
+    RECT client{};
+    GetClientRect(list, &client);
+    ASSERT_LT(client.right, 470) << "the six columns overflow";
+    const POINT lastColumnSpot{client.right - 4, (ItemRect(list, 1).top + ItemRect(list, 1).bottom) / 2};
+    Tap(list, lastColumnSpot);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_LT(notes.back().column, 5);
+
+    const int y = client.bottom - 2;
+    auto runs = FaceRuns(list, y, client.right, SysPixel(COLOR_BTNFACE), false);
+    ASSERT_EQ(runs.size(), 3u) << "two arrows and a thumb along the bottom";
+    int thumbMiddle = (runs[1].first + runs[1].second) / 2;
+    ce::windows::PostPointerMessage(WM_LBUTTONDOWN, ScreenPoint(list, POINT{thumbMiddle, y}));
+    Pump();
+    ce::windows::PostPointerMessage(WM_MOUSEMOVE, ScreenPoint(list, POINT{client.right + 40, y}));
+    ce::windows::PostPointerMessage(WM_LBUTTONUP, ScreenPoint(list, POINT{client.right + 40, y}));
+    Pump();
+
+    EXPECT_EQ(ItemRect(list, 1).right, client.right) << "the last column's end is in view";
+    notes.clear();
+    Tap(list, lastColumnSpot);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back().code, NM_CLICK);
+    EXPECT_EQ(notes.back().item, 1);
+    EXPECT_EQ(notes.back().column, 5);
+    EXPECT_EQ(PixelAt(list, client.right - 1, 2), SysPixel(COLOR_BTNSHADOW))
+        << "the header moved with the cells: the last column's divider at the right edge";
+}
+
+// --- what a change costs on screen ---------------------------------------------
+
+enum class Expect { Nothing, RowOne, BarOnly };
+
+struct UpdateCase {
+    const char* name;
+    std::function<void(HWND)> change;
+    Expect expect;
+};
+
+class Updates : public ListViewTest, public ::testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(Updates, InvalidateOnlyWhatChangedOnScreen)
+{
+    Fill(list, 40, u"row");
+    Pump();
+    RECT update{};
+    ASSERT_FALSE(GetUpdateRect(list, &update, FALSE));
+
+    GetParam().change(list);
+
+    bool pending = GetUpdateRect(list, &update, FALSE);
+    RECT row = ItemRect(list, 1);
+    switch (GetParam().expect) {
+    case Expect::Nothing:
+        EXPECT_FALSE(pending);
+        break;
+    case Expect::RowOne:
+        ASSERT_TRUE(pending);
+        EXPECT_EQ(update.top, row.top);
+        EXPECT_EQ(update.bottom, row.bottom);
+        break;
+    case Expect::BarOnly:
+        if (pending) {
+            EXPECT_GT(update.left, kWidths[0]) << "no row is drawn again";
+        }
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ListView, Updates,
+    ::testing::Values(
+        UpdateCase{"ShownCellChanged", [](HWND l) { PutRow(l, 1, MakeRow(7, u"other")); }, Expect::RowOne},
+        UpdateCase{"ShownCellRewrittenAlike", [](HWND l) { PutRow(l, 1, MakeRow(1, u"row")); }, Expect::Nothing},
+        UpdateCase{"HiddenRowChanged", [](HWND l) { PutRow(l, 35, MakeRow(7, u"other")); }, Expect::Nothing},
+        UpdateCase{"AppendedOutOfView", [](HWND l) { PutRow(l, 40, MakeRow(0, u"new")); }, Expect::BarOnly},
+        UpdateCase{"DeletedOutOfView", [](HWND l) { TrimRows(l, 39); }, Expect::BarOnly}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace common_controls_test

@@ -1,0 +1,243 @@
+// TrackPopupMenuEx: the pop-up's place and look, taps and keys that choose
+// or dismiss it, and the nested loop that keeps other windows' timers going.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "drawing/color.h"
+#include "menus/popup_window.h"
+#include "windows.h"
+#include "windows/input.h"
+#include "windows/painting.h"
+
+namespace {
+
+std::vector<WORD> commands;   // WM_COMMAND ids the owner got
+bool trackingReturned = false; // set right after TrackPopupMenuEx returns
+int commandsBeforeReturn = 0;
+
+// Runs inside the nested loop, once per tick of the ticker window.
+std::function<void(int tick)> onTick;
+int ticks = 0;
+
+LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND) {
+        commands.push_back(LOWORD(wParam));
+        if (!trackingReturned)
+            ++commandsBeforeReturn;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TickerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_TIMER) {
+        ++ticks;
+        if (onTick)
+            onTick(ticks);
+        // A pop-up that never closes would hang the test; end it instead.
+        if (ticks == 5000)
+            PostMessage(window, WM_KEYDOWN, VK_ESCAPE, 0);
+        return 0;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+HWND OpenPopup()
+{
+    return FindWindow(ce::menus::kPopupClass, nullptr);
+}
+
+RECT RectOf(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+POINT Centre(const RECT& rect)
+{
+    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+void Tap(POINT screen)
+{
+    ce::windows::PostPointerMessage(WM_LBUTTONDOWN, screen);
+    ce::windows::PostPointerMessage(WM_LBUTTONUP, screen);
+}
+
+class PopupTracking : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("CE_DISPLAY", "headless", 1);
+        const std::pair<LPCWSTR, WNDPROC> classes[] = {{u"MenuOwner", OwnerProc}, {u"MenuTicker", TickerProc}};
+        for (auto [name, procedure] : classes) {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = procedure;
+            wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+            wc.lpszClassName = name;
+            RegisterClass(&wc); // an earlier test may have registered it
+        }
+        owner = CreateWindowEx(0, u"MenuOwner", u"Owner", WS_POPUP | WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr,
+                               nullptr, nullptr);
+        ticker = CreateWindowEx(0, u"MenuTicker", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(owner, nullptr);
+        ASSERT_NE(ticker, nullptr);
+        SetTimer(ticker, 1, 1, nullptr);
+        menu = LoadMenu(GetModuleHandle(nullptr), MAKEINTRESOURCE(108));
+        ASSERT_NE(menu, nullptr);
+        Pump();
+        commands.clear();
+        ticks = 0;
+        trackingReturned = false;
+        commandsBeforeReturn = 0;
+    }
+
+    void TearDown() override
+    {
+        onTick = nullptr;
+        DestroyMenu(menu);
+        DestroyWindow(ticker);
+        DestroyWindow(owner);
+        Pump();
+    }
+
+    static void Pump()
+    {
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE) && message.message != WM_TIMER)
+            DispatchMessage(&message);
+    }
+
+    BOOL Track(UINT flags, POINT at)
+    {
+        BOOL result = TrackPopupMenuEx(GetSubMenu(menu, 0), flags, at.x, at.y, owner, nullptr);
+        trackingReturned = true;
+        return result;
+    }
+
+    HWND owner = nullptr;
+    HWND ticker = nullptr;
+    HMENU menu = nullptr;
+};
+
+TEST_F(PopupTracking, ATapChoosesTheItemWhileOtherTimersKeepFiring)
+{
+    RECT shown{};
+    onTick = [&](int tick) {
+        if (tick == 3) {
+            shown = RectOf(OpenPopup());
+            Tap(Centre(shown));
+        }
+    };
+    EXPECT_EQ(Track(0, POINT{50, 100}), TRUE);
+    EXPECT_GE(ticks, 3) << "the ticker's timer ran inside the loop";
+    EXPECT_EQ(shown.left, 50);
+    EXPECT_EQ(shown.top, 100);
+    EXPECT_EQ(OpenPopup(), nullptr) << "the pop-up window is gone on return";
+    EXPECT_TRUE(commands.empty()) << "nothing before the call returned";
+    Pump();
+    EXPECT_EQ(commands, std::vector<WORD>{65535});
+    EXPECT_EQ(commandsBeforeReturn, 0);
+}
+
+struct Case {
+    const char* name;
+    UINT flags;
+    std::function<void(const RECT& popup)> act;
+    BOOL result;
+    std::vector<WORD> commands;
+};
+
+TEST_F(PopupTracking, TapsKeysAndQuitEndThePopupAsTheyShould)
+{
+    const Case cases[] = {
+        {"tap on the item with TPM_RETURNCMD", TPM_RETURNCMD, [](const RECT& r) { Tap(Centre(r)); }, 65535, {}},
+        {"tap on the item with TPM_NONOTIFY", TPM_NONOTIFY, [](const RECT& r) { Tap(Centre(r)); }, TRUE, {}},
+        {"tap outside", 0, [](const RECT&) { Tap(POINT{5, 300}); }, FALSE, {}},
+        {"pen down on the item, up outside, then Escape", 0,
+         [this](const RECT& r) {
+             ce::windows::PostPointerMessage(WM_LBUTTONDOWN, Centre(r));
+             ce::windows::PostPointerMessage(WM_LBUTTONUP, POINT{r.right + 20, r.bottom + 20});
+             PostMessage(owner, WM_KEYDOWN, VK_ESCAPE, 0);
+         },
+         FALSE, {}},
+        {"Escape", 0, [this](const RECT&) { PostMessage(owner, WM_KEYDOWN, VK_ESCAPE, 0); }, FALSE, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        commands.clear();
+        ticks = 0;
+        onTick = [&](int tick) {
+            if (tick == 2)
+                c.act(RectOf(OpenPopup()));
+        };
+        EXPECT_EQ(Track(c.flags, POINT{60, 80}), c.result);
+        EXPECT_EQ(OpenPopup(), nullptr);
+        Pump();
+        EXPECT_EQ(commands, c.commands);
+    }
+}
+
+TEST_F(PopupTracking, AQuitClosesThePopupAndIsPostedAgain)
+{
+    onTick = [](int tick) {
+        if (tick == 2)
+            PostQuitMessage(7);
+    };
+    EXPECT_EQ(Track(0, POINT{60, 80}), FALSE);
+    EXPECT_EQ(OpenPopup(), nullptr);
+    MSG message{};
+    bool quit = false;
+    while (!quit && PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+        quit = message.message == WM_QUIT;
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(message.wParam, 7u);
+}
+
+TEST_F(PopupTracking, APopupThatWouldLeaveTheScreenIsShiftedLeftAndUp)
+{
+    RECT shown{};
+    onTick = [&](int tick) {
+        if (tick == 2) {
+            shown = RectOf(OpenPopup());
+            PostMessage(owner, WM_KEYDOWN, VK_ESCAPE, 0);
+        }
+    };
+    Track(0, POINT{230, 315});
+    EXPECT_EQ(shown.right, 240);
+    EXPECT_EQ(shown.bottom, 320);
+    EXPECT_LT(shown.left, 230);
+    EXPECT_LT(shown.top, 315);
+}
+
+TEST_F(PopupTracking, ThePopupIsFramedWhiteAndHighlightsTheItemUnderThePen)
+{
+    using ce::gdi::ToPixel;
+    ce::gdi::Pixel frame = 0, face = 0, underPen = 0;
+    onTick = [&](int tick) {
+        HWND popup = OpenPopup();
+        RECT r = RectOf(popup);
+        POINT item = Centre(r);
+        auto surface = ce::windows::SurfaceOf(popup);
+        if (tick == 2) {
+            frame = surface->At(0, 0);
+            face = surface->At(2, 1);
+            ce::windows::PostPointerMessage(WM_LBUTTONDOWN, item);
+        }
+        if (tick == 4) {
+            underPen = surface->At(2, 1);
+            ce::windows::PostPointerMessage(WM_LBUTTONUP, item);
+        }
+    };
+    EXPECT_EQ(Track(0, POINT{40, 40}), TRUE);
+    EXPECT_EQ(frame, ToPixel(GetSysColor(COLOR_WINDOWFRAME)));
+    EXPECT_EQ(face, ToPixel(GetSysColor(COLOR_MENU)));
+    EXPECT_EQ(underPen, ToPixel(GetSysColor(COLOR_HIGHLIGHT)));
+}
+
+} // namespace

@@ -1,0 +1,24 @@
+// Resource and control identifiers of the viewer.
+#pragma once
+
+#define IDI_VIEWER 101
+#define IDM_MAIN 102
+#define IDR_MENUBAR 102
+#define IDD_ABOUT 103
+#define IDD_MAIN 104
+#define IDM_ROW_POPUP 108
+#define IDB_ABOUT_STRIP 117
+
+#define IDC_TCP_LIST 1001
+#define IDC_UDP_LIST 1005
+#define IDC_PAGE_TABS 1006
+#define IDC_TITLE_BANNER 1007
+#define IDC_ICMP_LIST 1008
+
+#define IDM_HELP_BUTTON 40007
+#define IDS_HELP 40009
+#define IDM_ABOUT 40010
+#define IDS_SECOND_BUTTON 40013
+#define IDM_SECOND_BUTTON 40014
+#define IDM_MENU_DISCONNECT 40015
+#define IDM_ROW_DISCONNECT 65535
