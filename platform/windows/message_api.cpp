@@ -1,3 +1,4 @@
+#include "session/session_calls.h" // desktop session
 #include "windows/message_queue.h"
 #include "windows/window_manager.h"
 
@@ -11,6 +12,7 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         for (const auto& top : WindowManager::Instance().TopLevelWindows())
             if (!top->destroyed && top->procedure)
                 top->procedure(top->handle, message, wParam, lParam);
+        ce::session::BroadcastToPeers(message, wParam, lParam); // desktop session
         return 0;
     }
     auto object = FindWindowObject(window);

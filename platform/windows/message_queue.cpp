@@ -65,6 +65,42 @@ void MessageQueue::Wake()
         externalWake();
 }
 
+void MessageQueue::Send(std::function<void()> work)
+{
+    std::function<void()> externalWake;
+    {
+        std::lock_guard lock(mutex_);
+        sent_.push_back(std::move(work));
+        externalWake = externalWake_;
+    }
+    wake_.notify_all();
+    if (externalWake)
+        externalWake();
+}
+
+void MessageQueue::RunSent()
+{
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(sent_);
+    }
+    for (auto& work : batch)
+        work();
+}
+
+bool MessageQueue::Pending()
+{
+    std::function<HWND()> source;
+    {
+        std::lock_guard lock(mutex_);
+        if (quit_ || !posted_.empty())
+            return true;
+        source = paintSource_;
+    }
+    return source && source() != nullptr;
+}
+
 void MessageQueue::SetPaintSource(std::function<HWND()> source)
 {
     std::lock_guard lock(mutex_);
@@ -101,6 +137,16 @@ bool MessageQueue::Next(MSG& message, HWND window, UINT filterMin, UINT filterMa
 {
     std::unique_lock lock(mutex_);
     for (;;) {
+        // Sent work runs first, one batch per pass, so work that sends itself
+        // again lets the posted messages through before it runs again.
+        if (!sent_.empty()) {
+            std::vector<std::function<void()>> batch;
+            batch.swap(sent_);
+            lock.unlock();
+            for (auto& work : batch)
+                work();
+            lock.lock();
+        }
         auto posted = std::find_if(posted_.begin(), posted_.end(),
                                    [&](const MSG& m) { return Passes(m, window, filterMin, filterMax); });
         if (posted != posted_.end()) {
@@ -137,7 +183,7 @@ bool MessageQueue::Next(MSG& message, HWND window, UINT filterMin, UINT filterMa
         auto next = Clock::time_point::max();
         for (const Timer& timer : timers_)
             next = std::min(next, timer.due);
-        auto ready = [&] { return woken_ || quit_ || !posted_.empty(); };
+        auto ready = [&] { return woken_ || quit_ || !posted_.empty() || !sent_.empty(); };
         if (externalWait_) {
             auto wait = externalWait_;
             lock.unlock();

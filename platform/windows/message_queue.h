@@ -44,6 +44,15 @@ public:
     // Wakes a waiting Next(), for example after an invalidation.
     void Wake();
 
+    // Work sent from another thread (the desktop session's requests) runs on
+    // this queue's thread inside Next(), as messages sent across threads do,
+    // so a nested modal loop keeps serving it.
+    void Send(std::function<void()> work);
+    // Runs the work sent so far; for a thread that waits outside Next().
+    void RunSent();
+    // True when a posted message, the quit request or a paint waits.
+    bool Pending();
+
     DWORD lastMessagePos = 0;
     LONG lastMessageTime = 0;
 
@@ -62,6 +71,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<MSG> posted_;
+    std::vector<std::function<void()>> sent_;
     std::vector<Timer> timers_;
     std::function<HWND()> paintSource_;
     std::function<void(Clock::time_point)> externalWait_;

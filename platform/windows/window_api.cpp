@@ -4,6 +4,8 @@
 #include "base/text_convert.h"
 #include "controls/system_classes.h"
 #include "display/display.h"
+#include "session/session_calls.h" // desktop session
+#include "session/session_server.h" // desktop session
 #include "wctext.h"
 #include "windows/message_queue.h"
 #include "windows/painting.h"
@@ -154,6 +156,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
+    if (!(style & WS_CHILD))
+        ce::session::JoinSession(); // desktop session: the first top-level window joins
     if (parentObject && (style & WS_CHILD))
         parentObject->children.push_back(handle);
 
@@ -197,6 +201,8 @@ BOOL DestroyWindow(HWND window)
 
 BOOL IsWindow(HWND window)
 {
+    if (auto forwarded = ce::session::ForwardIsWindow(window)) // desktop session
+        return *forwarded;
     auto object = FindWindowObject(window);
     return object && !object->destroyed;
 }
@@ -298,6 +304,8 @@ int GetDlgCtrlID(HWND window)
 
 BOOL ShowWindow(HWND window, int command)
 {
+    if (auto forwarded = ce::session::ForwardShowWindow(window, command)) // desktop session
+        return *forwarded;
     auto object = FindWindowObject(window);
     if (!object)
         return FALSE;
@@ -559,6 +567,8 @@ BOOL SetWindowText(HWND window, LPCWSTR text)
 
 int GetWindowText(HWND window, LPWSTR buffer, int maxCount)
 {
+    if (auto forwarded = ce::session::ForwardGetWindowText(window, buffer, maxCount)) // desktop session
+        return *forwarded;
     if (buffer == nullptr || maxCount <= 0 || !IsWindow(window))
         return 0;
     buffer[0] = 0;
@@ -583,11 +593,13 @@ HWND FindWindow(LPCWSTR className, LPCWSTR windowName)
             continue;
         return top->handle;
     }
-    return nullptr;
+    return ce::session::FindWindowInPeers(className, windowName); // desktop session
 }
 
 BOOL SetForegroundWindow(HWND window)
 {
+    if (auto forwarded = ce::session::ForwardSetForegroundWindow(window)) // desktop session
+        return *forwarded;
     auto object = FindWindowObject(window);
     if (!object)
         return FALSE;

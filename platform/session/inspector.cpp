@@ -1,0 +1,101 @@
+#include "session/inspector.h"
+
+#include "session/peer_call.h"
+#include "session/peer_directory.h"
+
+namespace ce::session {
+
+namespace {
+
+Outcome Describe(const PeerReply& reply, pid_t pid)
+{
+    switch (reply.outcome) {
+    case CallOutcome::Answered:
+        if (reply.status == Status::Ok)
+            return {true, {}};
+        return {false, reply.reason.empty() ? "refused" : reply.reason};
+    case CallOutcome::Gone:
+        return {false, "process " + std::to_string(pid) + " is not in the session"};
+    case CallOutcome::Silent:
+        return {false, "process " + std::to_string(pid) + " did not answer in time"};
+    case CallOutcome::Unreachable:
+        break;
+    }
+    return {false, "process " + std::to_string(pid) + " cannot be reached"};
+}
+
+Outcome Expect(const PeerReply& reply, pid_t pid)
+{
+    Outcome outcome = Describe(reply, pid);
+    if (outcome && !reply.Fields().Finished())
+        return {false, "malformed reply"};
+    return outcome;
+}
+
+std::vector<std::uint8_t> Simple(Op op)
+{
+    return Writer().U8(static_cast<std::uint8_t>(op)).Take();
+}
+
+} // namespace
+
+std::vector<ProcessInfo> Inspector::Processes() const
+{
+    std::vector<ProcessInfo> processes;
+    for (pid_t pid : ListedPeers()) {
+        PeerReply reply = CallPeer(pid, Simple(Op::Hello), bound_);
+        if (!reply.Ok())
+            continue;
+        Reader reader = reply.Fields();
+        ProcessInfo info{pid, reader.Text(), reader.U32()};
+        if (reader.Finished())
+            processes.push_back(std::move(info));
+    }
+    return processes;
+}
+
+std::optional<WindowReport> Inspector::Report(pid_t pid, std::string* error) const
+{
+    PeerReply reply = CallPeer(pid, Simple(Op::Report), bound_);
+    Outcome outcome = Describe(reply, pid);
+    std::optional<WindowReport> report;
+    if (outcome) {
+        Reader reader = reply.Fields();
+        report = ReadReport(reader);
+        if (!report)
+            outcome = {false, "malformed report"};
+    }
+    if (error)
+        *error = outcome.error;
+    return report;
+}
+
+Outcome Inspector::Tap(pid_t pid, int x, int y) const
+{
+    return Expect(CallPeer(pid, Writer().U8(static_cast<std::uint8_t>(Op::Tap)).I32(x).I32(y).Take(), bound_), pid);
+}
+
+Outcome Inspector::Key(pid_t pid, unsigned virtualKey) const
+{
+    return Expect(CallPeer(pid, Writer().U8(static_cast<std::uint8_t>(Op::Key)).U32(virtualKey).Take(), bound_), pid);
+}
+
+Outcome Inspector::WaitIdle(pid_t pid) const
+{
+    return Expect(CallPeer(pid, Simple(Op::WaitIdle), bound_), pid);
+}
+
+Outcome Inspector::WriteScreenPng(pid_t pid, const std::filesystem::path& path) const
+{
+    return WriteWindowPng(pid, 0, path);
+}
+
+Outcome Inspector::WriteWindowPng(pid_t pid, std::uint32_t window, const std::filesystem::path& path) const
+{
+    std::error_code ignored;
+    auto absolute = std::filesystem::absolute(path, ignored);
+    auto request = Writer().U8(static_cast<std::uint8_t>(Op::WritePng)).U64(window).Text(absolute.string()).Take();
+    return Expect(CallPeer(pid, request, bound_), pid);
+}
+
+} // namespace ce::session

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "session/window_report.h"
+
+namespace ce::session {
+
+// What a request to a process came to: done, or why not.
+struct Outcome {
+    bool ok = false;
+    std::string error;
+    explicit operator bool() const { return ok; }
+};
+
+struct ProcessInfo {
+    pid_t pid = 0;
+    std::string program;
+    std::uint32_t topLevelWindows = 0;
+};
+
+// Sees and drives the device's processes from outside, through the desktop
+// session of the device root in effect.
+class Inspector {
+public:
+    explicit Inspector(std::chrono::milliseconds bound = std::chrono::seconds(10)) : bound_(bound) {}
+
+    // The live processes of the session; stale sockets are cleared on the way.
+    std::vector<ProcessInfo> Processes() const;
+
+    std::optional<WindowReport> Report(pid_t pid, std::string* error = nullptr) const;
+    // A pen tap (down, then up once the down is handled) at screen pixels.
+    Outcome Tap(pid_t pid, int x, int y) const;
+    // A key press and release, to the focus or the foreground window.
+    Outcome Key(pid_t pid, unsigned virtualKey) const;
+    // Answers once the process's window thread has no message or paint waiting.
+    Outcome WaitIdle(pid_t pid) const;
+    // The whole composed screen, or one top-level window (a handle from the report).
+    Outcome WriteScreenPng(pid_t pid, const std::filesystem::path& path) const;
+    Outcome WriteWindowPng(pid_t pid, std::uint32_t window, const std::filesystem::path& path) const;
+
+private:
+    std::chrono::milliseconds bound_;
+};
+
+} // namespace ce::session

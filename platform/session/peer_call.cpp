@@ -1,0 +1,66 @@
+#include "session/peer_call.h"
+
+#include "session/peer_directory.h"
+#include "session/unix_socket.h"
+#include "windows/message_queue.h"
+
+namespace ce::session {
+
+namespace {
+
+void ServeSentWork()
+{
+    ce::windows::MessageQueue::ForCurrentThread()->RunSent();
+}
+
+} // namespace
+
+Reader PeerReply::Fields() const
+{
+    return Reader(std::span<const std::uint8_t>(payload).subspan(payload.empty() ? 0 : 1));
+}
+
+PeerReply CallPeer(pid_t pid, const std::vector<std::uint8_t>& request, std::chrono::milliseconds bound)
+{
+    PeerReply reply;
+    UniqueFd socket;
+    switch (ConnectTo(SocketPath(pid), socket)) {
+    case ConnectResult::Refused:
+        RemovePeerSocket(pid);
+        reply.outcome = CallOutcome::Gone;
+        return reply;
+    case ConnectResult::Missing:
+        reply.outcome = CallOutcome::Gone;
+        return reply;
+    case ConnectResult::Failed:
+        return reply;
+    case ConnectResult::Connected:
+        break;
+    }
+    // The listener must be the process the file names, run by this user.
+    if (SameUserPeer(socket.Get()) != pid)
+        return reply;
+    auto deadline = Clock::now() + bound;
+    IoResult sent = SendFrame(socket.Get(), request, deadline);
+    IoResult received = sent == IoResult::Done ? ReceiveFrame(socket.Get(), reply.payload, deadline, ServeSentWork) : sent;
+    if (received == IoResult::TimedOut) {
+        reply.outcome = CallOutcome::Silent;
+        return reply;
+    }
+    if (received != IoResult::Done || reply.payload.empty())
+        return reply;
+    reply.outcome = CallOutcome::Answered;
+    auto status = reply.payload.front();
+    if (status > static_cast<std::uint8_t>(Status::Failed)) {
+        reply.reason = "malformed reply";
+        return reply;
+    }
+    reply.status = static_cast<Status>(status);
+    if (reply.status != Status::Ok) {
+        Reader reader = reply.Fields();
+        reply.reason = reader.Text();
+    }
+    return reply;
+}
+
+} // namespace ce::session

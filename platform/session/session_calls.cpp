@@ -1,0 +1,140 @@
+#include "session/session_calls.h"
+
+#include <algorithm>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "session/foreign_handle.h"
+#include "session/peer_call.h"
+#include "session/peer_directory.h"
+#include "session/request_handlers.h"
+#include "winbase.h"
+#include "winerror.h"
+#include "winuser.h"
+
+namespace ce::session {
+
+namespace {
+
+void ReportSilence(pid_t pid)
+{
+    std::fprintf(stderr, "desktop session: process %d did not answer within %lld ms; going on without it\n",
+                 static_cast<int>(pid), static_cast<long long>(kPeerAnswerBound.count()));
+}
+
+PeerReply Call(pid_t pid, const std::vector<std::uint8_t>& request)
+{
+    PeerReply reply = CallPeer(pid, request);
+    if (reply.outcome == CallOutcome::Silent)
+        ReportSilence(pid);
+    return reply;
+}
+
+std::optional<ForeignHandle> Foreign(HWND window)
+{
+    return DecodeForeignHandle(window, ::getpid());
+}
+
+// One window request to the owner; nothing when the owner gave no answer.
+std::optional<PeerReply> AskOwner(const ForeignHandle& foreign, Op op, std::optional<std::int32_t> argument)
+{
+    Writer writer;
+    writer.U8(static_cast<std::uint8_t>(op)).U64(foreign.local);
+    if (argument)
+        writer.I32(*argument);
+    PeerReply reply = Call(foreign.pid, writer.Take());
+    if (!reply.Ok())
+        return std::nullopt;
+    return reply;
+}
+
+std::optional<BOOL> ForwardFlag(HWND window, Op op, std::optional<std::int32_t> argument)
+{
+    auto foreign = Foreign(window);
+    if (!foreign)
+        return std::nullopt;
+    auto reply = AskOwner(*foreign, op, argument);
+    if (!reply) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    Reader reader = reply->Fields();
+    BOOL result = reader.I32() != 0 ? TRUE : FALSE;
+    return reader.Finished() ? result : FALSE;
+}
+
+} // namespace
+
+HWND FindWindowInPeers(LPCWSTR className, LPCWSTR windowName)
+{
+    bool hasClass = className != nullptr && !IS_INTRESOURCE(className);
+    Writer writer;
+    writer.U8(static_cast<std::uint8_t>(Op::FindWindow));
+    writer.U8(hasClass).Text16(hasClass ? std::u16string_view(className) : std::u16string_view());
+    writer.U8(windowName != nullptr).Text16(windowName ? std::u16string_view(windowName) : std::u16string_view());
+    auto request = writer.Take();
+    for (pid_t pid : ListedPeers()) {
+        PeerReply reply = Call(pid, request);
+        if (!reply.Ok())
+            continue;
+        Reader reader = reply.Fields();
+        std::uint64_t found = reader.U64();
+        if (reader.Finished() && IsLocalHandleShape(found))
+            return MakeForeignHandle(pid, static_cast<std::uint32_t>(found));
+    }
+    return nullptr;
+}
+
+std::optional<BOOL> ForwardShowWindow(HWND window, int command)
+{
+    return ForwardFlag(window, Op::ShowWindow, command);
+}
+
+std::optional<BOOL> ForwardSetForegroundWindow(HWND window)
+{
+    return ForwardFlag(window, Op::SetForeground, std::nullopt);
+}
+
+std::optional<BOOL> ForwardIsWindow(HWND window)
+{
+    return ForwardFlag(window, Op::IsWindow, std::nullopt);
+}
+
+std::optional<int> ForwardGetWindowText(HWND window, LPWSTR buffer, int maxCount)
+{
+    auto foreign = Foreign(window);
+    if (!foreign)
+        return std::nullopt;
+    if (buffer == nullptr || maxCount <= 0)
+        return 0;
+    buffer[0] = 0;
+    auto reply = AskOwner(*foreign, Op::GetWindowText, std::min(maxCount, 65536));
+    if (!reply)
+        return 0;
+    Reader reader = reply->Fields();
+    std::u16string text = reader.Text16();
+    if (!reader.Finished())
+        return 0;
+    std::size_t count = std::min<std::size_t>(text.size(), static_cast<std::size_t>(maxCount) - 1);
+    std::copy_n(text.begin(), count, buffer);
+    buffer[count] = 0;
+    return static_cast<int>(count);
+}
+
+void BroadcastToPeers(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!CrossesProcesses(message, lParam))
+        return;
+    auto request = Writer()
+                       .U8(static_cast<std::uint8_t>(Op::Broadcast))
+                       .U32(message)
+                       .U64(static_cast<std::uint64_t>(wParam))
+                       .I64(static_cast<std::int64_t>(lParam))
+                       .Take();
+    for (pid_t pid : ListedPeers())
+        Call(pid, request);
+}
+
+} // namespace ce::session

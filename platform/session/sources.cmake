@@ -1,0 +1,16 @@
+target_sources(ceplat PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/gui_runner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/inspector.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/peer_call.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/peer_directory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/request_handlers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/session_calls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/session_server.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unix_socket.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_report.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wire.cpp)
+find_package(Threads REQUIRED)
+target_link_libraries(ceplat PRIVATE Threads::Threads)
+
+# The inspector's command-line face, built with the session.
+include(${CMAKE_CURRENT_LIST_DIR}/../programs/inspect/program.cmake)

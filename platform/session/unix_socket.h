@@ -1,0 +1,40 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "session/unique_fd.h"
+
+namespace ce::session {
+
+using Clock = std::chrono::steady_clock;
+
+// A listening stream socket at the path, readable and writable by its owner
+// only. It is bound under a temporary name and renamed into place once it
+// listens, so a client never finds a socket that refuses it while it starts.
+UniqueFd ListenAt(const std::filesystem::path& path);
+
+enum class ConnectResult { Connected, Refused, Missing, Failed };
+// Connects without waiting; Refused means nobody listens there (a stale
+// socket file), Missing that there is no such file.
+ConnectResult ConnectTo(const std::filesystem::path& path, UniqueFd& socket);
+
+// The process at the other end, when it runs as the same user.
+std::optional<pid_t> SameUserPeer(int socket);
+
+// A frame is a 32-bit length followed by that many bytes.
+inline constexpr std::uint32_t kMaxFrame = 16u << 20;
+
+enum class IoResult { Done, Closed, TimedOut, Failed };
+IoResult SendFrame(int socket, const std::vector<std::uint8_t>& payload, Clock::time_point deadline);
+// While waiting, calls idle (when given) between short polls, so the calling
+// thread can serve work sent to it.
+IoResult ReceiveFrame(int socket, std::vector<std::uint8_t>& payload, Clock::time_point deadline,
+                      void (*idle)() = nullptr);
+
+} // namespace ce::session

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ce::session {
+
+// The session's messages. A request is an operation byte and its fields; a
+// reply is a status byte and, when the status is Ok, the operation's fields.
+// Numbers travel in the host's byte order (both ends share the machine);
+// text is a 32-bit count and its units.
+enum class Op : std::uint8_t {
+    Hello = 1,         // -> name, top-level window count
+    FindWindow,        // has class, class, has title, title -> local handle or 0
+    ShowWindow,        // handle, command -> result
+    SetForeground,     // handle -> result
+    IsWindow,          // handle -> result
+    GetWindowText,     // handle, capacity -> text
+    Broadcast,         // message, wParam, lParam -> (nothing)
+    Report,            // -> window report
+    WritePng,          // handle (0: the whole screen), path -> (nothing)
+    Tap,               // x, y -> (nothing)
+    Key,               // virtual key -> (nothing)
+    WaitIdle,          // -> (nothing)
+};
+
+enum class Status : std::uint8_t {
+    Ok = 0,
+    Refused = 1, // a malformed or unacceptable request; a reason follows
+    Failed = 2,  // understood but could not be done; a reason follows
+};
+
+inline constexpr std::uint32_t kMaxText = 1u << 20;
+
+class Writer {
+public:
+    Writer& U8(std::uint8_t value);
+    Writer& U32(std::uint32_t value);
+    Writer& I32(std::int32_t value);
+    Writer& U64(std::uint64_t value);
+    Writer& I64(std::int64_t value);
+    Writer& Text(std::string_view text);
+    Writer& Text16(std::u16string_view text);
+    std::vector<std::uint8_t> Take() { return std::move(bytes_); }
+
+private:
+    void Raw(const void* data, std::size_t size);
+    std::vector<std::uint8_t> bytes_;
+};
+
+// Reads fields in order. The first short or oversized field spoils the
+// reader, and every later read fails too, so a caller checks Ok() once.
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::uint8_t U8();
+    std::uint32_t U32();
+    std::int32_t I32();
+    std::uint64_t U64();
+    std::int64_t I64();
+    std::string Text();
+    std::u16string Text16();
+    bool Ok() const { return ok_; }
+    // True when every byte was read and nothing went wrong.
+    bool Finished() const { return ok_ && offset_ == bytes_.size(); }
+
+private:
+    bool Raw(void* data, std::size_t size);
+    std::span<const std::uint8_t> bytes_;
+    std::size_t offset_ = 0;
+    bool ok_ = true;
+};
+
+std::vector<std::uint8_t> ErrorReply(Status status, std::string_view reason);
+
+} // namespace ce::session

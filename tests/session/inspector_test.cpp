@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "drawing/png_io.h"
+#include "peer_processes.h"
+#include "session/inspector.h"
+#include "session/peer_directory.h"
+#include "session/unix_socket.h"
+#include "session/wire.h"
+#include "support/device_root.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ce::session::Inspector;
+
+// A child window that writes what reaches it into its own text, where the
+// report shows it, and paints itself red.
+LRESULT CALLBACK PadProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto append = [window](const std::string& what) {
+        WCHAR text[256] = {};
+        GetWindowText(window, text, 256);
+        std::u16string updated = text;
+        for (char c : what)
+            updated += static_cast<char16_t>(c);
+        SetWindowText(window, updated.c_str());
+    };
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+        append(std::string(message == WM_LBUTTONDOWN ? "down " : "up ") + std::to_string(LOWORD(lParam)) + "," +
+               std::to_string(HIWORD(lParam)) + ";");
+        return 0;
+    case WM_KEYDOWN:
+        append("key " + std::to_string(wParam) + ";");
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        RECT client;
+        GetClientRect(window, &client);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &client, red);
+        DeleteObject(red);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+void MakeInspectedWindows()
+{
+    WNDCLASS top{};
+    top.lpfnWndProc = DefWindowProc;
+    top.lpszClassName = u"InspectedTop";
+    RegisterClass(&top);
+    WNDCLASS pad{};
+    pad.lpfnWndProc = PadProc;
+    pad.lpszClassName = u"InspectedPad";
+    RegisterClass(&pad);
+    HWND window = CreateWindowEx(0, u"InspectedTop", u"Inspected", WS_POPUP | WS_VISIBLE, 0, 26, 240, 268, nullptr,
+                                 nullptr, nullptr, nullptr);
+    HWND box = CreateWindowEx(0, u"BUTTON", u"Auto refresh", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 10, 10, 120, 20,
+                              window, reinterpret_cast<HMENU>(101), nullptr, nullptr);
+    SendMessage(box, BM_SETCHECK, BST_CHECKED, 0);
+    CreateWindowEx(0, u"EDIT", u"hello", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 40, 120, 20, window,
+                   reinterpret_cast<HMENU>(102), nullptr, nullptr);
+    HWND target = CreateWindowEx(0, u"InspectedPad", u"", WS_CHILD | WS_VISIBLE, 20, 100, 100, 60, window,
+                                 reinterpret_cast<HMENU>(103), nullptr, nullptr);
+    SetFocus(target);
+}
+
+class InspectorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("CE_DISPLAY", "headless", 1);
+        pid = peers.Start(MakeInspectedWindows);
+        ASSERT_NE(pid, 0);
+    }
+
+    testing_support::TempDeviceRoot root;
+    PeerProcesses peers;
+    pid_t pid = 0;
+};
+
+TEST_F(InspectorTest, ReportShowsTheWindowTreeWithControlState)
+{
+    auto report = Inspector().Report(pid);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->pid, pid);
+
+    auto* top = report->Find(u"InspectedTop", u"Inspected");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->depth, 0u);
+    EXPECT_TRUE(top->visible);
+    EXPECT_EQ(std::vector<int>({top->left, top->top, top->right, top->bottom}), std::vector<int>({0, 26, 240, 294}));
+
+    auto* box = report->Find(u"Button");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->id, 101);
+    EXPECT_EQ(box->text, u"Auto refresh");
+    EXPECT_EQ(box->check, 1);
+    EXPECT_EQ(box->parent, top->handle);
+    EXPECT_EQ(box->depth, 1u);
+
+    auto* edit = report->Find(u"Edit");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->id, 102);
+    EXPECT_EQ(edit->text, u"hello");
+
+    auto* pad = report->Find(u"InspectedPad");
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(std::vector<int>({pad->left, pad->top, pad->right, pad->bottom}),
+              std::vector<int>({20, 126, 120, 186}));
+}
+
+TEST_F(InspectorTest, InjectedTapsAndKeysReachTheWindowProcedure)
+{
+    Inspector inspector;
+    ASSERT_TRUE(inspector.Tap(pid, 30, 136));
+    ASSERT_TRUE(inspector.Key(pid, 'Q'));
+    ASSERT_TRUE(inspector.WaitIdle(pid));
+
+    auto report = inspector.Report(pid);
+    ASSERT_TRUE(report);
+    auto* pad = report->Find(u"InspectedPad");
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->text, u"down 10,10;up 10,10;key 81;");
+
+    EXPECT_FALSE(inspector.Tap(pid, 5, 5)) << "no window lies under the navigation bar";
+}
+
+TEST_F(InspectorTest, WritesPngsButNotThroughALink)
+{
+    Inspector inspector;
+    ASSERT_TRUE(inspector.WaitIdle(pid));
+    fs::path screenPath = root.path() / "screen.png";
+    ASSERT_TRUE(inspector.WriteScreenPng(pid, screenPath));
+    auto screen = ce::gdi::ReadPng(screenPath);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->Width(), 240);
+    EXPECT_EQ(screen->Height(), 320);
+    EXPECT_EQ(screen->At(30, 136), 0xFF0000u);
+
+    auto report = inspector.Report(pid);
+    ASSERT_TRUE(report);
+    auto* top = report->Find(u"InspectedTop");
+    ASSERT_NE(top, nullptr);
+    fs::path windowPath = root.path() / "window.png";
+    ASSERT_TRUE(inspector.WriteWindowPng(pid, top->handle, windowPath));
+    auto window = ce::gdi::ReadPng(windowPath);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->Height(), 268);
+
+    fs::path target = root.path() / "elsewhere";
+    fs::path link = root.path() / "link.png";
+    fs::create_symlink(target, link);
+    EXPECT_FALSE(inspector.WriteScreenPng(pid, link));
+    EXPECT_FALSE(fs::exists(target));
+}
+
+// Sends raw bytes as one request and returns the reply's status byte, or -1
+// when the peer closed without an answer.
+int RawRequest(pid_t pid, const std::vector<std::uint8_t>& bytes, bool framed = true)
+{
+    ce::session::UniqueFd socket;
+    if (ce::session::ConnectTo(ce::session::SocketPath(pid), socket) != ce::session::ConnectResult::Connected)
+        return -2;
+    auto deadline = ce::session::Clock::now() + std::chrono::seconds(10);
+    if (framed)
+        ce::session::SendFrame(socket.Get(), bytes, deadline);
+    else
+        send(socket.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    std::vector<std::uint8_t> reply;
+    if (ce::session::ReceiveFrame(socket.Get(), reply, deadline) != ce::session::IoResult::Done || reply.empty())
+        return -1;
+    return reply.front();
+}
+
+TEST_F(InspectorTest, MalformedRequestsAreRefusedOrDroppedAndThePeerServesOn)
+{
+    constexpr int refused = static_cast<int>(ce::session::Status::Refused);
+    EXPECT_EQ(RawRequest(pid, {200}), refused) << "unknown operation";
+    EXPECT_EQ(RawRequest(pid, {static_cast<std::uint8_t>(ce::session::Op::Report), 0}), refused) << "trailing byte";
+    EXPECT_EQ(RawRequest(pid, {static_cast<std::uint8_t>(ce::session::Op::Tap), 1, 2, 3}), refused) << "short";
+    EXPECT_EQ(RawRequest(pid, ce::session::Writer().U8(static_cast<std::uint8_t>(ce::session::Op::FindWindow)).U8(1).U32(0x7FFFFFFF).Take()),
+              refused)
+        << "a text longer than the request";
+    EXPECT_EQ(RawRequest(pid, ce::session::Writer().U8(static_cast<std::uint8_t>(ce::session::Op::ShowWindow)).U64(0xFFFF).I32(SW_SHOW).Take()),
+              refused)
+        << "not a window handle";
+    EXPECT_EQ(RawRequest(pid, {0xFF, 0xFF, 0xFF, 0xFF, 1}, false), -1) << "an oversized frame is dropped";
+
+    EXPECT_TRUE(Inspector().Report(pid)) << "the peer still serves";
+}
+
+TEST_F(InspectorTest, CommandLineProgramPrintsTheReport)
+{
+    std::string command = std::string(CEINSPECT_PATH) + " report " + std::to_string(pid) + " --json";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    while (std::size_t got = fread(buffer, 1, sizeof(buffer), pipe))
+        output.append(buffer, got);
+    int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("\"class\":\"InspectedPad\""), std::string::npos) << output;
+    EXPECT_NE(output.find("\"check\":1"), std::string::npos) << output;
+}
+
+} // namespace

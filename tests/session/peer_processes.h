@@ -1,0 +1,36 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+// Peer processes for session tests: each is a fork of the test that makes
+// its windows, then runs a message loop until it is killed.
+class PeerProcesses {
+public:
+    PeerProcesses() = default;
+    ~PeerProcesses();
+    PeerProcesses(const PeerProcesses&) = delete;
+    PeerProcesses& operator=(const PeerProcesses&) = delete;
+
+    // Starts a peer and waits (bounded) until it answers the session; 0 when
+    // it never did.
+    pid_t Start(std::function<void()> makeWindows);
+    void Kill(pid_t pid);
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+// A top-level window of the class every peer registers. Its procedure leaves
+// a mark file in the device root's "marks" folder for what it sees, named
+// "<pid>-<window text>-<what>".
+HWND MakePeerWindow(const char16_t* title, RECT place = {0, 26, 240, 320});
+
+std::filesystem::path MarkPath(pid_t pid, const std::string& title, const std::string& what);
+void Mark(const std::string& title, const std::string& what);
