@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "base/text_convert.h"
+#include "commctrl.h"
 #include "wctext.h"
 #include "windows/window_manager.h"
 
@@ -14,29 +15,9 @@ namespace ce::session {
 
 namespace {
 
-// Control messages by number: the controls' headers belong to their owners.
-constexpr UINT kListViewGetItemCount = 0x1004;
-constexpr UINT kListViewGetColumnWidth = 0x101D;
-constexpr UINT kListViewGetItemText = 0x1073;
-constexpr UINT kTabGetItemCount = 0x1304;
-constexpr UINT kTabGetCurSel = 0x130B;
 constexpr std::int32_t kMaxRows = 10000;
 constexpr int kMaxColumns = 64;
 constexpr int kCellCapacity = 1024;
-
-// The list-view item layout of the public documentation, for LVM_GETITEMTEXTW.
-struct ListViewItem {
-    UINT mask;
-    int iItem;
-    int iSubItem;
-    UINT state;
-    UINT stateMask;
-    LPWSTR pszText;
-    int cchTextMax;
-    int iImage;
-    LPARAM lParam;
-    int iIndent;
-};
 
 bool IsClass(const std::u16string& name, const char16_t* wanted)
 {
@@ -56,10 +37,10 @@ std::u16string TextOf(HWND window)
 
 std::vector<std::vector<std::u16string>> ListRows(HWND list)
 {
-    auto count = static_cast<std::int32_t>(SendMessage(list, kListViewGetItemCount, 0, 0));
+    auto count = static_cast<std::int32_t>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
     count = std::clamp<std::int32_t>(count, 0, kMaxRows);
     int columns = 0;
-    while (columns < kMaxColumns && SendMessage(list, kListViewGetColumnWidth, static_cast<WPARAM>(columns), 0) > 0)
+    while (columns < kMaxColumns && SendMessage(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(columns), 0) > 0)
         ++columns;
     columns = std::max(columns, 1);
     std::vector<std::vector<std::u16string>> rows;
@@ -68,12 +49,12 @@ std::vector<std::vector<std::u16string>> ListRows(HWND list)
         std::vector<std::u16string> cells;
         for (int column = 0; column < columns; ++column) {
             buffer.assign(kCellCapacity, u'\0');
-            ListViewItem item{};
+            LVITEMW item{};
             item.iItem = row;
             item.iSubItem = column;
             item.pszText = buffer.data();
             item.cchTextMax = kCellCapacity;
-            auto length = SendMessage(list, kListViewGetItemText, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+            auto length = SendMessage(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
             length = std::clamp<LRESULT>(length, 0, kCellCapacity - 1);
             buffer[static_cast<std::size_t>(length)] = u'\0';
             cells.emplace_back(buffer.c_str());
@@ -121,8 +102,8 @@ void Collect(const std::shared_ptr<ce::windows::Window>& window, std::uint32_t d
     if (IsClass(entry.className, u"SysListView32"))
         entry.rows = ListRows(handle);
     else if (IsClass(entry.className, u"SysTabControl32")) {
-        entry.selectedTab = static_cast<std::int32_t>(SendMessage(handle, kTabGetCurSel, 0, 0));
-        entry.tabCount = static_cast<std::int32_t>(SendMessage(handle, kTabGetItemCount, 0, 0));
+        entry.selectedTab = static_cast<std::int32_t>(SendMessage(handle, TCM_GETCURSEL, 0, 0));
+        entry.tabCount = static_cast<std::int32_t>(SendMessage(handle, TCM_GETITEMCOUNT, 0, 0));
     } else if (IsClass(entry.className, u"Button") && IsCheckable(window->style))
         entry.check = static_cast<std::int32_t>(SendMessage(handle, BM_GETCHECK, 0, 0));
     report.windows.push_back(std::move(entry));

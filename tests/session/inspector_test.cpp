@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "commctrl.h"
 #include "drawing/png_io.h"
 #include "peer_processes.h"
 #include "session/inspector.h"
@@ -76,6 +77,39 @@ void MakeInspectedWindows()
     HWND target = CreateWindowEx(0, u"InspectedPad", u"", WS_CHILD | WS_VISIBLE, 20, 100, 100, 60, window,
                                  reinterpret_cast<HMENU>(103), nullptr, nullptr);
     SetFocus(target);
+
+    InitCommonControls();
+    HWND list = CreateWindowEx(0, WC_LISTVIEW, u"List1", WS_CHILD | WS_VISIBLE | LVS_REPORT, 130, 10, 100, 80, window,
+                               reinterpret_cast<HMENU>(104), nullptr, nullptr);
+    const char16_t* titles[] = {u"Address", u"Port"};
+    for (int column = 0; column < 2; ++column) {
+        LVCOLUMN header{};
+        header.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        header.cx = 50;
+        header.pszText = const_cast<LPWSTR>(titles[column]);
+        header.iSubItem = column;
+        SendMessage(list, LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&header));
+    }
+    const char16_t* cells[2][2] = {{u"127.0.0.1", u"22"}, {u"10.0.0.2", u"443"}};
+    for (int row = 0; row < 2; ++row) {
+        LVITEM item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = row;
+        item.pszText = const_cast<LPWSTR>(cells[row][0]);
+        SendMessage(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        item.iSubItem = 1;
+        item.pszText = const_cast<LPWSTR>(cells[row][1]);
+        SendMessage(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    }
+    HWND tabs = CreateWindowEx(0, WC_TABCONTROL, u"Tab1", WS_CHILD | WS_VISIBLE, 0, 220, 240, 20, window,
+                               reinterpret_cast<HMENU>(105), nullptr, nullptr);
+    for (int index = 0; index < 3; ++index) {
+        TCITEM tab{};
+        tab.mask = TCIF_TEXT;
+        tab.pszText = const_cast<LPWSTR>(u"  page  ");
+        SendMessage(tabs, TCM_INSERTITEM, index, reinterpret_cast<LPARAM>(&tab));
+    }
+    SendMessage(tabs, TCM_SETCURSEL, 2, 0);
 }
 
 class InspectorTest : public ::testing::Test {
@@ -121,6 +155,21 @@ TEST_F(InspectorTest, ReportShowsTheWindowTreeWithControlState)
     ASSERT_NE(pad, nullptr);
     EXPECT_EQ(std::vector<int>({pad->left, pad->top, pad->right, pad->bottom}),
               std::vector<int>({20, 126, 120, 186}));
+}
+
+TEST_F(InspectorTest, ReportShowsListRowsAndTheSelectedTab)
+{
+    auto report = Inspector().Report(pid);
+    ASSERT_TRUE(report);
+    auto* list = report->Find(u"SysListView32");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->rows);
+    using Rows = std::vector<std::vector<std::u16string>>;
+    EXPECT_EQ(*list->rows, (Rows{{u"127.0.0.1", u"22"}, {u"10.0.0.2", u"443"}}));
+    auto* tabs = report->Find(u"SysTabControl32");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->selectedTab, 2);
+    EXPECT_EQ(tabs->tabCount, 3);
 }
 
 TEST_F(InspectorTest, InjectedTapsAndKeysReachTheWindowProcedure)
