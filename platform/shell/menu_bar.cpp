@@ -28,7 +28,6 @@ namespace ce::shell {
 
 namespace {
 
-constexpr UINT_PTR kWatchTimer = 1;
 constexpr DWORD kDeviceRecordSize = 36; // SHMENUBARINFO on the 32-bit device
 
 struct Button {
@@ -44,7 +43,6 @@ public:
     void Paint();
     void PenDown(POINT point);
     void PenUp(POINT point);
-    void Watch();
 
 private:
     int ButtonAt(POINT point) const;
@@ -84,10 +82,6 @@ LRESULT CALLBACK MenuBarProcedure(HWND window, UINT message, WPARAM wParam, LPAR
         return 0;
     case WM_LBUTTONUP:
         bar->PenUp(controls::PointFrom(lParam));
-        return 0;
-    case WM_TIMER:
-        if (wParam == kWatchTimer)
-            bar->Watch();
         return 0;
     case WM_DESTROY: {
         std::lock_guard lock(barsMutex);
@@ -199,12 +193,6 @@ void MenuBar::Press(const Button& button)
     TrackPopupMenuEx(popup, TPM_LEFTALIGN | TPM_BOTTOMALIGN, corner.x, corner.y, parent_, nullptr);
 }
 
-void MenuBar::Watch()
-{
-    if (!IsWindow(parent_))
-        DestroyWindow(window_);
-}
-
 void RegisterMenuBarClass()
 {
     if (windows::WindowManager::Instance().FindClass(kMenuBarClass))
@@ -272,7 +260,6 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info)
         std::lock_guard lock(barsMutex);
         bars[window] = std::make_shared<MenuBar>(window, info->hwndParent, std::move(menu), std::move(buttons));
     }
-    SetTimer(window, kWatchTimer, metrics::kWatchPeriodMs, nullptr);
     if (!(info->dwFlags & SHCMBF_HIDDEN))
         ShowWindow(window, SW_SHOWNA);
 

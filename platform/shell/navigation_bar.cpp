@@ -15,7 +15,8 @@ namespace ce::shell {
 
 namespace {
 
-constexpr UINT_PTR kWatchTimer = 1;
+// Posted by the window manager's observer; the bar looks again when it comes.
+constexpr UINT kLookAgain = WM_USER + 1;
 
 BOOL DeleteFont(HFONT font)
 {
@@ -40,6 +41,7 @@ public:
     HWND Ensure();
     void Refresh();
     HWND Subject() const { return subject_; }
+    HWND Window() const { return IsWindow(window_) ? window_ : nullptr; }
 
     void Paint();
     void PenDown(POINT point);
@@ -80,9 +82,8 @@ LRESULT CALLBACK NavigationBarProcedure(HWND window, UINT message, WPARAM wParam
         return 0;
     case WM_ERASEBKGND:
         return 1; // Paint covers every pixel
-    case WM_TIMER:
-        if (wParam == kWatchTimer)
-            bar.Refresh();
+    case kLookAgain:
+        bar.Refresh();
         return 0;
     case WM_LBUTTONDOWN:
         bar.PenDown(controls::PointFrom(lParam));
@@ -126,7 +127,14 @@ HWND NavigationBar::Ensure()
                              nullptr);
     if (window_ == nullptr)
         return nullptr;
-    SetTimer(window_, kWatchTimer, metrics::kWatchPeriodMs, nullptr);
+    static const bool observing = [] {
+        windows::WindowManager::Instance().AddTopLevelObserver([] {
+            if (HWND bar = Bar().Window())
+                PostMessage(bar, kLookAgain, 0, 0);
+        });
+        return true;
+    }();
+    (void)observing;
     ShowWindow(window_, SW_SHOWNA);
     return window_;
 }

@@ -10,7 +10,6 @@ inline constexpr int kDoneWidth = 26;      // the Done ("ok") button at the bar'
 inline constexpr int kDoneInset = 3;       // Done button from the bar's edges
 inline constexpr int kButtonPadding = 8;   // menu bar button text from its sides
 inline constexpr int kMinButtonWidth = 24; // a menu bar button without a label
-inline constexpr unsigned kWatchPeriodMs = 250; // how often the bars look at the windows they serve
 
 // The Done button in navigation bar (and screen) coordinates.
 inline constexpr RECT DoneButtonRect()

@@ -14,6 +14,8 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETTEXT: {
         auto text = reinterpret_cast<LPCWSTR>(lParam);
         object->text = text ? std::u16string(text) : std::u16string();
+        if (!(object->style & WS_CHILD))
+            ce::windows::WindowManager::Instance().NotifyTopLevelChanged();
         return TRUE;
     }
     case WM_GETTEXT: {

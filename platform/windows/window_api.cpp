@@ -174,6 +174,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
         if (!(style & WS_CHILD)) {
             ce::display::Active();
             WindowManager::Instance().foreground = handle;
+            WindowManager::Instance().NotifyTopLevelChanged();
         }
     }
     return handle;
@@ -196,6 +197,8 @@ BOOL DestroyWindow(HWND window)
     if (auto parent = FindWindowObject(object->parent); parent && (object->style & WS_CHILD))
         std::erase(parent->children, window);
     DestroyTree(object);
+    if (!(object->style & WS_CHILD))
+        WindowManager::Instance().NotifyTopLevelChanged();
     return TRUE;
 }
 
@@ -334,6 +337,8 @@ BOOL ShowWindow(HWND window, int command)
             if (object->style & WS_CHILD)
                 ce::windows::ExposeParentArea(object->parent, object->rect);
         }
+        if (!(object->style & WS_CHILD))
+            WindowManager::Instance().NotifyTopLevelChanged();
     }
     if (show && !(object->style & WS_CHILD)) {
         ce::display::Active(); // the first window shown brings the display up
@@ -612,6 +617,7 @@ BOOL SetForegroundWindow(HWND window)
     HWND previous = manager.foreground;
     manager.BringToTop(object->handle);
     manager.foreground = object->handle;
+    manager.NotifyTopLevelChanged();
     if (previous != object->handle) {
         if (IsWindow(previous))
             SendMessage(previous, WM_ACTIVATE, 0 /* WA_INACTIVE */, reinterpret_cast<LPARAM>(object->handle));

@@ -151,6 +151,23 @@ void WindowManager::Reset()
     foreground = nullptr;
 }
 
+void WindowManager::AddTopLevelObserver(std::function<void()> observer)
+{
+    std::lock_guard lock(mutex_);
+    observers_.push_back(std::move(observer));
+}
+
+void WindowManager::NotifyTopLevelChanged()
+{
+    std::vector<std::function<void()>> observers;
+    {
+        std::lock_guard lock(mutex_);
+        observers = observers_;
+    }
+    for (const auto& observer : observers)
+        observer();
+}
+
 std::shared_ptr<Window> FindWindowObject(HWND handle)
 {
     return WindowManager::Instance().Find(handle);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -28,6 +29,12 @@ public:
 
     HWND foreground = nullptr;
 
+    // Observers hear when the top-level windows change in a way the shell
+    // shows: the foreground moves, a caption changes, one shows or goes away.
+    // They are called on the thread that made the change.
+    void AddTopLevelObserver(std::function<void()> observer);
+    void NotifyTopLevelChanged();
+
     // Forgets every window and class; for tests.
     void Reset();
 
@@ -43,6 +50,7 @@ private:
     std::vector<HWND> topLevel_; // topmost first
     std::unordered_map<std::u16string, std::shared_ptr<const WindowClass>> classes_; // by folded name
     ATOM nextAtom_ = 0xC000;
+    std::vector<std::function<void()>> observers_;
 };
 
 std::shared_ptr<Window> FindWindowObject(HWND handle);

@@ -68,10 +68,7 @@ TEST_F(ShellTest, TheMenuBarAndItsMenuGoWithTheParent)
     ASSERT_TRUE(CreateBar(102));
     EXPECT_EQ(ce::menus::LiveMenuCount(), menus + 3);
     DestroyWindow(dialog);
-    MSG message;
-    while (IsWindow(menuBar) && GetMessage(&message, nullptr, 0, 0) > 0)
-        DispatchMessage(&message);
-    EXPECT_FALSE(IsWindow(menuBar));
+    EXPECT_FALSE(IsWindow(menuBar)) << "an owned window goes with its owner";
     EXPECT_EQ(ce::menus::LiveMenuCount(), menus);
 }
 
