@@ -170,9 +170,10 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCDLGTEMPLATE dialogTemplate, HWND 
 
     HWND focus = FirstTabStop(dialog);
     if (SendMessage(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus), initParam) && IsWindow(dialog)) {
+        // With no control to take it, the dialog itself takes the keys, so
+        // that Enter and Escape still reach it.
         focus = FirstTabStop(dialog);
-        if (focus != nullptr)
-            SetFocus(focus);
+        SetFocus(focus != nullptr ? focus : dialog);
     }
     if (IsWindow(dialog) && (modal || (data->style & WS_VISIBLE)) && !state->ended)
         ShowWindow(dialog, SW_SHOW);

@@ -95,6 +95,19 @@ TEST(Dialogs, InitResultDecidesTheFocus)
         DestroyWindow(made);
         run = nullptr;
     }
+
+    // With nothing to tab to, the dialog itself takes the focus, so Escape
+    // still reaches it.
+    DialogRun state;
+    run = &state;
+    SetFocus(nullptr);
+    TemplateWriter labels(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 140, 73, u"About");
+    labels.Control(100, u"Recorder", u"label", WS_VISIBLE, 10, 10, 60, 10);
+    HWND made = CreateDialogIndirectParam(nullptr, labels.Get(), nullptr, TestDialogProc, 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(GetFocus(), made);
+    DestroyWindow(made);
+    run = nullptr;
 }
 
 TEST(Dialogs, ControlsSitAtTheirDialogUnitRectangles)
