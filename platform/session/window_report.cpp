@@ -99,9 +99,19 @@ void Collect(const std::shared_ptr<ce::windows::Window>& window, std::uint32_t d
     entry.top = rect.top;
     entry.right = rect.right;
     entry.bottom = rect.bottom;
-    if (IsClass(entry.className, u"SysListView32"))
+    if (IsClass(entry.className, u"SysListView32")) {
         entry.rows = ListRows(handle);
-    else if (IsClass(entry.className, u"SysTabControl32")) {
+        entry.selectionMark = static_cast<std::int32_t>(SendMessage(handle, LVM_GETSELECTIONMARK, 0, 0));
+        RECT row{};
+        row.left = LVIR_BOUNDS;
+        WPARAM top = static_cast<WPARAM>(SendMessage(handle, LVM_GETTOPINDEX, 0, 0));
+        if (SendMessage(handle, LVM_GETITEMRECT, top, reinterpret_cast<LPARAM>(&row))) {
+            POINT corner{row.left, row.top};
+            ClientToScreen(handle, &corner);
+            entry.rowTop = corner.y;
+            entry.rowHeight = row.bottom - row.top;
+        }
+    } else if (IsClass(entry.className, u"SysTabControl32")) {
         entry.selectedTab = static_cast<std::int32_t>(SendMessage(handle, TCM_GETCURSEL, 0, 0));
         entry.tabCount = static_cast<std::int32_t>(SendMessage(handle, TCM_GETITEMCOUNT, 0, 0));
     } else if (IsClass(entry.className, u"Button") && IsCheckable(window->style))
@@ -210,6 +220,9 @@ void WriteReport(Writer& writer, const WindowReport& report)
         WriteOptional(writer, window.selectedTab);
         WriteOptional(writer, window.tabCount);
         WriteOptional(writer, window.check);
+        WriteOptional(writer, window.selectionMark);
+        WriteOptional(writer, window.rowTop);
+        WriteOptional(writer, window.rowHeight);
     }
 }
 
@@ -251,6 +264,9 @@ std::optional<WindowReport> ReadReport(Reader& reader)
         window.selectedTab = ReadOptional(reader);
         window.tabCount = ReadOptional(reader);
         window.check = ReadOptional(reader);
+        window.selectionMark = ReadOptional(reader);
+        window.rowTop = ReadOptional(reader);
+        window.rowHeight = ReadOptional(reader);
         report.windows.push_back(std::move(window));
     }
     if (!reader.Finished())
@@ -274,6 +290,8 @@ std::string FormatText(const WindowReport& report)
             out += " check=" + std::to_string(*window.check);
         if (window.rows)
             out += " rows=" + std::to_string(window.rows->size());
+        if (window.selectionMark && *window.selectionMark >= 0)
+            out += " mark=" + std::to_string(*window.selectionMark);
         out += "\n";
         if (window.rows) {
             for (std::size_t r = 0; r < window.rows->size(); ++r) {
@@ -306,6 +324,10 @@ std::string FormatJson(const WindowReport& report)
                    ",\"count\":" + std::to_string(window.tabCount.value_or(0)) + "}";
         if (window.check)
             out += ",\"check\":" + std::to_string(*window.check);
+        if (window.selectionMark)
+            out += ",\"mark\":" + std::to_string(*window.selectionMark);
+        if (window.rowTop && window.rowHeight)
+            out += ",\"rowTop\":" + std::to_string(*window.rowTop) + ",\"rowHeight\":" + std::to_string(*window.rowHeight);
         if (window.rows) {
             out += ",\"rows\":[";
             for (std::size_t r = 0; r < window.rows->size(); ++r) {

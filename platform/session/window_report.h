@@ -25,6 +25,11 @@ struct ReportedWindow {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     // A list view's rows, each a list of cell texts.
     std::optional<std::vector<std::vector<std::u16string>>> rows;
+    // A list view's selection mark (-1 when none), and where its rows lie on
+    // the screen: the top of the top visible row and the height of a row.
+    std::optional<std::int32_t> selectionMark;
+    std::optional<std::int32_t> rowTop;
+    std::optional<std::int32_t> rowHeight;
     // A tab control's selected index (-1 when none) and tab count.
     std::optional<std::int32_t> selectedTab;
     std::optional<std::int32_t> tabCount;

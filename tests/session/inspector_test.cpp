@@ -166,6 +166,19 @@ TEST_F(InspectorTest, ReportShowsListRowsAndTheSelectedTab)
     ASSERT_TRUE(list->rows);
     using Rows = std::vector<std::vector<std::u16string>>;
     EXPECT_EQ(*list->rows, (Rows{{u"127.0.0.1", u"22"}, {u"10.0.0.2", u"443"}}));
+    EXPECT_EQ(list->selectionMark, -1);
+    ASSERT_TRUE(list->rowTop && list->rowHeight);
+    EXPECT_GT(*list->rowTop, list->top);
+    EXPECT_GT(*list->rowHeight, 0);
+
+    // The reported row geometry is where a tap lands on the row.
+    Inspector inspector;
+    ASSERT_TRUE(inspector.Tap(pid, list->left + 10, *list->rowTop + *list->rowHeight + *list->rowHeight / 2));
+    ASSERT_TRUE(inspector.WaitIdle(pid));
+    auto after = inspector.Report(pid);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->Find(u"SysListView32")->selectionMark, 1);
+
     auto* tabs = report->Find(u"SysTabControl32");
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->selectedTab, 2);
