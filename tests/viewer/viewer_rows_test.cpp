@@ -1,185 +1,182 @@
+// The viewer's three lists, filled from the tables of a private network
+// namespace where the test holds known sockets.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include "session/inspector.h"
+#include "support/device_root.h"
 #include "support/netns.h"
-
-#include <windows.h>
+#include "viewer_harness.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Rows = std::vector<std::vector<std::u16string>>;
+using namespace viewer_test;
 
-// Sockets the test opens so that the connection table is known.
-class Endpoints {
-public:
-    ~Endpoints()
-    {
-        for (int fd : fds_)
-            close(fd);
-    }
-    void Listen(int port)
-    {
-        int fd = Socket(SOCK_STREAM);
-        sockaddr_in address = Loopback(port);
-        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(listen(fd, 8), 0);
-    }
-    // A connection to a listening port, from a chosen local port.
-    void Connect(int port, int fromPort)
-    {
-        int fd = Socket(SOCK_STREAM);
-        sockaddr_in from = Loopback(fromPort);
-        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
-        sockaddr_in to = Loopback(port);
-        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
-    }
-
-private:
-    int Socket(int type)
-    {
-        int fd = socket(AF_INET, type, 0);
-        int on = 1;
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        fds_.push_back(fd);
-        return fd;
-    }
-    static sockaddr_in Loopback(int port)
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return address;
-    }
-    std::vector<int> fds_;
-};
-
-void StoreSetting(const WCHAR* name, DWORD value)
-{
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Quorvik\\Tallyport", 0, nullptr, 0, KEY_ALL_ACCESS,
-                             nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(key);
-}
-
-// The viewer, started headless with its standard output in a file.
-class RunningViewer {
-public:
-    RunningViewer()
-    {
-        output_ = fs::temp_directory_path() / ("viewer-output-" + std::to_string(getpid()) + ".txt");
-        fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "Tallyport.exe";
-        pid_ = fork();
-        if (pid_ == 0) {
-            int fd = open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(fd, STDOUT_FILENO);
-            setenv("CE_DISPLAY", "headless", 1);
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 100 && !inspector_.WaitIdle(pid_); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ~RunningViewer()
-    {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        fs::remove(output_);
-    }
-
-    // The TCP list's rows once the first refreshes have run.
-    Rows TcpRows()
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        inspector_.WaitIdle(pid_);
-        auto report = inspector_.Report(pid_);
-        if (!report)
-            return {};
-        for (const auto& window : report->windows)
-            if (window.className == u"SysListView32" && window.id == 1001 && window.rows)
-                return *window.rows;
-        return {};
-    }
-
-    std::string Output() const
-    {
-        std::ifstream file(output_);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
-private:
-    ce::session::Inspector inspector_;
-    fs::path output_;
-    pid_t pid_ = -1;
-};
-
-class ViewerTcpPage : public ::testing::Test {
+class ViewerRows : public ::testing::Test {
 protected:
+    testing_support::TempDeviceRoot root;
     void SetUp() override
     {
         if (auto why = testing_support::EnterPrivateNetwork())
             GTEST_SKIP() << "no private network namespace: " << *why;
-        endpoints.Listen(4000);
-        endpoints.Connect(4000, 41000);
     }
     Endpoints endpoints;
 };
 
-TEST_F(ViewerTcpPage, ConnectionsShowAndListenersOnlyWhenAsked)
+std::vector<std::u16string> Connection(std::u16string remote, std::u16string remotePort, std::u16string host,
+                                       std::u16string local, std::u16string localPort)
 {
-    const std::vector<std::u16string> client{u"127.0.0.1", u"4000", u"localhost", u"127.0.0.1", u"41000", u"Connected"};
-    const std::vector<std::u16string> server{u"127.0.0.1", u"41000", u"localhost", u"127.0.0.1", u"4000", u"Connected"};
-    const std::vector<std::u16string> listener{u"0.0.0.0", u"", u"Local", u"127.0.0.1", u"4000", u"Listening"};
+    return {remote, remotePort, host, local, localPort, u"Connected"};
+}
+
+std::vector<std::u16string> Listener(std::u16string port)
+{
+    return {u"0.0.0.0", u"", u"Local", u"127.0.0.1", port, u"Listening"};
+}
+
+const std::string tcpHeader = "TCP TABLE\n"
+                              "            Loc Addr   Loc Port             Rem Addr   Rem Port State\n";
+
+TEST_F(ViewerRows, ConnectionsShowAndListenersOnlyWhenAsked)
+{
+    ASSERT_GE(endpoints.Listen(4000), 0);
+    ASSERT_GE(endpoints.Connect(4000, 41000), 0);
+    const auto client = Connection(u"127.0.0.1", u"4000", u"localhost", u"127.0.0.1", u"41000");
+    const auto server = Connection(u"127.0.0.1", u"41000", u"localhost", u"127.0.0.1", u"4000");
     // Rows come in the table's sorted order: local address, then local port.
     const struct {
         const char* what;
-        int listen;    // -1: not stored
-        int connected; // -1: not stored
+        int listen;
+        int connected; // -1: neither stored
         Rows rows;
     } cases[] = {
-        {"no settings", -1, -1, {server, client}},
-        {"listening ports shown", 1, 0, {listener, server, client}},
+        {"no settings", 0, -1, {server, client}},
+        {"listening ports shown", 1, 0, {Listener(u"4000"), server, client}},
         {"only connected", 0, 1, {server, client}},
-        {"both", 1, 1, {listener, server, client}},
+        {"both", 1, 1, {Listener(u"4000"), server, client}},
     };
     for (const auto& c : cases) {
-        if (c.connected >= 0)
-            StoreSetting(u"Connected", static_cast<DWORD>(c.connected));
-        if (c.listen >= 0)
-            StoreSetting(u"Listen", static_cast<DWORD>(c.listen));
+        // The viewer reads "Connected" first and stops at the first value missing.
+        if (c.connected >= 0) {
+            ASSERT_EQ(StoreSetting(u"Connected", static_cast<DWORD>(c.connected)), ERROR_SUCCESS);
+            ASSERT_EQ(StoreSetting(u"Listen", static_cast<DWORD>(c.listen)), ERROR_SUCCESS);
+        }
         RunningViewer viewer;
-        EXPECT_EQ(viewer.TcpRows(), c.rows) << c.what;
-        std::string output = viewer.Output();
-        const std::string table = "TCP TABLE\n"
-                                  "            Loc Addr   Loc Port             Rem Addr   Rem Port State\n";
-        EXPECT_EQ(output.substr(0, table.size()), table) << c.what;
+        auto report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, kTcpList) == c.rows; });
+        EXPECT_EQ(ListRows(report, kTcpList), c.rows) << c.what;
         // Standard output carries the table headers and nothing else.
-        std::string rest = output;
-        while (rest.rfind(table, 0) == 0)
-            rest = rest.substr(table.size());
+        std::string rest = viewer.Output();
+        EXPECT_EQ(rest.substr(0, tcpHeader.size()), tcpHeader) << c.what;
+        while (rest.starts_with(tcpHeader))
+            rest = rest.substr(tcpHeader.size());
         EXPECT_EQ(rest, "") << c.what;
     }
+}
+
+TEST_F(ViewerRows, HostNamesComeFromReverseLookups)
+{
+    // 127.77.1.2 has no name anywhere; 127.0.0.1 is "localhost" in /etc/hosts.
+    ASSERT_GE(endpoints.Listen(4100, "127.77.1.2"), 0);
+    ASSERT_GE(endpoints.Connect(4100, 41100, "127.77.1.2", "127.0.0.1"), 0);
+    const Rows expected{
+        Connection(u"127.77.1.2", u"4100", u"Unknown", u"127.0.0.1", u"41100"),
+        Connection(u"127.0.0.1", u"41100", u"localhost", u"127.77.1.2", u"4100"),
+    };
+    RunningViewer viewer;
+    auto report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, kTcpList) == expected; });
+    EXPECT_EQ(ListRows(report, kTcpList), expected);
+}
+
+TEST_F(ViewerRows, RowsAreRewrittenInPlaceAppendedAndTrimmedKeepingTheSelection)
+{
+    ASSERT_EQ(StoreSetting(u"Connected", 0), ERROR_SUCCESS);
+    ASSERT_EQ(StoreSetting(u"Listen", 1), ERROR_SUCCESS);
+    ASSERT_GE(endpoints.Listen(4000), 0);
+    ASSERT_GE(endpoints.Listen(5000), 0);
+    int first = endpoints.Connect(4000, 41000);
+    ASSERT_GE(first, 0);
+    const auto server1 = Connection(u"127.0.0.1", u"41000", u"localhost", u"127.0.0.1", u"4000");
+    const auto server2 = Connection(u"127.0.0.1", u"41001", u"localhost", u"127.0.0.1", u"4000");
+    const auto client1 = Connection(u"127.0.0.1", u"4000", u"localhost", u"127.0.0.1", u"41000");
+    const auto client2 = Connection(u"127.0.0.1", u"4000", u"localhost", u"127.0.0.1", u"41001");
+    const Rows before{Listener(u"4000"), server1, Listener(u"5000"), client1};
+    const Rows grown{Listener(u"4000"), server1, server2, Listener(u"5000"), client1, client2};
+
+    RunningViewer viewer;
+    auto rowsAre = [](const Rows& rows) {
+        return [&rows](const WindowReport& r) { return ListRows(r, kTcpList) == rows; };
+    };
+    ASSERT_EQ(ListRows(viewer.WaitFor(rowsAre(before)), kTcpList), before);
+    // A listening row takes the selection without opening anything.
+    ASSERT_TRUE(viewer.TapRow(kTcpList, 2));
+    EXPECT_EQ(Control(viewer.Report(), kTcpList)->selectionMark, 2);
+
+    int second = endpoints.Connect(4000, 41001);
+    ASSERT_GE(second, 0);
+    auto report = viewer.WaitFor(rowsAre(grown));
+    EXPECT_EQ(ListRows(report, kTcpList), grown);
+    // Rows are overwritten by index: the selection stays on row 2, whatever it holds now.
+    EXPECT_EQ(Control(report, kTcpList)->selectionMark, 2);
+
+    endpoints.Abort(second);
+    report = viewer.WaitFor(rowsAre(before));
+    EXPECT_EQ(ListRows(report, kTcpList), before);
+    EXPECT_EQ(Control(report, kTcpList)->selectionMark, 2);
+
+    endpoints.Abort(first);
+    const Rows listenersOnly{Listener(u"4000"), Listener(u"5000")};
+    report = viewer.WaitFor(rowsAre(listenersOnly));
+    EXPECT_EQ(ListRows(report, kTcpList), listenersOnly);
+    EXPECT_EQ(Control(report, kTcpList)->selectionMark, -1) << "the selected row was trimmed";
+}
+
+TEST_F(ViewerRows, UdpPageListsEveryListener)
+{
+    ASSERT_GE(endpoints.BindUdp(53, "0.0.0.0"), 0);
+    ASSERT_GE(endpoints.BindUdp(137, "127.0.0.1"), 0);
+    int last = endpoints.BindUdp(138, "127.0.0.1");
+    ASSERT_GE(last, 0);
+    const Rows three{{u"0.0.0.0", u"53", u"Listening"},
+                     {u"127.0.0.1", u"137", u"Listening"},
+                     {u"127.0.0.1", u"138", u"Listening"}};
+
+    RunningViewer viewer;
+    ASSERT_TRUE(viewer.TapTab(1));
+    auto report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, kUdpList) == three; });
+    EXPECT_EQ(ListRows(report, kUdpList), three);
+
+    endpoints.Abort(last);
+    const Rows two(three.begin(), three.begin() + 2);
+    report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, kUdpList) == two; });
+    EXPECT_EQ(ListRows(report, kUdpList), two);
+}
+
+TEST_F(ViewerRows, IcmpPageShowsThirteenCountersRewrittenInPlace)
+{
+    const std::u16string names[] = {u"dwMsgs",       u"dwErrors",        u"dwDestUnreachs", u"dwTimeExcds",
+                                    u"dwParmProbs",  u"dwSrcQuenchs",    u"dwRedirects",    u"dwEchos",
+                                    u"dwEchoReps",   u"dwTimestamps",    u"dwTimestampReps", u"dwAddrMasks",
+                                    u"dwAddrMaskReps"};
+    RunningViewer viewer;
+    ASSERT_TRUE(viewer.TapTab(2));
+    auto report = viewer.WaitFor([](const WindowReport& r) { return ListRows(r, kIcmpList).size() == 13; });
+    Rows rows = ListRows(report, kIcmpList);
+    ASSERT_EQ(rows.size(), 13u);
+    for (std::size_t k = 0; k < 13; ++k)
+        EXPECT_EQ(rows[k][0], names[k]);
+    // A fresh namespace has seen no echo yet.
+    EXPECT_EQ(rows[7], (std::vector<std::u16string>{u"dwEchos", u"0", u"0"}));
+
+    ASSERT_TRUE(PingLoopback());
+    auto echoed = [](const WindowReport& r) {
+        Rows now = ListRows(r, kIcmpList);
+        return now.size() == 13 && now[7][1] == u"1" && now[8][2] == u"1";
+    };
+    report = viewer.WaitFor(echoed);
+    rows = ListRows(report, kIcmpList);
+    ASSERT_EQ(rows.size(), 13u);
+    EXPECT_EQ(rows[7], (std::vector<std::u16string>{u"dwEchos", u"1", u"1"}));
+    EXPECT_EQ(rows[8], (std::vector<std::u16string>{u"dwEchoReps", u"1", u"1"}));
+    for (std::size_t k = 0; k < 13; ++k)
+        EXPECT_EQ(rows[k][0], names[k]);
 }
 
 } // namespace

@@ -1,0 +1,118 @@
+// A tap on a connected row of the TCP list offers "Disconnect", and choosing
+// it really cuts that connection.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include "support/device_root.h"
+#include "support/netns.h"
+#include "viewer_harness.h"
+
+namespace {
+
+using namespace viewer_test;
+
+const ReportedWindow* PopupMenu(const WindowReport& report)
+{
+    for (const auto& window : report.windows)
+        if (window.parent == 0 && window.className == u"#32768" && window.visible)
+            return &window;
+    return nullptr;
+}
+
+// The error a socket reads once its connection has gone, or 0.
+int ReadError(int fd)
+{
+    pollfd wait{fd, POLLIN, 0};
+    if (poll(&wait, 1, 5000) != 1)
+        return 0;
+    char byte;
+    return recv(fd, &byte, 1, MSG_DONTWAIT) < 0 ? errno : 0;
+}
+
+class ViewerDisconnect : public ::testing::Test {
+protected:
+    testing_support::TempDeviceRoot root;
+    void SetUp() override
+    {
+        if (auto why = testing_support::EnterPrivateNetwork())
+            GTEST_SKIP() << "no private network namespace: " << *why;
+        ASSERT_EQ(StoreSetting(u"Connected", 0), ERROR_SUCCESS);
+        ASSERT_EQ(StoreSetting(u"Listen", 1), ERROR_SUCCESS);
+        int listener = endpoints.Listen(4000);
+        ASSERT_GE(listener, 0);
+        client = endpoints.Connect(4000, 41000);
+        ASSERT_GE(client, 0);
+        server = endpoints.Accept(listener);
+        ASSERT_GE(server, 0);
+    }
+    Endpoints endpoints;
+    int client = -1;
+    int server = -1;
+    const std::vector<std::u16string> listening{u"0.0.0.0", u"", u"Local", u"127.0.0.1", u"4000", u"Listening"};
+    const std::vector<std::u16string> serverRow{u"127.0.0.1", u"41000", u"localhost",
+                                                u"127.0.0.1", u"4000",  u"Connected"};
+    const std::vector<std::u16string> clientRow{u"127.0.0.1", u"4000", u"localhost",
+                                                u"127.0.0.1", u"41000", u"Connected"};
+};
+
+TEST_F(ViewerDisconnect, ChoosingDisconnectCutsTheTappedConnection)
+{
+    RunningViewer viewer;
+    const Rows all{listening, serverRow, clientRow};
+    auto report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, kTcpList) == all; });
+    ASSERT_EQ(ListRows(report, kTcpList), all);
+
+    // Closed without a choice, the pop-up changes nothing.
+    ASSERT_TRUE(viewer.TapRow(kTcpList, 2));
+    ASSERT_NE(PopupMenu(viewer.Report()), nullptr);
+    ASSERT_TRUE(viewer.Inspector().Key(viewer.Pid(), VK_ESCAPE));
+    EXPECT_EQ(PopupMenu(viewer.Report()), nullptr);
+
+    // The pop-up opens with its top-left corner at the tap.
+    const ReportedWindow* list = Control(viewer.Report(), kTcpList);
+    ASSERT_TRUE(list && list->rowTop && list->rowHeight);
+    int x = list->left + 30;
+    int y = *list->rowTop + 2 * *list->rowHeight + 3;
+    ASSERT_TRUE(viewer.Tap(x, y));
+    report = viewer.Report();
+    const ReportedWindow* popup = PopupMenu(report);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->left, x);
+    EXPECT_EQ(popup->top, y);
+    EXPECT_EQ(ListRows(report, kTcpList), all) << "the connection is still up";
+
+    // Its one item is "Disconnect": the client side is destroyed, and the
+    // server side sees the connection reset.
+    ASSERT_TRUE(viewer.Tap(popup->left + 20, popup->top + (popup->bottom - popup->top) / 2));
+    EXPECT_EQ(ReadError(server), ECONNRESET);
+    EXPECT_EQ(ReadError(client), ECONNABORTED);
+    endpoints.Abort(server);
+    report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, kTcpList).size() == 1; });
+    EXPECT_EQ(ListRows(report, kTcpList), Rows{listening});
+    EXPECT_EQ(PopupMenu(report), nullptr);
+}
+
+TEST_F(ViewerDisconnect, TapsOnOtherRowsAndPagesOpenNothing)
+{
+    ASSERT_GE(endpoints.BindUdp(137, "127.0.0.1"), 0);
+    RunningViewer viewer;
+    const Rows all{listening, serverRow, clientRow};
+    ASSERT_EQ(ListRows(viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, kTcpList) == all; }), kTcpList),
+              all);
+    ASSERT_TRUE(viewer.TapRow(kTcpList, 0)); // the listening row
+    EXPECT_EQ(PopupMenu(viewer.Report()), nullptr) << "a listening row offers nothing";
+    ASSERT_TRUE(viewer.TapRow(kTcpList, 5)); // below the last row
+    EXPECT_EQ(PopupMenu(viewer.Report()), nullptr) << "the empty space offers nothing";
+
+    ASSERT_TRUE(viewer.TapTab(1));
+    auto report = viewer.WaitFor([](const WindowReport& r) { return ListRows(r, kUdpList).size() == 1; });
+    ASSERT_EQ(ListRows(report, kUdpList).size(), 1u);
+    ASSERT_TRUE(viewer.TapRow(kUdpList, 0));
+    EXPECT_EQ(PopupMenu(viewer.Report()), nullptr) << "the UDP page offers nothing";
+    EXPECT_EQ(Control(viewer.Report(), kUdpList)->selectionMark, 0) << "the tap reached the UDP list";
+}
+
+} // namespace

@@ -1,0 +1,296 @@
+#include "viewer_harness.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/ip.h>
+#include <netinet/ip_icmp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace viewer_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+sockaddr_in Address(const char* text, int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, text, &address.sin_addr);
+    return address;
+}
+
+// Where a tap lands on each tab: the tabs' widths come from their texts.
+constexpr int kTabOffsets[] = {30, 90, 154};
+
+fs::path ViewerProgram()
+{
+    return fs::read_symlink("/proc/self/exe").parent_path() / "Tallyport.exe";
+}
+
+// Starts the viewer with its standard output in `output`.
+pid_t StartViewer(const fs::path& output)
+{
+    fs::path program = ViewerProgram();
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDOUT_FILENO);
+        setenv("CE_DISPLAY", "headless", 1);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+fs::path OutputPath()
+{
+    static std::atomic<int> next{0};
+    return fs::temp_directory_path() /
+           ("viewer-output-" + std::to_string(getpid()) + "-" + std::to_string(next++) + ".txt");
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::optional<int> Reap(pid_t pid, std::chrono::milliseconds bound)
+{
+    auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        int status = 0;
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (done < 0 || std::chrono::steady_clock::now() > deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+} // namespace
+
+Endpoints::~Endpoints()
+{
+    for (int fd : fds_)
+        close(fd);
+}
+
+int Endpoints::Socket(int type)
+{
+    // Kept out of the viewer's process, so that closing here closes the socket.
+    int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    fds_.push_back(fd);
+    return fd;
+}
+
+int Endpoints::Listen(int port, const char* address)
+{
+    int fd = Socket(SOCK_STREAM);
+    sockaddr_in local = Address(address, port);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 || listen(fd, 16) != 0)
+        return -1;
+    return fd;
+}
+
+int Endpoints::Connect(int port, int fromPort, const char* to, const char* from)
+{
+    int fd = Socket(SOCK_STREAM);
+    sockaddr_in local = Address(from, fromPort);
+    sockaddr_in remote = Address(to, port);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0)
+        return -1;
+    return fd;
+}
+
+int Endpoints::Accept(int listener)
+{
+    int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0)
+        fds_.push_back(fd);
+    return fd;
+}
+
+void Endpoints::Abort(int fd)
+{
+    linger hard{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    close(fd);
+    std::erase(fds_, fd);
+}
+
+int Endpoints::BindUdp(int port, const char* address)
+{
+    int fd = Socket(SOCK_DGRAM);
+    sockaddr_in local = Address(address, port);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+        return -1;
+    return fd;
+}
+
+LONG StoreSetting(const WCHAR* name, DWORD value)
+{
+    HKEY key;
+    LONG status = RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Quorvik\\Tallyport", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                 nullptr, &key, nullptr);
+    if (status != ERROR_SUCCESS)
+        return status;
+    status = RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+    return status;
+}
+
+bool PingLoopback()
+{
+    int fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (fd < 0)
+        return false;
+    icmphdr request{};
+    request.type = ICMP_ECHO;
+    request.un.echo.id = htons(static_cast<uint16_t>(getpid()));
+    request.un.echo.sequence = htons(1);
+    // The checksum of an 8-byte header with no data.
+    const auto* words = reinterpret_cast<const uint16_t*>(&request);
+    uint32_t sum = 0;
+    for (std::size_t i = 0; i < sizeof request / 2; ++i)
+        sum += words[i];
+    sum = (sum >> 16) + (sum & 0xFFFF);
+    sum += sum >> 16;
+    request.checksum = static_cast<uint16_t>(~sum);
+    sockaddr_in loopback = Address("127.0.0.1", 0);
+    bool replied = false;
+    if (sendto(fd, &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) ==
+        static_cast<ssize_t>(sizeof request)) {
+        // A raw socket sees the request go by as well as the reply.
+        pollfd wait{fd, POLLIN, 0};
+        while (!replied && poll(&wait, 1, 2000) == 1) {
+            unsigned char packet[256];
+            ssize_t size = recv(fd, packet, sizeof packet, 0);
+            if (size < static_cast<ssize_t>(sizeof(iphdr) + sizeof(icmphdr)))
+                break;
+            std::size_t header = (packet[0] & 0x0F) * 4u;
+            replied = header + sizeof(icmphdr) <= static_cast<std::size_t>(size) && packet[header] == ICMP_ECHOREPLY;
+        }
+    }
+    close(fd);
+    return replied;
+}
+
+const ReportedWindow* Control(const WindowReport& report, int id)
+{
+    for (const auto& window : report.windows)
+        if (window.parent != 0 && window.id == id)
+            return &window;
+    return nullptr;
+}
+
+Rows ListRows(const WindowReport& report, int id)
+{
+    const ReportedWindow* list = Control(report, id);
+    return list != nullptr && list->rows ? *list->rows : Rows{};
+}
+
+RunningViewer::RunningViewer() : output_(OutputPath())
+{
+    pid_ = StartViewer(output_);
+    for (int i = 0; i < 100 && !inspector_.WaitIdle(pid_); ++i)
+        std::this_thread::sleep_for(50ms);
+}
+
+RunningViewer::~RunningViewer()
+{
+    if (!reaped_) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    fs::remove(output_);
+}
+
+WindowReport RunningViewer::Report() const
+{
+    inspector_.WaitIdle(pid_);
+    return inspector_.Report(pid_).value_or(WindowReport{});
+}
+
+WindowReport RunningViewer::WaitFor(const std::function<bool(const WindowReport&)>& condition,
+                                    std::chrono::milliseconds bound) const
+{
+    auto deadline = std::chrono::steady_clock::now() + bound;
+    WindowReport report = Report();
+    while (!condition(report) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+        report = Report();
+    }
+    return report;
+}
+
+bool RunningViewer::TapTab(int index) const
+{
+    const ReportedWindow* tabs = Control(Report(), kPageTabs);
+    if (tabs == nullptr || index < 0 || index > 2)
+        return false;
+    return Tap(tabs->left + kTabOffsets[index], tabs->top + 8);
+}
+
+bool RunningViewer::TapRow(int list, int row) const
+{
+    const ReportedWindow* view = Control(Report(), list);
+    if (view == nullptr || !view->rowTop || !view->rowHeight)
+        return false;
+    return Tap(view->left + 20, *view->rowTop + row * *view->rowHeight + *view->rowHeight / 2);
+}
+
+bool RunningViewer::Tap(int x, int y) const
+{
+    bool tapped = static_cast<bool>(inspector_.Tap(pid_, x, y));
+    inspector_.WaitIdle(pid_);
+    return tapped;
+}
+
+std::string RunningViewer::Output() const
+{
+    return ReadFile(output_);
+}
+
+std::optional<int> RunningViewer::WaitExit(std::chrono::milliseconds bound)
+{
+    auto status = Reap(pid_, bound);
+    reaped_ = status.has_value();
+    return status;
+}
+
+FinishedRun RunViewerToEnd(std::chrono::milliseconds bound)
+{
+    fs::path output = OutputPath();
+    pid_t pid = StartViewer(output);
+    FinishedRun run;
+    run.status = Reap(pid, bound);
+    if (!run.status) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    run.output = ReadFile(output);
+    fs::remove(output);
+    return run;
+}
+
+} // namespace viewer_test

@@ -1,0 +1,106 @@
+// The viewer program run headless as a child process, with the sockets that
+// make its tables known, seen and driven through the inspector.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "session/inspector.h"
+
+#include <windows.h>
+
+namespace viewer_test {
+
+using Rows = std::vector<std::vector<std::u16string>>;
+using ce::session::ReportedWindow;
+using ce::session::WindowReport;
+
+inline constexpr int kTcpList = 1001;
+inline constexpr int kUdpList = 1005;
+inline constexpr int kIcmpList = 1008;
+inline constexpr int kPageTabs = 1006;
+inline constexpr int kBanner = 1007;
+
+// Sockets the test opens so that the tables are known; all closed at the end.
+class Endpoints {
+public:
+    Endpoints() = default;
+    Endpoints(const Endpoints&) = delete;
+    Endpoints& operator=(const Endpoints&) = delete;
+    ~Endpoints();
+
+    // A TCP listener; returns its descriptor.
+    int Listen(int port, const char* address = "127.0.0.1");
+    // A connection to a listening port from a chosen local endpoint.
+    int Connect(int port, int fromPort, const char* to = "127.0.0.1", const char* from = "127.0.0.1");
+    // The server side of the next queued connection.
+    int Accept(int listener);
+    // Closes with a reset, so that neither side lingers in the table.
+    void Abort(int fd);
+    int BindUdp(int port, const char* address);
+
+private:
+    int Socket(int type);
+    std::vector<int> fds_;
+};
+
+// Writes one value of the viewer's settings key; the registry's status.
+LONG StoreSetting(const WCHAR* name, DWORD value);
+
+// Sends an ICMP echo request to 127.0.0.1 and waits for its reply.
+bool PingLoopback();
+
+// The rows of a list view in a report, or none when it is not there.
+const ReportedWindow* Control(const WindowReport& report, int id);
+Rows ListRows(const WindowReport& report, int id);
+
+class RunningViewer {
+public:
+    // Starts Tallyport.exe headless with its standard output in a file, and
+    // waits until it answers the inspector.
+    RunningViewer();
+    RunningViewer(const RunningViewer&) = delete;
+    RunningViewer& operator=(const RunningViewer&) = delete;
+    ~RunningViewer();
+
+    pid_t Pid() const { return pid_; }
+    const ce::session::Inspector& Inspector() const { return inspector_; }
+
+    // The report once the viewer is idle.
+    WindowReport Report() const;
+    // Reports until one satisfies the condition, within the bound; the last
+    // report either way.
+    WindowReport WaitFor(const std::function<bool(const WindowReport&)>& condition,
+                         std::chrono::milliseconds bound = std::chrono::seconds(10)) const;
+
+    bool TapTab(int index) const;
+    // Taps row `row` of a list, on its first column.
+    bool TapRow(int list, int row) const;
+    bool Tap(int x, int y) const;
+
+    std::string Output() const;
+    // The exit status once the process has ended within the bound.
+    std::optional<int> WaitExit(std::chrono::milliseconds bound = std::chrono::seconds(10));
+
+private:
+    ce::session::Inspector inspector_;
+    std::filesystem::path output_;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+};
+
+// Starts a viewer process and waits for it to end; its exit status and its
+// standard output.
+struct FinishedRun {
+    std::optional<int> status;
+    std::string output;
+};
+FinishedRun RunViewerToEnd(std::chrono::milliseconds bound);
+
+} // namespace viewer_test

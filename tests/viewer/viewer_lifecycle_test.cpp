@@ -1,0 +1,152 @@
+// The viewer's life: one instance, the About box, the refresh period and
+// minimising as the only way out.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "support/device_root.h"
+#include "support/netns.h"
+#include "viewer_harness.h"
+
+namespace {
+
+using namespace viewer_test;
+using namespace std::chrono_literals;
+
+std::vector<const ReportedWindow*> TopLevel(const WindowReport& report, std::u16string_view title)
+{
+    std::vector<const ReportedWindow*> found;
+    for (const auto& window : report.windows)
+        if (window.parent == 0 && window.text == title)
+            found.push_back(&window);
+    return found;
+}
+
+bool IsForeground(const WindowReport& report, std::u16string_view title)
+{
+    auto windows = TopLevel(report, title);
+    return windows.size() == 1 && windows[0]->visible && windows[0]->foreground;
+}
+
+// Help, then About, from the menu bar.
+void ChooseAbout(const RunningViewer& viewer)
+{
+    const ReportedWindow* bar = viewer.Report().Find(u"MenuBar");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(viewer.Tap(bar->left + 20, (bar->top + bar->bottom) / 2));
+    const ReportedWindow* popup = viewer.Report().Find(u"#32768");
+    ASSERT_NE(popup, nullptr) << "Help opens no menu";
+    ASSERT_TRUE(viewer.Tap(popup->left + 20, popup->top + 10));
+}
+
+int Count(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// The viewer's main dialog, reached through the desktop session.
+HWND MainDialog()
+{
+    return FindWindow(nullptr, u"Quorvik Tallyport");
+}
+
+class ViewerLifecycle : public ::testing::Test {
+protected:
+    testing_support::TempDeviceRoot root;
+    void SetUp() override
+    {
+        if (auto why = testing_support::EnterPrivateNetwork())
+            GTEST_SKIP() << "no private network namespace: " << *why;
+    }
+};
+
+TEST_F(ViewerLifecycle, AboutOpensOnceAndMinimisingEndsBoth)
+{
+    RunningViewer viewer;
+    viewer.WaitFor([](const WindowReport& r) { return Control(r, kBanner) && Control(r, kBanner)->visible; });
+
+    // Enter and Escape do not close the viewer.
+    ASSERT_TRUE(viewer.Inspector().Key(viewer.Pid(), VK_RETURN));
+    ASSERT_TRUE(viewer.Inspector().Key(viewer.Pid(), VK_ESCAPE));
+    EXPECT_TRUE(IsForeground(viewer.Report(), u"Quorvik Tallyport"));
+
+    ChooseAbout(viewer);
+    auto report = viewer.Report();
+    EXPECT_TRUE(IsForeground(report, u"About Tallyport"));
+    ASSERT_EQ(TopLevel(report, u"About Tallyport").size(), 1u);
+    EXPECT_NE(report.Find(u"Static", u"Tallyport Version 1.0"), nullptr);
+
+    // Refreshes go on while the box is open.
+    int headers = Count(viewer.Output(), "TCP TABLE\n");
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_GT(Count(viewer.Output(), "TCP TABLE\n"), headers);
+
+    // Choosing About again brings the open box forward instead of a second one.
+    HWND main = MainDialog();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(SetForegroundWindow(main));
+    EXPECT_TRUE(IsForeground(viewer.Report(), u"Quorvik Tallyport"));
+    ChooseAbout(viewer);
+    report = viewer.Report();
+    EXPECT_EQ(TopLevel(report, u"About Tallyport").size(), 1u);
+    EXPECT_TRUE(IsForeground(report, u"About Tallyport"));
+
+    // Escape closes the box and leaves the viewer running.
+    ASSERT_TRUE(viewer.Inspector().Key(viewer.Pid(), VK_ESCAPE));
+    report = viewer.Report();
+    EXPECT_TRUE(TopLevel(report, u"About Tallyport").empty());
+    EXPECT_EQ(TopLevel(report, u"Quorvik Tallyport").size(), 1u);
+
+    // Minimising with the box open ends both, and the process with 0.
+    ChooseAbout(viewer);
+    ASSERT_EQ(TopLevel(viewer.Report(), u"About Tallyport").size(), 1u);
+    ShowWindow(MainDialog(), SW_MINIMIZE);
+    EXPECT_EQ(viewer.WaitExit(), std::optional<int>(0));
+}
+
+TEST_F(ViewerLifecycle, SecondStartBringsTheRunningViewerForwardAndEnds)
+{
+    RunningViewer viewer;
+    viewer.WaitFor([](const WindowReport& r) { return Control(r, kBanner) && Control(r, kBanner)->visible; });
+    HWND main = MainDialog();
+    ASSERT_NE(main, nullptr);
+    ShowWindow(main, SW_HIDE);
+    ASSERT_TRUE(TopLevel(viewer.Report(), u"Quorvik Tallyport")[0]->visible == false);
+
+    FinishedRun second = RunViewerToEnd(10s);
+    EXPECT_EQ(second.status, std::optional<int>(0));
+    EXPECT_EQ(second.output, "") << "the second viewer refreshed a page of its own";
+
+    auto report = viewer.Report();
+    EXPECT_TRUE(IsForeground(report, u"Quorvik Tallyport")) << "the running viewer was not brought forward";
+    EXPECT_EQ(TopLevel(report, u"Quorvik Tallyport").size(), 1u);
+}
+
+TEST_F(ViewerLifecycle, StoredRefreshPeriodPacesTheTicks)
+{
+    // "Refresh" is read after "Connected" and "Listen", so those are stored too.
+    ASSERT_EQ(StoreSetting(u"Connected", 0), ERROR_SUCCESS);
+    ASSERT_EQ(StoreSetting(u"Listen", 0), ERROR_SUCCESS);
+    ASSERT_EQ(StoreSetting(u"Refresh", 5000), ERROR_SUCCESS);
+    auto start = std::chrono::steady_clock::now();
+    RunningViewer viewer;
+    // Note when each refresh writes its header.
+    std::vector<std::chrono::steady_clock::duration> ticks;
+    while (ticks.size() < 3 && std::chrono::steady_clock::now() - start < 20s) {
+        if (Count(viewer.Output(), "TCP TABLE\n") > static_cast<int>(ticks.size()))
+            ticks.push_back(std::chrono::steady_clock::now() - start);
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(ticks.size(), 3u);
+    EXPECT_LT(ticks[0], 3s) << "the first refresh waits for the period";
+    for (std::size_t i = 1; i < ticks.size(); ++i) {
+        auto gap = ticks[i] - ticks[i - 1];
+        EXPECT_GT(gap, 4s);
+        EXPECT_LT(gap, 6500ms);
+    }
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+// The tab bar switches the one visible list, and the banner names the page
+// in red; standard output carries only the table headers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "drawing/png_io.h"
+#include "support/device_root.h"
+#include "support/netns.h"
+#include "viewer_harness.h"
+
+namespace {
+
+using namespace viewer_test;
+namespace fs = std::filesystem;
+
+// The banner as the viewer paints it, drawn here with the same font and
+// calls into a white bitmap of the static's size.
+std::vector<COLORREF> ExpectedBanner(const WCHAR* title, int width, int height)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    RECT area{0, 0, width, height};
+    FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    LOGFONT face{};
+    face.lfHeight = 14;
+    face.lfWeight = FW_BOLD;
+    face.lfCharSet = OEM_CHARSET;
+    face.lfPitchAndFamily = FF_ROMAN | DEFAULT_PITCH;
+    wcscpy(face.lfFaceName, u"Tahoma");
+    HFONT font = CreateFontIndirect(&face);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetBkMode(dc, OPAQUE);
+    SetTextColor(dc, RGB(255, 0, 0));
+    DrawText(dc, u"                         ", -1, &area, DT_CENTER | DT_SINGLELINE);
+    DrawText(dc, title, -1, &area, DT_CENTER | DT_SINGLELINE);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return pixels;
+}
+
+// The banner's pixels on the viewer's screen, as COLORREFs.
+std::vector<COLORREF> ShownBanner(const RunningViewer& viewer, const ReportedWindow& banner)
+{
+    fs::path path = fs::temp_directory_path() / ("viewer-screen-" + std::to_string(viewer.Pid()) + ".png");
+    if (!viewer.Inspector().WriteScreenPng(viewer.Pid(), path))
+        return {};
+    auto screen = ce::gdi::ReadPng(path);
+    fs::remove(path);
+    if (!screen)
+        return {};
+    std::vector<COLORREF> pixels;
+    for (int y = banner.top; y < banner.bottom; ++y)
+        for (int x = banner.left; x < banner.right; ++x) {
+            auto pixel = screen->At(x, y); // 0x00RRGGBB
+            pixels.push_back(RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF));
+        }
+    return pixels;
+}
+
+int RedPixels(const std::vector<COLORREF>& pixels)
+{
+    int count = 0;
+    for (COLORREF pixel : pixels)
+        count += GetRValue(pixel) > 200 && GetGValue(pixel) < 60 && GetBValue(pixel) < 60;
+    return count;
+}
+
+class ViewerPages : public ::testing::Test {
+protected:
+    testing_support::TempDeviceRoot root;
+    void SetUp() override
+    {
+        if (auto why = testing_support::EnterPrivateNetwork())
+            GTEST_SKIP() << "no private network namespace: " << *why;
+    }
+};
+
+TEST_F(ViewerPages, EachTabShowsItsListAloneUnderItsRedTitle)
+{
+    Endpoints endpoints;
+    ASSERT_GE(endpoints.BindUdp(137, "127.0.0.1"), 0);
+    RunningViewer viewer;
+    auto bannerShown = [](const WindowReport& r) { return Control(r, kBanner) && Control(r, kBanner)->visible; };
+    ASSERT_TRUE(bannerShown(viewer.WaitFor(bannerShown))) << "the first tick shows the banner";
+
+    const struct {
+        int tab;
+        int list;
+        const WCHAR* title;
+    } pages[] = {
+        {1, kUdpList, u"UDP Status"},
+        {2, kIcmpList, u"ICMP Status"},
+        {2, kIcmpList, u"ICMP Status"}, // a tap on the selected tab applies the page again
+        {0, kTcpList, u"TCP/IP Status"},
+        {1, kUdpList, u"UDP Status"},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(testing::Message() << "tab " << page.tab);
+        ASSERT_TRUE(viewer.TapTab(page.tab));
+        WindowReport report = viewer.Report();
+        EXPECT_EQ(Control(report, kPageTabs)->selectedTab, page.tab);
+        for (int list : {kTcpList, kUdpList, kIcmpList})
+            EXPECT_EQ(Control(report, list)->visible, list == page.list) << "list " << list;
+        const ReportedWindow* banner = Control(report, kBanner);
+        ASSERT_NE(banner, nullptr);
+        EXPECT_TRUE(banner->visible);
+        EXPECT_EQ(banner->text, u"TCP/IP Status") << "the static keeps its own text";
+        auto shown = ShownBanner(viewer, *banner);
+        auto expected = ExpectedBanner(page.title, banner->right - banner->left, banner->bottom - banner->top);
+        EXPECT_GT(RedPixels(shown), 40);
+        EXPECT_EQ(shown, expected) << "the banner does not read the page's title in red";
+    }
+
+    // The UDP page fills at its next tick; the ICMP page writes nothing.
+    viewer.WaitFor([](const WindowReport& r) { return ListRows(r, kUdpList).size() == 1; });
+    const std::string tcp = "TCP TABLE\n"
+                            "            Loc Addr   Loc Port             Rem Addr   Rem Port State\n";
+    const std::string udp = "UDP TABLE\n"
+                            "            Loc Addr   Loc Port\n";
+    std::string rest = viewer.Output();
+    int udpHeaders = 0;
+    for (;;) {
+        if (rest.starts_with(tcp))
+            rest = rest.substr(tcp.size());
+        else if (rest.starts_with(udp)) {
+            rest = rest.substr(udp.size());
+            ++udpHeaders;
+        } else
+            break;
+    }
+    EXPECT_EQ(rest, "") << "standard output holds something besides the headers";
+    EXPECT_GE(udpHeaders, 1);
+}
+
+} // namespace
