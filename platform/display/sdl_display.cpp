@@ -225,6 +225,15 @@ private:
             }
             ++it;
         }
+        // A window brought to the front here is raised on the desktop too,
+        // so that a second start shows the running program.
+        HWND foreground = GetForegroundWindow();
+        if (foreground != raised_) {
+            auto found = windows_.find(foreground);
+            if (found != windows_.end() && found->second.window)
+                SDL_RaiseWindow(found->second.window.get());
+            raised_ = foreground;
+        }
     }
 
     void Draw(HWND handle, NativeWindow& native, int width, int height)
@@ -252,6 +261,7 @@ private:
     Uint32 wakeEvent_;
     std::shared_ptr<ce::windows::MessageQueue> queue_;
     std::map<HWND, NativeWindow> windows_;
+    HWND raised_ = nullptr;
 };
 
 } // namespace
