@@ -18,6 +18,7 @@ struct DialogState {
     bool modal = false;
     bool ended = false;
     INT_PTR result = 0;
+    HWND savedFocus = nullptr; // the control that had the focus when the dialog lost the front
 };
 
 namespace {
@@ -295,6 +296,20 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_CLOSE:
         PostMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return 0;
+    case WM_ACTIVATE:
+        // The control that had the focus gets it back when the dialog comes
+        // to the front again.
+        if (object->dialog) {
+            HWND focus = GetFocus();
+            if (LOWORD(wParam) == 0 /* WA_INACTIVE */) {
+                if (focus != nullptr && IsChild(dialog, focus))
+                    object->dialog->savedFocus = focus;
+            } else if (object->dialog->savedFocus != nullptr && IsChild(dialog, object->dialog->savedFocus) &&
+                       !object->dialog->ended) {
+                SetFocus(object->dialog->savedFocus);
+            }
+        }
         return 0;
     case WM_DESTROY:
         if (object->dialog && object->dialog->font) {

@@ -16,6 +16,18 @@ bool PostWithPosition(HWND target, UINT message, WPARAM wParam, LPARAM lParam, P
     return true;
 }
 
+// A pen down on a window brings its top-level window to the front, unless
+// that window never activates (the shell's bars, pop-up menus).
+void ActivateTopLevelOf(HWND window)
+{
+    auto object = FindWindowObject(window);
+    while (object && (object->style & WS_CHILD))
+        object = FindWindowObject(object->parent);
+    if (!object || (object->exStyle & WS_EX_NOACTIVATE) || GetForegroundWindow() == object->handle)
+        return;
+    SetForegroundWindow(object->handle);
+}
+
 } // namespace
 
 bool PostPointerMessage(UINT message, POINT screen)
@@ -25,6 +37,8 @@ bool PostPointerMessage(UINT message, POINT screen)
         target = WindowFromPoint(screen);
     if (target == nullptr || !IsWindowEnabled(target))
         return false;
+    if (message == WM_LBUTTONDOWN && GetCapture() == nullptr)
+        ActivateTopLevelOf(target);
     POINT client = screen;
     ScreenToClient(target, &client);
     WPARAM buttons = message == WM_LBUTTONUP ? 0 : 1 /* MK_LBUTTON */;

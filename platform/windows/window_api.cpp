@@ -173,8 +173,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
         ce::windows::InvalidateTree(handle, true);
         if (!(style & WS_CHILD)) {
             ce::display::Active();
-            WindowManager::Instance().foreground = handle;
-            WindowManager::Instance().NotifyTopLevelChanged();
+            if (exStyle & WS_EX_NOACTIVATE)
+                WindowManager::Instance().NotifyTopLevelChanged();
+            else
+                SetForegroundWindow(handle);
         }
     }
     return handle;
@@ -622,6 +624,12 @@ BOOL SetForegroundWindow(HWND window)
         if (IsWindow(previous))
             SendMessage(previous, WM_ACTIVATE, 0 /* WA_INACTIVE */, reinterpret_cast<LPARAM>(object->handle));
         SendMessage(object->handle, WM_ACTIVATE, 1 /* WA_ACTIVE */, reinterpret_cast<LPARAM>(previous));
+        // Keys follow the front window: unless its activation put the focus
+        // inside it, the window itself takes it.
+        HWND focus = GetFocus();
+        if (IsWindow(object->handle) && !object->minimized &&
+            (focus == nullptr || (focus != object->handle && !IsChild(object->handle, focus))))
+            SetFocus(object->handle);
     }
     return TRUE;
 }

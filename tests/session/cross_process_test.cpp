@@ -45,7 +45,7 @@ TEST_F(CrossProcess, SecondProcessFindsTheFirstByTitleAndBringsItForward)
     EXPECT_EQ(FindWindow(nullptr, u"Nobody Has This Title"), nullptr);
 
     auto activated = MarkPath(first, "Quorvik Tallyport", "activated");
-    ASSERT_FALSE(fs::exists(activated));
+    fs::remove(activated); // made visible, it was activated once already
     ShowWindow(found, SW_SHOW);
     EXPECT_TRUE(SetForegroundWindow(found));
     EXPECT_TRUE(fs::exists(activated)) << "the owner's window procedure saw WM_ACTIVATE";

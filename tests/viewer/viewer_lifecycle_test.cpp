@@ -84,10 +84,11 @@ TEST_F(ViewerLifecycle, AboutOpensOnceAndMinimisingEndsBoth)
     std::this_thread::sleep_for(1500ms);
     EXPECT_GT(Count(viewer.Output(), "TCP TABLE\n"), headers);
 
-    // Choosing About again brings the open box forward instead of a second one.
-    HWND main = MainDialog();
-    ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(SetForegroundWindow(main));
+    // A tap on the main dialog beside the box brings the dialog forward;
+    // choosing About then brings the open box forward instead of a second one.
+    const ReportedWindow* list = Control(viewer.Report(), kTcpList);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(viewer.Tap(list->left + 5, list->bottom - 20));
     EXPECT_TRUE(IsForeground(viewer.Report(), u"Quorvik Tallyport"));
     ChooseAbout(viewer);
     report = viewer.Report();

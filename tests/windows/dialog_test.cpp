@@ -110,6 +110,29 @@ TEST(Dialogs, InitResultDecidesTheFocus)
     run = nullptr;
 }
 
+TEST(Dialogs, TheFocusFollowsTheFrontWindowAndComesBackToTheSameControl)
+{
+    RegisterRecorder();
+    DialogRun state;
+    run = &state;
+    TemplateWriter dialog(WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 162, 166, u"Settings");
+    dialog.Control(101, u"Recorder", u"", WS_VISIBLE | WS_TABSTOP, 10, 10, 40, 12)
+        .Control(102, u"Recorder", u"", WS_VISIBLE | WS_TABSTOP, 10, 30, 40, 12);
+    HWND made = CreateDialogIndirectParam(nullptr, dialog.Get(), nullptr, TestDialogProc, 0);
+    ASSERT_NE(made, nullptr);
+    HWND second = GetDlgItem(made, 102);
+    SetFocus(second);
+    HWND other = CreateWindowEx(0, u"Recorder", u"Other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_TRUE(SetForegroundWindow(other));
+    EXPECT_EQ(GetFocus(), other) << "keys go to the front window";
+    ASSERT_TRUE(SetForegroundWindow(made));
+    EXPECT_EQ(GetFocus(), second) << "the dialog gives the focus back to the control that had it";
+    DestroyWindow(other);
+    DestroyWindow(made);
+    run = nullptr;
+}
+
 TEST(Dialogs, ControlsSitAtTheirDialogUnitRectangles)
 {
     RegisterRecorder();

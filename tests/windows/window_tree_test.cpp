@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "recorder.h"
+#include "windows/input.h"
 
 namespace {
 
@@ -117,6 +119,43 @@ TEST_F(WindowTree, ShowWindowTracksVisibilityAndMinimizingSendsSize)
         minimized |= r.window == top && r.message == WM_SIZE && r.wParam == SIZE_MINIMIZED;
     EXPECT_TRUE(minimized);
     DestroyWindow(top);
+}
+
+TEST_F(WindowTree, APenDownBringsItsTopLevelWindowForwardUnlessItNeverActivates)
+{
+    HWND back = CreateWindowEx(0, u"Recorder", u"Back", WS_POPUP | WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr,
+                               nullptr, nullptr);
+    HWND bar = CreateWindowEx(WS_EX_NOACTIVATE, u"Recorder", u"Bar", WS_POPUP | WS_VISIBLE, 0, 294, 240, 26, nullptr,
+                              nullptr, nullptr, nullptr);
+    HWND front = CreateWindowEx(0, u"Recorder", u"Front", WS_POPUP | WS_VISIBLE, 20, 100, 100, 60, nullptr, nullptr,
+                                nullptr, nullptr);
+    HWND inner = CreateWindowEx(0, u"Recorder", u"", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, front, (HMENU)1, nullptr,
+                                nullptr);
+    ASSERT_TRUE(SetForegroundWindow(front));
+
+    const struct {
+        POINT at;
+        HWND foreground;
+    } taps[] = {
+        {{5, 50}, back},    // only the window behind lies here
+        {{35, 115}, front}, // a child brings its top-level window
+        {{100, 300}, front}, // the bar never activates
+    };
+    for (const auto& tap : taps) {
+        if (tap.foreground == front)
+            SetForegroundWindow(front);
+        recorded.clear();
+        EXPECT_TRUE(ce::windows::PostPointerMessage(WM_LBUTTONDOWN, tap.at));
+        EXPECT_EQ(GetForegroundWindow(), tap.foreground) << tap.at.x << "," << tap.at.y;
+        if (tap.foreground == back) {
+            auto messages = MessagesFor(back);
+            EXPECT_NE(std::find(messages.begin(), messages.end(), static_cast<UINT>(WM_ACTIVATE)), messages.end());
+        }
+    }
+    (void)inner;
+    DestroyWindow(front);
+    DestroyWindow(bar);
+    DestroyWindow(back);
 }
 
 } // namespace
