@@ -6,8 +6,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include "support/device_root.h"
-#include "support/netns.h"
 #include "viewer_harness.h"
 
 namespace {
@@ -32,13 +30,13 @@ int ReadError(int fd)
     return recv(fd, &byte, 1, MSG_DONTWAIT) < 0 ? errno : 0;
 }
 
-class ViewerDisconnect : public ::testing::Test {
+class ViewerDisconnect : public ViewerTest {
 protected:
-    testing_support::TempDeviceRoot root;
     void SetUp() override
     {
-        if (auto why = testing_support::EnterPrivateNetwork())
-            GTEST_SKIP() << "no private network namespace: " << *why;
+        ViewerTest::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_EQ(StoreSetting(u"Connected", 0), ERROR_SUCCESS);
         ASSERT_EQ(StoreSetting(u"Listen", 1), ERROR_SUCCESS);
         int listener = endpoints.Listen(4000);
@@ -104,6 +102,7 @@ TEST_F(ViewerDisconnect, TapsOnOtherRowsAndPagesOpenNothing)
               all);
     ASSERT_TRUE(viewer.TapRow(kTcpList, 0)); // the listening row
     EXPECT_EQ(PopupMenu(viewer.Report()), nullptr) << "a listening row offers nothing";
+    EXPECT_EQ(Control(viewer.Report(), kTcpList)->selectionMark, 0) << "the tap reached the listening row";
     ASSERT_TRUE(viewer.TapRow(kTcpList, 5)); // below the last row
     EXPECT_EQ(PopupMenu(viewer.Report()), nullptr) << "the empty space offers nothing";
 

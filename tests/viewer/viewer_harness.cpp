@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/netns.h"
+
 namespace viewer_test {
 
 namespace fs = std::filesystem;
@@ -85,6 +87,12 @@ std::optional<int> Reap(pid_t pid, std::chrono::milliseconds bound)
 }
 
 } // namespace
+
+void ViewerTest::SetUp()
+{
+    if (auto why = testing_support::EnterPrivateNetwork())
+        GTEST_SKIP() << "no private network namespace: " << *why;
+}
 
 Endpoints::~Endpoints()
 {

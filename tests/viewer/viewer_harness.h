@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "session/inspector.h"
+#include "support/device_root.h"
 
 #include <windows.h>
 
@@ -26,6 +29,14 @@ inline constexpr int kUdpList = 1005;
 inline constexpr int kIcmpList = 1008;
 inline constexpr int kPageTabs = 1006;
 inline constexpr int kBanner = 1007;
+
+// Each viewer test runs on a fresh device and in a private network
+// namespace, and is skipped where namespaces cannot be made.
+class ViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    testing_support::TempDeviceRoot root;
+};
 
 // Sockets the test opens so that the tables are known; all closed at the end.
 class Endpoints {

@@ -4,8 +4,6 @@
 
 #include <thread>
 
-#include "support/device_root.h"
-#include "support/netns.h"
 #include "viewer_harness.h"
 
 namespace {
@@ -53,15 +51,7 @@ HWND MainDialog()
     return FindWindow(nullptr, u"Quorvik Tallyport");
 }
 
-class ViewerLifecycle : public ::testing::Test {
-protected:
-    testing_support::TempDeviceRoot root;
-    void SetUp() override
-    {
-        if (auto why = testing_support::EnterPrivateNetwork())
-            GTEST_SKIP() << "no private network namespace: " << *why;
-    }
-};
+using ViewerLifecycle = ViewerTest;
 
 TEST_F(ViewerLifecycle, AboutOpensOnceAndMinimisingEndsBoth)
 {
@@ -115,7 +105,9 @@ TEST_F(ViewerLifecycle, SecondStartBringsTheRunningViewerForwardAndEnds)
     HWND main = MainDialog();
     ASSERT_NE(main, nullptr);
     ShowWindow(main, SW_HIDE);
-    ASSERT_TRUE(TopLevel(viewer.Report(), u"Quorvik Tallyport")[0]->visible == false);
+    auto hidden = TopLevel(viewer.Report(), u"Quorvik Tallyport");
+    ASSERT_EQ(hidden.size(), 1u);
+    ASSERT_FALSE(hidden[0]->visible);
 
     FinishedRun second = RunViewerToEnd(10s);
     EXPECT_EQ(second.status, std::optional<int>(0));

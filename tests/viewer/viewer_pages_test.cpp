@@ -5,8 +5,6 @@
 #include <filesystem>
 
 #include "drawing/png_io.h"
-#include "support/device_root.h"
-#include "support/netns.h"
 #include "viewer_harness.h"
 
 namespace {
@@ -74,15 +72,7 @@ int RedPixels(const std::vector<COLORREF>& pixels)
     return count;
 }
 
-class ViewerPages : public ::testing::Test {
-protected:
-    testing_support::TempDeviceRoot root;
-    void SetUp() override
-    {
-        if (auto why = testing_support::EnterPrivateNetwork())
-            GTEST_SKIP() << "no private network namespace: " << *why;
-    }
-};
+using ViewerPages = ViewerTest;
 
 TEST_F(ViewerPages, EachTabShowsItsListAloneUnderItsRedTitle)
 {

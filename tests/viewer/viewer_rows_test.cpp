@@ -2,22 +2,14 @@
 // namespace where the test holds known sockets.
 #include <gtest/gtest.h>
 
-#include "support/device_root.h"
-#include "support/netns.h"
 #include "viewer_harness.h"
 
 namespace {
 
 using namespace viewer_test;
 
-class ViewerRows : public ::testing::Test {
+class ViewerRows : public ViewerTest {
 protected:
-    testing_support::TempDeviceRoot root;
-    void SetUp() override
-    {
-        if (auto why = testing_support::EnterPrivateNetwork())
-            GTEST_SKIP() << "no private network namespace: " << *why;
-    }
     Endpoints endpoints;
 };
 
