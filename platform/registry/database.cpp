@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/unique_fd.h"
+
 namespace ce::registry {
 
 namespace {
@@ -47,22 +49,6 @@ constexpr const char* kSchema =
     "PRAGMA application_id = " CE_REGISTRY_NUMBER(CE_REGISTRY_APPLICATION_ID) ";"
     "PRAGMA user_version = " CE_REGISTRY_NUMBER(CE_REGISTRY_SCHEMA_VERSION) ";"
     "COMMIT;";
-
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // A file that exists only until the object goes.
 class TemporaryFile {
@@ -177,7 +163,7 @@ Outcome<Done> Examine(const std::filesystem::path& file)
 Outcome<Done> SyncFile(const std::filesystem::path& path, int flags)
 {
     UniqueFd fd(open(path.c_str(), flags | O_CLOEXEC));
-    if (fd.get() < 0 || fsync(fd.get()) != 0)
+    if (fd.Get() < 0 || fsync(fd.Get()) != 0)
         return SystemFailure(ERROR_CANTWRITE, path, "cannot flush", errno);
     return Done{};
 }
@@ -195,7 +181,7 @@ Outcome<Done> Create(const std::filesystem::path& file)
     std::string pattern = (folder / ".registry-new-XXXXXX").string();
     {
         UniqueFd fd(mkostemp(pattern.data(), O_CLOEXEC));
-        if (fd.get() < 0)
+        if (fd.Get() < 0)
             return SystemFailure(ERROR_CANTOPEN, folder, "cannot make a new registry", errno);
     }
     TemporaryFile fresh(pattern);

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "session/unique_fd.h"
+#include "base/unique_fd.h"
 #include "windows/message_queue.h"
 
 namespace ce::session {

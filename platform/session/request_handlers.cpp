@@ -12,7 +12,7 @@
 #include "display/screen_image.h"
 #include "drawing/png_io.h"
 #include "session/foreign_handle.h"
-#include "session/unique_fd.h"
+#include "base/unique_fd.h"
 #include "session/window_report.h"
 #include "session/wire.h"
 #include "wctext.h"

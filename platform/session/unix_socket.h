@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "session/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace ce::session {
 

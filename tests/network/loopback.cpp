@@ -18,10 +18,6 @@ namespace network_test {
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
-    throw std::system_error(errno, std::generic_category(), what);
-}
-
 std::string Text(DWORD address, DWORD port) {
     in_addr raw{address};
     char buffer[INET_ADDRSTRLEN] = {};
@@ -29,22 +25,6 @@ std::string Text(DWORD address, DWORD port) {
     std::string text = std::string(buffer) + ":" + std::to_string(ntohs(static_cast<std::uint16_t>(port)));
     // A port field's high half must be zero; show it when it is not.
     return port >> 16 ? text + "+" + std::to_string(port >> 16) : text;
-}
-
-UniqueFd NewSocket(int type) {
-    UniqueFd fd(::socket(AF_INET, type | SOCK_CLOEXEC, 0));
-    if (fd.get() < 0) {
-        Fail("socket");
-    }
-    int on = 1;
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    return fd;
-}
-
-void Bind(int fd, const sockaddr_in& at) {
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
-        Fail("bind");
-    }
 }
 
 template <class Table, class Get>
@@ -74,71 +54,6 @@ void PrivateNetworkTest::SetUp() {
         GTEST_SKIP() << "no private network namespace: " << *reason;
     }
     ce::net::ResetSocketSnapshots();
-}
-
-void UniqueFd::reset(int fd) {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-    fd_ = fd;
-}
-
-sockaddr_in Endpoint(const char* address, std::uint16_t port) {
-    sockaddr_in endpoint{};
-    endpoint.sin_family = AF_INET;
-    endpoint.sin_port = htons(port);
-    ::inet_pton(AF_INET, address, &endpoint.sin_addr);
-    return endpoint;
-}
-
-sockaddr_in LocalEndpoint(int fd) {
-    sockaddr_in endpoint{};
-    socklen_t length = sizeof endpoint;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&endpoint), &length) != 0) {
-        Fail("getsockname");
-    }
-    return endpoint;
-}
-
-UniqueFd TcpListener(const sockaddr_in& at) {
-    UniqueFd fd = NewSocket(SOCK_STREAM);
-    Bind(fd.get(), at);
-    if (::listen(fd.get(), 64) != 0) {
-        Fail("listen");
-    }
-    return fd;
-}
-
-UniqueFd TcpConnect(const sockaddr_in& to, const sockaddr_in* from) {
-    UniqueFd fd = NewSocket(SOCK_STREAM);
-    if (from != nullptr) {
-        Bind(fd.get(), *from);
-    }
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-        Fail("connect");
-    }
-    return fd;
-}
-
-UniqueFd Accept(int listener) {
-    UniqueFd fd(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
-    if (fd.get() < 0) {
-        Fail("accept");
-    }
-    return fd;
-}
-
-UniqueFd UdpSocket(const sockaddr_in& at) {
-    UniqueFd fd = NewSocket(SOCK_DGRAM);
-    Bind(fd.get(), at);
-    return fd;
-}
-
-Connection Connect(int listener, const sockaddr_in* from) {
-    Connection connection;
-    connection.client = TcpConnect(LocalEndpoint(listener), from);
-    connection.server = Accept(listener);
-    return connection;
 }
 
 std::string Describe(const MIB_TCPROW& row) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "iphlpapi.h"
+#include "support/sockets.h"
 
 namespace network_test {
 
@@ -21,46 +22,18 @@ protected:
     void SetUp() override;
 };
 
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            reset(other.release());
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd = -1);
-
-private:
-    int fd_ = -1;
-};
-
-// An IPv4 endpoint from a dotted address and a port in host order.
-sockaddr_in Endpoint(const char* address, std::uint16_t port);
-sockaddr_in LocalEndpoint(int fd);
-
-// Each throws std::system_error when the kernel refuses.
-UniqueFd TcpListener(const sockaddr_in& at);
-// Connects from an ephemeral port, or from `from` when given.
-UniqueFd TcpConnect(const sockaddr_in& to, const sockaddr_in* from = nullptr);
-UniqueFd Accept(int listener);
-UniqueFd UdpSocket(const sockaddr_in& at);
-
-struct Connection {
-    UniqueFd client;
-    UniqueFd server;
-};
-Connection Connect(int listener, const sockaddr_in* from = nullptr);
+// The sockets come from the shared test support.
+using testing_support::Accept;
+using testing_support::Checksum;
+using testing_support::Connect;
+using testing_support::Connection;
+using testing_support::Endpoint;
+using testing_support::LocalEndpoint;
+using testing_support::PingSelf;
+using testing_support::TcpConnect;
+using testing_support::TcpListener;
+using testing_support::UdpSocket;
+using testing_support::UniqueFd;
 
 // Rows as "state address:port address:port" text, so that expectations and
 // failure output read like netstat.

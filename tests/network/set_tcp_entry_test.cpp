@@ -25,7 +25,7 @@ MIB_TCPROW RowFor(const sockaddr_in& local, const sockaddr_in& remote, DWORD sta
 }
 
 MIB_TCPROW ClientRow(const Connection& connection) {
-    return RowFor(LocalEndpoint(connection.client.get()), LocalEndpoint(connection.server.get()));
+    return RowFor(LocalEndpoint(connection.client.Get()), LocalEndpoint(connection.server.Get()));
 }
 
 int ReadError(int fd) {
@@ -35,12 +35,12 @@ int ReadError(int fd) {
 
 TEST_F(SetTcpEntryTest, DeleteCutsTheConnectionAtBothEnds) {
     UniqueFd listener = TcpListener(Endpoint("127.0.0.1", 4000));
-    Connection connection = Connect(listener.get());
+    Connection connection = Connect(listener.Get());
     MIB_TCPROW row = ClientRow(connection);
 
     ASSERT_EQ(SetTcpEntry(&row), static_cast<DWORD>(NO_ERROR));
-    EXPECT_EQ(ReadError(connection.client.get()), ECONNABORTED);
-    EXPECT_EQ(ReadError(connection.server.get()), ECONNRESET);
+    EXPECT_EQ(ReadError(connection.client.Get()), ECONNABORTED);
+    EXPECT_EQ(ReadError(connection.server.Get()), ECONNRESET);
     EXPECT_THAT(FetchTcpTable(true), Not(Contains(Describe(MIB_TCPROW{MIB_TCP_STATE_ESTAB, row.dwLocalAddr,
                                                                       row.dwLocalPort, row.dwRemoteAddr,
                                                                       row.dwRemotePort}))));
@@ -48,25 +48,25 @@ TEST_F(SetTcpEntryTest, DeleteCutsTheConnectionAtBothEnds) {
 
 TEST_F(SetTcpEntryTest, UnknownConnectionIsNotFoundAndTheListenerStays) {
     UniqueFd listener = TcpListener(Endpoint("127.0.0.1", 4000));
-    Connection connection = Connect(listener.get());
+    Connection connection = Connect(listener.Get());
     // Same local endpoint as the listener, so only an exact match may act.
     MIB_TCPROW row = RowFor(Endpoint("127.0.0.1", 4000), Endpoint("127.0.0.9", 999));
 
     EXPECT_EQ(SetTcpEntry(&row), static_cast<DWORD>(ERROR_NOT_FOUND));
     EXPECT_THAT(FetchTcpTable(true), Contains("2 127.0.0.1:4000 0.0.0.0:0"));
-    EXPECT_EQ(::send(connection.client.get(), "x", 1, MSG_NOSIGNAL), 1);
+    EXPECT_EQ(::send(connection.client.Get(), "x", 1, MSG_NOSIGNAL), 1);
 }
 
 class SetTcpEntryState : public PrivateNetworkTest, public ::testing::WithParamInterface<DWORD> {};
 
 TEST_P(SetTcpEntryState, OtherThanDeleteIsAnInvalidParameter) {
     UniqueFd listener = TcpListener(Endpoint("127.0.0.1", 4000));
-    Connection connection = Connect(listener.get());
+    Connection connection = Connect(listener.Get());
     MIB_TCPROW row = ClientRow(connection);
     row.dwState = GetParam();
 
     EXPECT_EQ(SetTcpEntry(&row), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-    EXPECT_EQ(::send(connection.client.get(), "x", 1, MSG_NOSIGNAL), 1);
+    EXPECT_EQ(::send(connection.client.Get(), "x", 1, MSG_NOSIGNAL), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, SetTcpEntryState,
@@ -86,7 +86,7 @@ bool DropNetAdmin() {
 
 TEST_F(SetTcpEntryTest, WithoutNetAdminAccessIsDeniedAndNothingChanges) {
     UniqueFd listener = TcpListener(Endpoint("127.0.0.1", 4000));
-    Connection connection = Connect(listener.get());
+    Connection connection = Connect(listener.Get());
     MIB_TCPROW row = ClientRow(connection);
 
     pid_t child = ::fork();
@@ -98,8 +98,8 @@ TEST_F(SetTcpEntryTest, WithoutNetAdminAccessIsDeniedAndNothingChanges) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(::send(connection.client.get(), "x", 1, MSG_NOSIGNAL), 1);
-    EXPECT_EQ(::send(connection.server.get(), "y", 1, MSG_NOSIGNAL), 1);
+    EXPECT_EQ(::send(connection.client.Get(), "x", 1, MSG_NOSIGNAL), 1);
+    EXPECT_EQ(::send(connection.server.Get(), "y", 1, MSG_NOSIGNAL), 1);
 }
 
 } // namespace

@@ -30,54 +30,6 @@ using Statistics = PrivateNetworkTest;
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-std::uint16_t Checksum(const void* data, std::size_t length) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i + 1 < length; i += 2) {
-        sum += static_cast<std::uint32_t>(bytes[i] << 8 | bytes[i + 1]);
-    }
-    if (length % 2 != 0) {
-        sum += static_cast<std::uint32_t>(bytes[length - 1] << 8);
-    }
-    while (sum >> 16) {
-        sum = (sum & 0xFFFF) + (sum >> 16);
-    }
-    return htons(static_cast<std::uint16_t>(~sum));
-}
-
-// Sends one echo request to 127.0.0.1 and waits for the kernel's reply.
-void PingSelf() {
-    UniqueFd raw(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP));
-    if (raw.get() < 0) {
-        Fail("raw socket");
-    }
-    timeval patience{5, 0};
-    ::setsockopt(raw.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    icmphdr echo{};
-    echo.type = ICMP_ECHO;
-    echo.un.echo.id = htons(0x4321);
-    echo.un.echo.sequence = htons(1);
-    echo.checksum = Checksum(&echo, sizeof echo);
-    sockaddr_in to = Endpoint("127.0.0.1", 0);
-    if (::sendto(raw.get(), &echo, sizeof echo, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
-        Fail("sendto");
-    }
-    // The raw socket also sees the request itself come in; wait for the reply.
-    for (;;) {
-        unsigned char packet[256];
-        ssize_t got = ::recv(raw.get(), packet, sizeof packet, 0);
-        if (got < 0) {
-            Fail("recv");
-        }
-        std::size_t headerLength = (packet[0] & 0x0F) * 4u;
-        icmphdr reply;
-        std::memcpy(&reply, packet + headerLength, sizeof reply);
-        if (reply.type == ICMP_ECHOREPLY && reply.un.echo.id == echo.un.echo.id) {
-            return;
-        }
-    }
-}
-
 TEST_F(Statistics, IcmpEchoCountersMoveWhenThisProcessPingsItself) {
     MIB_ICMP before{};
     ASSERT_EQ(GetIcmpStatistics(&before), static_cast<DWORD>(NO_ERROR));
@@ -104,7 +56,7 @@ void AddLoopbackAlias(const char* address) {
     std::strncpy(request.ifr_name, "lo:1", IFNAMSIZ - 1);
     sockaddr_in at = Endpoint(address, 0);
     std::memcpy(&request.ifr_addr, &at, sizeof at);
-    if (::ioctl(control.get(), SIOCSIFADDR, &request) != 0) {
+    if (::ioctl(control.Get(), SIOCSIFADDR, &request) != 0) {
         Fail("SIOCSIFADDR");
     }
 }
@@ -117,7 +69,7 @@ void AddLoopbackAlias(const char* address) {
 void InjectEchoRequest(const char* address) {
     std::ofstream("/proc/sys/net/ipv4/conf/lo/accept_local") << "1\n";
     UniqueFd packet(::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP)));
-    if (packet.get() < 0) {
+    if (packet.Get() < 0) {
         Fail("packet socket");
     }
     struct {
@@ -140,7 +92,7 @@ void InjectEchoRequest(const char* address) {
     to.sll_protocol = htons(ETH_P_IP);
     to.sll_ifindex = static_cast<int>(::if_nametoindex("lo"));
     to.sll_halen = ETH_ALEN;
-    if (::sendto(packet.get(), &datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
+    if (::sendto(packet.Get(), &datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
         Fail("sendto lo");
     }
 }
@@ -171,8 +123,8 @@ TEST_F(Statistics, IcmpInputAndOutputAreCountedApart) {
 
 TEST_F(Statistics, TcpCountersFollowTheConnectionsOfTheNamespace) {
     UniqueFd listener = TcpListener(Endpoint("127.0.0.1", 4000));
-    Connection first = Connect(listener.get());
-    Connection second = Connect(listener.get());
+    Connection first = Connect(listener.Get());
+    Connection second = Connect(listener.Get());
 
     MIB_TCPSTATS stats{};
     ASSERT_EQ(GetTcpStatistics(&stats), static_cast<DWORD>(NO_ERROR));
@@ -196,9 +148,9 @@ TEST_F(Statistics, UdpCountersFollowTheDatagramsOfTheNamespace) {
     sockaddr_in toB = Endpoint("127.0.0.1", 5001);
     sockaddr_in toNobody = Endpoint("127.0.0.1", 5999);
     char byte = 'x';
-    ASSERT_EQ(::sendto(a.get(), &byte, 1, 0, reinterpret_cast<sockaddr*>(&toB), sizeof toB), 1);
-    ASSERT_EQ(::recv(b.get(), &byte, 1, 0), 1);
-    ASSERT_EQ(::sendto(a.get(), &byte, 1, 0, reinterpret_cast<sockaddr*>(&toNobody), sizeof toNobody), 1);
+    ASSERT_EQ(::sendto(a.Get(), &byte, 1, 0, reinterpret_cast<sockaddr*>(&toB), sizeof toB), 1);
+    ASSERT_EQ(::recv(b.Get(), &byte, 1, 0), 1);
+    ASSERT_EQ(::sendto(a.Get(), &byte, 1, 0, reinterpret_cast<sockaddr*>(&toNobody), sizeof toNobody), 1);
 
     MIB_UDPSTATS after{};
     EXPECT_TRUE(Eventually([&] {
@@ -243,7 +195,7 @@ void AddMainRouteViaLoopback(const char* network, const char* mask) {
     route.rt_flags = RTF_UP;
     char device[] = "lo";
     route.rt_dev = device;
-    if (::ioctl(control.get(), SIOCADDRT, &route) != 0) {
+    if (::ioctl(control.Get(), SIOCADDRT, &route) != 0) {
         Fail("SIOCADDRT");
     }
 }

@@ -21,8 +21,8 @@ std::string Port(int fd) {
 TEST_F(TcpTable, ListenersAndConnectionsAppearWithTheirStates) {
     UniqueFd listener = TcpListener(Endpoint("127.0.0.1", 4000));
     UniqueFd anyListener = TcpListener(Endpoint("0.0.0.0", 4001));
-    Connection connection = Connect(listener.get());
-    std::string client = "127.0.0.1:" + Port(connection.client.get());
+    Connection connection = Connect(listener.Get());
+    std::string client = "127.0.0.1:" + Port(connection.client.Get());
 
     EXPECT_THAT(FetchTcpTable(false),
                 UnorderedElementsAre("2 127.0.0.1:4000 0.0.0.0:0", "2 0.0.0.0:4001 0.0.0.0:0",
@@ -31,17 +31,17 @@ TEST_F(TcpTable, ListenersAndConnectionsAppearWithTheirStates) {
 
 TEST_F(TcpTable, ClosingConnectionsPassThroughTheClosingStates) {
     UniqueFd listener = TcpListener(Endpoint("127.0.0.1", 4000));
-    Connection connection = Connect(listener.get());
-    listener.reset();
-    std::string client = "127.0.0.1:" + Port(connection.client.get());
+    Connection connection = Connect(listener.Get());
+    listener.Reset();
+    std::string client = "127.0.0.1:" + Port(connection.client.Get());
 
-    connection.client.reset();
+    connection.client.Reset();
     EXPECT_TRUE(Eventually([&] {
         return FetchTcpTable(true) ==
                std::vector<std::string>{"8 127.0.0.1:4000 " + client, "7 " + client + " 127.0.0.1:4000"};
     })) << ::testing::PrintToString(FetchTcpTable(true));
 
-    connection.server.reset();
+    connection.server.Reset();
     EXPECT_TRUE(Eventually([&] {
         return FetchTcpTable(true) == std::vector<std::string>{"11 " + client + " 127.0.0.1:4000"};
     })) << ::testing::PrintToString(FetchTcpTable(true));
@@ -55,9 +55,9 @@ TEST_F(TcpTable, OrderFlagSortsNumericallyByLocalThenRemoteEndpoint) {
     sockaddr_in from1 = Endpoint("127.0.1.0", 5);
     sockaddr_in from2 = Endpoint("127.0.0.2", 5);
     sockaddr_in from3 = Endpoint("127.0.0.2", 260);
-    Connection c1 = Connect(low.get(), &from1);
-    Connection c2 = Connect(low.get(), &from2);
-    Connection c3 = Connect(low.get(), &from3);
+    Connection c1 = Connect(low.Get(), &from1);
+    Connection c2 = Connect(low.Get(), &from2);
+    Connection c3 = Connect(low.Get(), &from3);
 
     EXPECT_THAT(FetchTcpTable(true), ElementsAre("2 127.0.0.1:2 0.0.0.0:0",
                                                  "5 127.0.0.1:2 127.0.0.2:5",
@@ -144,7 +144,7 @@ TEST_F(TcpTable, SocketClosedBetweenTheTwoCallsIsGoneFromTheTable) {
     DWORD size = 0;
     ASSERT_EQ(GetTcpTable(nullptr, &size, TRUE), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 
-    closed.reset();
+    closed.Reset();
     auto block = std::make_unique<std::byte[]>(size);
     auto* table = reinterpret_cast<MIB_TCPTABLE*>(block.get());
     ASSERT_EQ(GetTcpTable(table, &size, TRUE), static_cast<DWORD>(NO_ERROR));

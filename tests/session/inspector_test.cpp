@@ -234,7 +234,7 @@ TEST_F(InspectorTest, WritesPngsButNotThroughALink)
 // when the peer closed without an answer.
 int RawRequest(pid_t pid, const std::vector<std::uint8_t>& bytes, bool framed = true)
 {
-    ce::session::UniqueFd socket;
+    ce::UniqueFd socket;
     if (ce::session::ConnectTo(ce::session::SocketPath(pid), socket) != ce::session::ConnectResult::Connected)
         return -2;
     auto deadline = ce::session::Clock::now() + std::chrono::seconds(10);

@@ -1,11 +1,7 @@
 #include "viewer_harness.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/ip.h>
-#include <netinet/ip_icmp.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -24,15 +20,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-sockaddr_in Address(const char* text, int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, text, &address.sin_addr);
-    return address;
-}
 
 // Where a tap lands on each tab: the tabs' widths come from their texts.
 constexpr int kTabOffsets[] = {30, 90, 154};
@@ -94,65 +81,39 @@ void ViewerTest::SetUp()
         GTEST_SKIP() << "no private network namespace: " << *why;
 }
 
-Endpoints::~Endpoints()
+int Endpoints::Keep(testing_support::UniqueFd fd)
 {
-    for (int fd : fds_)
-        close(fd);
-}
-
-int Endpoints::Socket(int type)
-{
-    // Kept out of the viewer's process, so that closing here closes the socket.
-    int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    fds_.push_back(fd);
-    return fd;
+    int held = fd.Get();
+    fds_.push_back(std::move(fd));
+    return held;
 }
 
 int Endpoints::Listen(int port, const char* address)
 {
-    int fd = Socket(SOCK_STREAM);
-    sockaddr_in local = Address(address, port);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 || listen(fd, 16) != 0)
-        return -1;
-    return fd;
+    return Keep(testing_support::TcpListener(testing_support::Endpoint(address, static_cast<std::uint16_t>(port))));
 }
 
 int Endpoints::Connect(int port, int fromPort, const char* to, const char* from)
 {
-    int fd = Socket(SOCK_STREAM);
-    sockaddr_in local = Address(from, fromPort);
-    sockaddr_in remote = Address(to, port);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0)
-        return -1;
-    return fd;
+    sockaddr_in local = testing_support::Endpoint(from, static_cast<std::uint16_t>(fromPort));
+    return Keep(testing_support::TcpConnect(testing_support::Endpoint(to, static_cast<std::uint16_t>(port)), &local));
 }
 
 int Endpoints::Accept(int listener)
 {
-    int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0)
-        fds_.push_back(fd);
-    return fd;
+    return Keep(testing_support::Accept(listener));
 }
 
 void Endpoints::Abort(int fd)
 {
     linger hard{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-    close(fd);
-    std::erase(fds_, fd);
+    std::erase_if(fds_, [fd](const testing_support::UniqueFd& held) { return held.Get() == fd; });
 }
 
 int Endpoints::BindUdp(int port, const char* address)
 {
-    int fd = Socket(SOCK_DGRAM);
-    sockaddr_in local = Address(address, port);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
-        return -1;
-    return fd;
+    return Keep(testing_support::UdpSocket(testing_support::Endpoint(address, static_cast<std::uint16_t>(port))));
 }
 
 LONG StoreSetting(const WCHAR* name, DWORD value)
@@ -165,42 +126,6 @@ LONG StoreSetting(const WCHAR* name, DWORD value)
     status = RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     RegCloseKey(key);
     return status;
-}
-
-bool PingLoopback()
-{
-    int fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (fd < 0)
-        return false;
-    icmphdr request{};
-    request.type = ICMP_ECHO;
-    request.un.echo.id = htons(static_cast<uint16_t>(getpid()));
-    request.un.echo.sequence = htons(1);
-    // The checksum of an 8-byte header with no data.
-    const auto* words = reinterpret_cast<const uint16_t*>(&request);
-    uint32_t sum = 0;
-    for (std::size_t i = 0; i < sizeof request / 2; ++i)
-        sum += words[i];
-    sum = (sum >> 16) + (sum & 0xFFFF);
-    sum += sum >> 16;
-    request.checksum = static_cast<uint16_t>(~sum);
-    sockaddr_in loopback = Address("127.0.0.1", 0);
-    bool replied = false;
-    if (sendto(fd, &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) ==
-        static_cast<ssize_t>(sizeof request)) {
-        // A raw socket sees the request go by as well as the reply.
-        pollfd wait{fd, POLLIN, 0};
-        while (!replied && poll(&wait, 1, 2000) == 1) {
-            unsigned char packet[256];
-            ssize_t size = recv(fd, packet, sizeof packet, 0);
-            if (size < static_cast<ssize_t>(sizeof(iphdr) + sizeof(icmphdr)))
-                break;
-            std::size_t header = (packet[0] & 0x0F) * 4u;
-            replied = header + sizeof(icmphdr) <= static_cast<std::size_t>(size) && packet[header] == ICMP_ECHOREPLY;
-        }
-    }
-    close(fd);
-    return replied;
 }
 
 const ReportedWindow* Control(const WindowReport& report, int id)

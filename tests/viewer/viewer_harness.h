@@ -15,6 +15,7 @@
 
 #include "session/inspector.h"
 #include "support/device_root.h"
+#include "support/sockets.h"
 
 #include <windows.h>
 
@@ -38,14 +39,10 @@ protected:
     testing_support::TempDeviceRoot root;
 };
 
-// Sockets the test opens so that the tables are known; all closed at the end.
+// Sockets the test opens so that the tables are known; all closed at the
+// end. Each call fails the test with std::system_error when the kernel refuses.
 class Endpoints {
 public:
-    Endpoints() = default;
-    Endpoints(const Endpoints&) = delete;
-    Endpoints& operator=(const Endpoints&) = delete;
-    ~Endpoints();
-
     // A TCP listener; returns its descriptor.
     int Listen(int port, const char* address = "127.0.0.1");
     // A connection to a listening port from a chosen local endpoint.
@@ -57,15 +54,12 @@ public:
     int BindUdp(int port, const char* address);
 
 private:
-    int Socket(int type);
-    std::vector<int> fds_;
+    int Keep(testing_support::UniqueFd fd);
+    std::vector<testing_support::UniqueFd> fds_;
 };
 
 // Writes one value of the viewer's settings key; the registry's status.
 LONG StoreSetting(const WCHAR* name, DWORD value);
-
-// Sends an ICMP echo request to 127.0.0.1 and waits for its reply.
-bool PingLoopback();
 
 // The rows of a list view in a report, or none when it is not there.
 const ReportedWindow* Control(const WindowReport& report, int id);

@@ -157,7 +157,7 @@ TEST_F(ViewerRows, IcmpPageShowsThirteenCountersRewrittenInPlace)
     // A fresh namespace has seen no echo yet.
     EXPECT_EQ(rows[7], (std::vector<std::u16string>{u"dwEchos", u"0", u"0"}));
 
-    ASSERT_TRUE(PingLoopback());
+    ASSERT_NO_THROW(testing_support::PingSelf());
     auto echoed = [](const WindowReport& r) {
         Rows now = ListRows(r, kIcmpList);
         return now.size() == 13 && now[7][1] == u"1" && now[8][2] == u"1";

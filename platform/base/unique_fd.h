@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace ce::session {
+namespace ce {
 
 // Owns one file descriptor and closes it once.
 class UniqueFd {
@@ -41,4 +41,4 @@ private:
     int fd_ = -1;
 };
 
-} // namespace ce::session
+} // namespace ce
