@@ -35,132 +35,16 @@
 #include <vector>
 
 #include "iphlpapi.h"
+#include "base/unique_fd.h"
+#include "support/loopback_population.h"
 #include "support/netns.h"
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Fd& operator=(Fd&&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// A process may hold 20,000 files; each connection held here costs two.
-constexpr int kEntriesPerChild = 16000;
-
-// One child: a listener and `connections` loopback connections to it, both
-// ends held until the child is killed. Returns only on failure.
-char OpenConnections(int index, int connections, int extraListeners, std::vector<Fd>& held) {
-    auto tcpSocket = [] { return Fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)); };
-    sockaddr_in listenAt{};
-    listenAt.sin_family = AF_INET;
-    listenAt.sin_port = htons(static_cast<uint16_t>(20000 + index));
-    held.reserve(2 * static_cast<std::size_t>(connections) + 1 + extraListeners);
-    for (int l = 0; l <= extraListeners; ++l) {
-        Fd listener = tcpSocket();
-        sockaddr_in at = listenAt;
-        at.sin_port = htons(static_cast<uint16_t>(20000 + index + 1000 * l));
-        if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
-            ::listen(listener.get(), 4096) != 0) {
-            return 2;
-        }
-        held.push_back(std::move(listener));
-    }
-    // Each child talks to its own 127.x address, so no child runs short of
-    // ephemeral ports.
-    sockaddr_in to = listenAt;
-    to.sin_addr.s_addr = htonl(0x7F000001u + static_cast<uint32_t>(index) * 256u);
-    const int listener = held.front().get();
-    for (int i = 0; i < connections; ++i) {
-        Fd client = tcpSocket();
-        if (::connect(client.get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-            return 3;
-        }
-        Fd server(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
-        if (server.get() < 0) {
-            return 4;
-        }
-        held.push_back(std::move(client));
-        held.push_back(std::move(server));
-    }
-    return 0;
-}
-
-[[noreturn]] void HoldConnections(int index, int connections, int extraListeners, int reportFd) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    std::vector<Fd> held;
-    char status = OpenConnections(index, connections, extraListeners, held);
-    if (::write(reportFd, &status, 1) != 1 || status != 0) {
-        _exit(1);
-    }
-    for (;;) {
-        ::pause();
-    }
-}
-
-// Exactly `entries` TCP table entries in the current namespace, held by
-// forked children until destruction.
-class Population {
-public:
-    explicit Population(int entries) {
-        const int children = (entries + kEntriesPerChild - 1) / kEntriesPerChild;
-        const int connections = (entries - children) / 2;
-        const int extra = (entries - children) % 2;
-        for (int c = 0; c < children; ++c) {
-            int pipeFds[2];
-            if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-                return;
-            }
-            Fd readEnd(pipeFds[0]);
-            Fd writeEnd(pipeFds[1]);
-            const int share = connections / children + (c < connections % children ? 1 : 0);
-            pid_t pid = ::fork();
-            if (pid == 0) {
-                HoldConnections(c, share, c == 0 ? extra : 0, writeEnd.get());
-            }
-            if (pid < 0) {
-                return;
-            }
-            children_.push_back(pid);
-            char status = 1;
-            if (::read(readEnd.get(), &status, 1) != 1 || status != 0) {
-                std::fprintf(stderr, "child %d failed to hold its sockets (%d)\n", c, status);
-                return;
-            }
-        }
-        ok_ = true;
-    }
-    ~Population() {
-        for (pid_t pid : children_) {
-            ::kill(pid, SIGKILL);
-        }
-        for (pid_t pid : children_) {
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    Population(const Population&) = delete;
-    Population& operator=(const Population&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    std::vector<pid_t> children_;
-    bool ok_ = false;
-};
-
 // One dump of the IPv4 TCP sockets in every state, written straight against
 // the kernel interface: the floor any fetch pays. Returns the socket count.
 long BareDump() {
-    Fd socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    ce::UniqueFd socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     struct {
         nlmsghdr header;
         inet_diag_req_v2 request;
@@ -171,13 +55,13 @@ long BareDump() {
     message.request.sdiag_family = AF_INET;
     message.request.sdiag_protocol = IPPROTO_TCP;
     message.request.idiag_states = 0x1FFE;
-    if (::send(socket.get(), &message, sizeof message, 0) < 0) {
+    if (::send(socket.Get(), &message, sizeof message, 0) < 0) {
         return -1;
     }
     static std::vector<char> buffer(64 * 1024);
     long sockets = 0;
     for (;;) {
-        ssize_t got = ::recv(socket.get(), buffer.data(), buffer.size(), 0);
+        ssize_t got = ::recv(socket.Get(), buffer.data(), buffer.size(), 0);
         if (got <= 0) {
             return -1;
         }
@@ -209,7 +93,7 @@ DWORD TwoCallFetch(BOOL order, DWORD* entries) {
     return result;
 }
 
-std::unique_ptr<Population> population;
+std::unique_ptr<bench_support::LoopbackPopulation> population;
 int populationSize = -1;
 
 // Rebuilds the population in a fresh namespace when the size changes.
@@ -223,7 +107,7 @@ bool Populate(benchmark::State& state, int entries) {
         state.SkipWithError(("no private namespace: " + *reason).c_str());
         return false;
     }
-    population = std::make_unique<Population>(entries);
+    population = std::make_unique<bench_support::LoopbackPopulation>(entries);
     if (!population->ok() || BareDump() != entries) {
         state.SkipWithError("could not hold the sockets open");
         return false;
@@ -262,7 +146,7 @@ void BM_TwoCallFetch(benchmark::State& state, BOOL order) {
 }
 
 int Hold(int entries) {
-    Population held(entries);
+    bench_support::LoopbackPopulation held(entries);
     if (!held.ok()) {
         return 1;
     }

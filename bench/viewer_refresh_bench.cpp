@@ -9,12 +9,6 @@
 // after the first does; FirstFill starts each pass from an empty list. Before
 // timing, the list must hold exactly the rows expected, or the program fails.
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -26,119 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "support/netns.h"
-
-namespace {
-
-constexpr int kConnections = 5000; // both ends show: 10,000 rows
-constexpr int kRows = 2 * kConnections;
-// Each connection costs a holder two files; a process may hold 20,000.
-constexpr int kConnectionsPerHolder = 2500;
-constexpr int kHolders = kConnections / kConnectionsPerHolder;
-constexpr uint16_t kFirstListenPort = 20000;
-// Clients bind their ports, so no holder depends on the ephemeral range.
-constexpr uint16_t kFirstClientPort = 40000;
-
-sockaddr_in Loopback(uint16_t port)
-{
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(port);
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK); // 127.0.0.1, named "localhost"
-    return at;
-}
-
-// A holder's listener and its share of connections, both ends kept open by
-// leaking the descriptors until the process dies. Zero on success.
-char OpenConnections(int holder)
-{
-    const sockaddr_in listenAt = Loopback(static_cast<uint16_t>(kFirstListenPort + holder));
-    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr*>(&listenAt), sizeof listenAt) != 0 ||
-        ::listen(listener, 64) != 0)
-        return 2;
-    for (int i = 0; i < kConnectionsPerHolder; ++i) {
-        const sockaddr_in from = Loopback(static_cast<uint16_t>(kFirstClientPort + holder * kConnectionsPerHolder + i));
-        int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (client < 0 || ::bind(client, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0 ||
-            ::connect(client, reinterpret_cast<const sockaddr*>(&listenAt), sizeof listenAt) != 0)
-            return 3;
-        if (::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) < 0)
-            return 4;
-    }
-    return 0;
-}
-
-// The connections live in forked holders, each under the file limit; each
-// reports one status byte, then sleeps until killed.
-class Connections {
-public:
-    Connections()
-    {
-        for (int holder = 0; holder < kHolders; ++holder) {
-            int report[2];
-            if (::pipe2(report, O_CLOEXEC) != 0)
-                return;
-            pid_t pid = ::fork();
-            if (pid == 0) {
-                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-                char status = OpenConnections(holder);
-                if (::write(report[1], &status, 1) != 1 || status != 0)
-                    _exit(1);
-                for (;;)
-                    ::pause();
-            }
-            ::close(report[1]);
-            char status = 1;
-            bool ready = pid > 0 && ::read(report[0], &status, 1) == 1 && status == 0;
-            ::close(report[0]);
-            if (pid > 0)
-                holders_.push_back(pid);
-            if (!ready) {
-                std::fprintf(stderr, "holder %d could not open its connections (status %d)\n", holder, status);
-                return;
-            }
-        }
-        ok_ = true;
-    }
-    ~Connections()
-    {
-        for (pid_t pid : holders_)
-            ::kill(pid, SIGKILL);
-        for (pid_t pid : holders_)
-            ::waitpid(pid, nullptr, 0);
-    }
-    Connections(const Connections&) = delete;
-    Connections& operator=(const Connections&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    std::vector<pid_t> holders_;
-    bool ok_ = false;
-};
-
-// Soft up to hard: a shell's soft limit of 1,024 would starve the holders.
-bool RaiseFileLimit()
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return false;
-    limit.rlim_cur = limit.rlim_max;
-    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return false;
-    return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= 2 * kConnectionsPerHolder + 64;
-}
-
-} // namespace
-
-// The platform's winsock.h restates these C library macros; the code above
-// uses the C library's, the code below the platform's.
-#undef AF_INET
-#undef AF_UNSPEC
-#undef INADDR_ANY
-#undef INADDR_NONE
-
 #include "netquery.h"
+#include "support/loopback_population.h"
+#include "support/netns.h"
 #include "viewer.h"
 #include "winsock.h"
 
@@ -147,6 +31,9 @@ bool RaiseFileLimit()
 HWND mainDialog;
 
 namespace {
+
+constexpr int kConnections = 5000; // both ends show: 10,000 rows
+constexpr int kRows = 2 * kConnections;
 
 bool failed = false;
 
@@ -293,12 +180,11 @@ int Fail(const std::string& problem)
 
 int Run()
 {
-    if (!RaiseFileLimit())
-        return Fail("cannot raise the open file limit far enough");
     if (auto reason = testing_support::EnterPrivateNetwork())
         return Fail("no private network namespace: " + *reason);
     // Forked before any window exists, so the holders carry no platform state.
-    Connections connections;
+    // The one listener is the entry that shows no row.
+    bench_support::LoopbackPopulation connections(kRows + 1);
     if (!connections.ok())
         return Fail("could not hold the loopback connections open");
 
