@@ -1,6 +1,7 @@
 #include "windows/input.h"
 
 #include "windows/message_queue.h"
+#include "windows/painting.h"
 #include "windows/window_manager.h"
 
 namespace ce::windows {
@@ -21,11 +22,10 @@ bool PostWithPosition(HWND target, UINT message, WPARAM wParam, LPARAM lParam, P
 void ActivateTopLevelOf(HWND window)
 {
     auto object = FindWindowObject(window);
-    while (object && (object->style & WS_CHILD))
-        object = FindWindowObject(object->parent);
-    if (!object || (object->exStyle & WS_EX_NOACTIVATE) || GetForegroundWindow() == object->handle)
+    auto top = object ? TopLevelOf(*object) : nullptr;
+    if (!top || (top->exStyle & WS_EX_NOACTIVATE) || GetForegroundWindow() == top->handle)
         return;
-    SetForegroundWindow(object->handle);
+    SetForegroundWindow(top->handle);
 }
 
 } // namespace

@@ -607,14 +607,10 @@ BOOL SetForegroundWindow(HWND window)
 {
     if (auto forwarded = ce::session::ForwardSetForegroundWindow(window)) // desktop session
         return *forwarded;
-    auto object = FindWindowObject(window);
+    auto found = FindWindowObject(window);
+    auto object = found ? ce::windows::TopLevelOf(*found) : nullptr;
     if (!object)
         return FALSE;
-    while (object->style & WS_CHILD) {
-        object = FindWindowObject(object->parent);
-        if (!object)
-            return FALSE;
-    }
     auto& manager = WindowManager::Instance();
     HWND previous = manager.foreground;
     manager.BringToTop(object->handle);
