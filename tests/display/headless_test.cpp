@@ -6,7 +6,7 @@
 #include "display/display.h"
 #include "display/screen_image.h"
 #include "drawing/png_io.h"
-#include "filled_window.h"
+#include "support/filled_window.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "filled_window.h"
+#include "support/filled_window.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "drawing/gdi_platform.h"
+#include "support/filled_window.h"
 #include "windows/painting.h"
 
 #include <windows.h>
@@ -17,27 +18,11 @@ COLORREF ColorOf(std::uint32_t pixel)
     return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
 
-LRESULT CALLBACK FillProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_PAINT) {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        RECT client;
-        GetClientRect(window, &client);
-        HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtr(window, GWL_USERDATA)));
-        FillRect(dc, &client, brush);
-        DeleteObject(brush);
-        EndPaint(window, &paint);
-        return 0;
-    }
-    return DefWindowProc(window, message, wParam, lParam);
-}
-
 HWND MakeFilled(HWND parent, DWORD style, RECT place, std::uint32_t color)
 {
     static bool registered = [] {
         WNDCLASS wc{};
-        wc.lpfnWndProc = FillProc;
+        wc.lpfnWndProc = FilledProc;
         wc.lpszClassName = u"Filled";
         return RegisterClass(&wc) != 0;
     }();

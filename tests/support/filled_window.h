@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-// A top-level window that paints itself in one colour (a COLORREF in its
+// A window that paints itself in one colour (a COLORREF in its
 // user data).
 inline LRESULT CALLBACK FilledProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
