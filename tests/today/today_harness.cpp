@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -292,6 +293,25 @@ bool WaitForStrip(const RunningProgram& today, const Surface& expected, std::chr
         std::this_thread::sleep_for(100ms);
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
+}
+
+// The background band under the strip, taken while the item is switched off,
+// then the item switched on by the reload broadcast.
+Surface BackgroundThenItem(const RunningProgram& today)
+{
+    EXPECT_EQ(Find(today.Report(), u"Tallyport"), nullptr);
+    Surface background = StripOf(today.Screen());
+    EXPECT_EQ(SetEnabled(kTallyport.name, 1), ERROR_SUCCESS);
+    BroadcastReload();
+    WindowReport report = today.WaitFor([](const WindowReport& r) { return Find(r, u"Tallyport") != nullptr; });
+    const ReportedWindow* item = Find(report, u"Tallyport");
+    EXPECT_NE(item, nullptr);
+    if (item != nullptr) {
+        EXPECT_EQ(item->text, u"TallyportScreen");
+        EXPECT_EQ((std::array{item->left, item->top, item->right, item->bottom}),
+                  (std::array{0, kStripTop, kStripWidth, kStripTop + kStripHeight}));
+    }
+    return background;
 }
 
 } // namespace today_test

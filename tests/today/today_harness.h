@@ -99,4 +99,8 @@ Surface ExpectedStrip(const Surface& background, Page page, const std::vector<st
 bool WaitForStrip(const RunningProgram& today, const Surface& expected,
                   std::chrono::milliseconds bound = std::chrono::seconds(20), int left = 0);
 
+// The background band under the strip, taken while the item is registered
+// but switched off; then the item switched on by the reload broadcast.
+Surface BackgroundThenItem(const RunningProgram& today);
+
 } // namespace today_test

@@ -34,25 +34,6 @@ struct KnownTraffic {
     testing_support::Connection connection;
 };
 
-// The background band under the strip, taken while the item is switched off,
-// then the item switched on by the reload broadcast.
-Surface BackgroundThenItem(const RunningProgram& today)
-{
-    EXPECT_EQ(Find(today.Report(), u"Tallyport"), nullptr);
-    Surface background = StripOf(today.Screen());
-    EXPECT_EQ(SetEnabled(kTallyport.name, 1), ERROR_SUCCESS);
-    BroadcastReload();
-    WindowReport report = today.WaitFor([](const WindowReport& r) { return Find(r, u"Tallyport") != nullptr; });
-    const ReportedWindow* item = Find(report, u"Tallyport");
-    EXPECT_NE(item, nullptr);
-    if (item != nullptr) {
-        EXPECT_EQ(item->text, u"TallyportScreen");
-        EXPECT_EQ((std::array{item->left, item->top, item->right, item->bottom}),
-                  (std::array{0, kStripTop, kStripWidth, kStripTop + kStripHeight}));
-    }
-    return background;
-}
-
 TEST_F(TodayTest, StripRotatesThroughItsPagesOverTheBackgroundWithTheNamespaceCounts)
 {
     KnownTraffic traffic;
