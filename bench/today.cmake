@@ -1,0 +1,7 @@
+# The Today item: one tick of its TCP page with 10,000 loopback connections
+# and one paint of its strip, through the item's own code under a stand-in
+# Today window.
+add_executable(today_item_bench ${CMAKE_CURRENT_LIST_DIR}/today_item_bench.cpp)
+ce_add_resources(today_item_bench ${PROJECT_SOURCE_DIR}/todayitem/todayitem.rc)
+target_link_libraries(today_item_bench PRIVATE bench_support tallyport_item_parts tallycore ceplat
+  benchmark::benchmark)
