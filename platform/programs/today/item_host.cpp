@@ -131,7 +131,7 @@ void ItemHost::Layout()
             item->reportedHeight = true;
         }
         MoveWindow(item->window, 0, y, client.right - client.left, height, TRUE);
-        item->height = std::min<int>(static_cast<int>(std::min<DWORD>(item->record.cyp, 0x7FFF)), 0x7FFF);
+        item->height = static_cast<int>(std::min<DWORD>(item->record.cyp, 0x7FFF));
         y += height;
     }
 }

@@ -15,8 +15,8 @@ namespace ce::today {
 struct HostedItem {
     TODAYLISTITEM record{};
     HWND window = nullptr;
-    int height = 0; // as laid out
-    bool reportedHeight = false;
+    int height = 0; // the height it asked for at the last layout
+    bool reportedHeight = false; // its excess height is on standard error
 };
 
 class ItemHost {
