@@ -74,8 +74,11 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder)
             entries[name] = "link to " + fs::read_symlink(it->path()).string();
         else if (it->is_directory())
             entries[name] = "folder";
-        else
-            entries[name] = ReadFile(it->path());
+        else {
+            const std::string bytes = ReadFile(it->path());
+            entries[name] = std::to_string(bytes.size()) + " bytes, hash " +
+                            std::to_string(std::hash<std::string>{}(bytes));
+        }
     }
     return entries;
 }
