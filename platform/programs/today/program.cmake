@@ -1,0 +1,9 @@
+# The Today screen, a program of the device: \Windows\today.exe.
+ce_add_program(cetoday OUTPUT_NAME today.exe
+  ${CMAKE_CURRENT_LIST_DIR}/item_host.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/registrations.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings_page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/theme.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/today_lines.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/today_main.cpp)
+ce_add_resources(cetoday ${CMAKE_CURRENT_LIST_DIR}/today.rc)

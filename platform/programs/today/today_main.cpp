@@ -1,0 +1,167 @@
+// The Today screen: the handheld's home screen. It shows the date and the
+// owner over the theme picture, then every enabled custom item registered
+// under Software\Microsoft\Today\Items, and reloads them on the Today reload
+// broadcast.
+#include <memory>
+
+#include <aygshell.h>
+#include <todaycmn.h>
+#include <windows.h>
+
+#include "item_host.h"
+#include "resource.h"
+#include "settings_page.h"
+#include "theme.h"
+#include "today_lines.h"
+
+namespace {
+
+using namespace ce::today;
+
+constexpr WCHAR kScreenClass[] = u"DesktopExplorerWindow";
+constexpr WCHAR kScreenTitle[] = u"Today";
+constexpr WPARAM kReloadItems = 0xF2; // WM_WININICHANGE's wParam for the Today items
+constexpr UINT_PTR kDateTimer = 1;
+// How often the items are asked whether their data changed. The question
+// rides on messages the screen gets anyway, so an idle screen sleeps.
+constexpr DWORD kQueryPeriodMs = 2000;
+
+// The screen's parts, made once the window exists and dropped with it.
+struct TodayScreen {
+    HINSTANCE instance = nullptr;
+    HWND window = nullptr;
+    std::unique_ptr<Theme> theme;
+    std::unique_ptr<ItemHost> items;
+    HWND lines[2] = {};
+    DWORD lastQuery = 0;
+};
+
+TodayScreen screen;
+
+void PaintScreen(HWND window)
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    RECT client;
+    GetClientRect(window, &client);
+    if (screen.theme)
+        screen.theme->PaintBackground(window, dc, paint.rcPaint);
+    EndPaint(window, &paint);
+    bool whole = paint.rcPaint.left <= client.left && paint.rcPaint.top <= client.top &&
+                 paint.rcPaint.right >= client.right && paint.rcPaint.bottom >= client.bottom;
+    if (whole && screen.items)
+        screen.items->ClearCaches();
+}
+
+void ReloadItems()
+{
+    if (screen.theme) {
+        screen.theme->ReadColours();
+        for (HWND line : screen.lines)
+            InvalidateRect(line, nullptr, FALSE);
+    }
+    if (screen.items)
+        screen.items->Reload();
+    screen.lastQuery = GetTickCount();
+}
+
+void TurnTheDate(HWND window)
+{
+    SetWindowText(screen.lines[0], DateText().c_str());
+    SetTimer(window, kDateTimer, UntilTomorrow(), nullptr);
+}
+
+void OpenSettingsPage(HWND window)
+{
+    if (ShowSettingsPage(screen.instance, window, *screen.items))
+        ReloadItems();
+}
+
+LRESULT CALLBACK TodayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAINT:
+        PaintScreen(window);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1; // the paint covers everything with the picture
+    case TODAYM_GETCOLOR:
+        return screen.theme ? screen.theme->Colour(wParam) : RGB(255, 255, 255);
+    case WM_WININICHANGE:
+        if (wParam == kReloadItems)
+            ReloadItems();
+        return 0;
+    case WM_TIMER:
+        if (wParam == kDateTimer)
+            TurnTheDate(window);
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDM_TODAY_SETTINGS)
+            OpenSettingsPage(window);
+        return 0;
+    case WM_DESTROY:
+        if (screen.items)
+            screen.items->Drop();
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+bool CreateScreen(HINSTANCE instance)
+{
+    WNDCLASS screenClass{};
+    screenClass.lpfnWndProc = TodayWndProc;
+    screenClass.hInstance = instance;
+    screenClass.lpszClassName = kScreenClass;
+    if (RegisterClass(&screenClass) == 0)
+        return false;
+    screen.instance = instance;
+    screen.window = CreateWindowEx(0, kScreenClass, kScreenTitle, WS_POPUP | WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr,
+                                   instance, nullptr);
+    if (screen.window == nullptr)
+        return false;
+    SHMENUBARINFO menuBar{};
+    menuBar.cbSize = sizeof menuBar;
+    menuBar.hwndParent = screen.window;
+    menuBar.nToolBarId = IDR_TODAY_MENUBAR;
+    menuBar.hInstRes = instance;
+    SHCreateMenuBar(&menuBar);
+
+    screen.theme = std::make_unique<Theme>(instance, screen.window);
+    CreateTodayLines(instance, screen.window, *screen.theme, screen.lines);
+    screen.items = std::make_unique<ItemHost>(screen.window, 2 * kLineHeight);
+    SetTimer(screen.window, kDateTimer, UntilTomorrow(), nullptr);
+    ReloadItems();
+    SetForegroundWindow(screen.window);
+    return true;
+}
+
+// Between messages: ask the items about their data when the period is over.
+void AfterMessage()
+{
+    if (!screen.items || GetTickCount() - screen.lastQuery < kQueryPeriodMs)
+        return;
+    screen.lastQuery = GetTickCount();
+    if (screen.items->AskHeights())
+        screen.items->Layout();
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
+{
+    if (FindWindow(kScreenClass, nullptr) != nullptr)
+        return 0; // one Today screen per device
+    if (!CreateScreen(instance))
+        return 1;
+    MSG message;
+    while (GetMessage(&message, nullptr, 0, 0)) {
+        TranslateMessage(&message);
+        DispatchMessage(&message);
+        AfterMessage();
+    }
+    screen.items.reset();
+    screen.theme.reset();
+    return static_cast<int>(message.wParam);
+}

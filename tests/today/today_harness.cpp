@@ -1,0 +1,317 @@
+#include "today_harness.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <todaycmn.h>
+
+#include "base/device_root.h"
+#include "drawing/gdi_platform.h"
+#include "drawing/png_io.h"
+#include "drawing/region.h"
+#include "support/netns.h"
+
+namespace today_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+fs::path BinaryFolder()
+{
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
+
+fs::path TempPath(const char* what)
+{
+    static std::atomic<int> next{0};
+    return fs::temp_directory_path() /
+           (std::string("today-") + what + "-" + std::to_string(getpid()) + "-" + std::to_string(next++));
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+LONG WriteNumber(HKEY root, const std::u16string& path, const char16_t* name, DWORD value)
+{
+    HKEY key;
+    LONG status = RegCreateKeyEx(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (status != ERROR_SUCCESS)
+        return status;
+    status = RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+    return status;
+}
+
+std::u16string ItemKey(const char16_t* name)
+{
+    return std::u16string(TODAY_ITEMS_KEY) + u"\\" + name;
+}
+
+struct PageLayout {
+    std::vector<int> x;                // label, caption 1, value 1, ...
+    std::vector<const char16_t*> captions; // null where a summary goes
+};
+
+const PageLayout& LayoutOf(Page page)
+{
+    static const PageLayout tcp{{30, 80, 120, 140, 195}, {nullptr, u"Listen:", nullptr, u"Connect:", nullptr}};
+    static const PageLayout udp{{30, 60, 100, 115, 132, 175, 202},
+                                {nullptr, u"Listen:", nullptr, u"In:", nullptr, u"Out:", nullptr}};
+    static const PageLayout icmp{{30, 70, 115, 145, 200}, {nullptr, u"EchoIn:", nullptr, u"EchoOut:", nullptr}};
+    return page == Page::Tcp ? tcp : page == Page::Udp ? udp : icmp;
+}
+
+} // namespace
+
+void TodayTest::SetUp()
+{
+    if (auto why = testing_support::EnterPrivateNetwork())
+        GTEST_SKIP() << "no private network namespace: " << *why;
+    fs::path windows = root.path() / "Windows";
+    fs::create_directories(windows);
+    for (const char* file : {"today.exe", "Tallyport.exe", "Tallyport.dll", "Misfit.dll", "NoEntry.dll"})
+        fs::copy_file(BinaryFolder() / file, windows / file);
+    ASSERT_EQ(WriteNumber(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Today", u"TextColor", kThemeText),
+              ERROR_SUCCESS);
+}
+
+LONG Register(const Registration& item)
+{
+    std::u16string path = ItemKey(item.name);
+    HKEY key;
+    LONG status = RegCreateKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                 nullptr);
+    if (status != ERROR_SUCCESS)
+        return status;
+    std::u16string library = item.library;
+    RegSetValueEx(key, u"DLL", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
+                  static_cast<DWORD>((library.size() + 1) * 2));
+    RegCloseKey(key);
+    for (auto [name, value] : {std::pair{u"Type", item.type}, {u"Enabled", item.enabled}, {u"Options", item.options}})
+        if ((status = WriteNumber(HKEY_LOCAL_MACHINE, path, name, value)) != ERROR_SUCCESS)
+            return status;
+    return ERROR_SUCCESS;
+}
+
+LONG SetEnabled(const char16_t* name, DWORD enabled)
+{
+    return WriteNumber(HKEY_LOCAL_MACHINE, ItemKey(name), u"Enabled", enabled);
+}
+
+LONG StoreSetting(const char16_t* name, DWORD value)
+{
+    return WriteNumber(HKEY_LOCAL_MACHINE, u"Software\\Quorvik\\Tallyport", name, value);
+}
+
+std::optional<DWORD> StoredSetting(const char16_t* name)
+{
+    HKEY key;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Quorvik\\Tallyport", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    LONG status = RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS ? std::optional<DWORD>(value) : std::nullopt;
+}
+
+void BroadcastReload()
+{
+    SendMessage(HWND_BROADCAST, WM_WININICHANGE, 0xF2, 0);
+}
+
+const ReportedWindow* Find(const WindowReport& report, std::u16string_view className, int id)
+{
+    for (const auto& window : report.windows)
+        if (window.className == className && (id < 0 || window.id == id))
+            return &window;
+    return nullptr;
+}
+
+RunningProgram::RunningProgram(const char* name) : output_(TempPath("out")), errors_(TempPath("err"))
+{
+    fs::path program = fs::path(std::getenv(ce::kDeviceRootVariable)) / "Windows" / name;
+    pid_ = fork();
+    if (pid_ == 0) {
+        int out = open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        setenv("CE_DISPLAY", "headless", 1);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 100 && !inspector_.WaitIdle(pid_); ++i)
+        std::this_thread::sleep_for(50ms);
+}
+
+RunningProgram::~RunningProgram()
+{
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    fs::remove(output_);
+    fs::remove(errors_);
+}
+
+WindowReport RunningProgram::Report() const
+{
+    inspector_.WaitIdle(pid_);
+    return inspector_.Report(pid_).value_or(WindowReport{});
+}
+
+WindowReport RunningProgram::WaitFor(const std::function<bool(const WindowReport&)>& condition,
+                                     std::chrono::milliseconds bound) const
+{
+    auto deadline = std::chrono::steady_clock::now() + bound;
+    WindowReport report = Report();
+    while (!condition(report) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+        report = Report();
+    }
+    return report;
+}
+
+bool RunningProgram::Tap(int x, int y) const
+{
+    bool tapped = static_cast<bool>(inspector_.Tap(pid_, x, y));
+    inspector_.WaitIdle(pid_);
+    return tapped;
+}
+
+bool RunningProgram::Key(unsigned key) const
+{
+    bool sent = static_cast<bool>(inspector_.Key(pid_, key));
+    inspector_.WaitIdle(pid_);
+    return sent;
+}
+
+Surface RunningProgram::Screen() const
+{
+    fs::path picture = TempPath("screen");
+    picture += ".png";
+    inspector_.WaitIdle(pid_);
+    inspector_.WriteScreenPng(pid_, picture);
+    auto surface = ce::gdi::ReadPng(picture);
+    fs::remove(picture);
+    return surface.value_or(Surface(1, 1));
+}
+
+std::string RunningProgram::Output() const
+{
+    return ReadFile(output_);
+}
+
+std::string RunningProgram::Errors() const
+{
+    return ReadFile(errors_);
+}
+
+int RunningProgram::TcpFetches() const
+{
+    std::istringstream lines(Output());
+    int count = 0;
+    for (std::string line; std::getline(lines, line);)
+        count += line == "TCP TABLE";
+    return count;
+}
+
+bool RunningProgram::WaitFetches(int count, std::chrono::milliseconds bound) const
+{
+    auto deadline = std::chrono::steady_clock::now() + bound;
+    while (TcpFetches() < count) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+Surface StripOf(const Surface& screen)
+{
+    Surface strip(kStripWidth, kStripHeight);
+    if (screen.Width() < kStripWidth || screen.Height() < kStripTop + kStripHeight)
+        return strip;
+    for (int y = 0; y < kStripHeight; ++y)
+        for (int x = 0; x < kStripWidth; ++x)
+            strip.Set(x, y, screen.At(x, kStripTop + y));
+    return strip;
+}
+
+bool SameRegion(const Surface& a, const Surface& b, int left, int right)
+{
+    for (int y = 0; y < kStripHeight; ++y)
+        for (int x = left; x < right; ++x)
+            if (a.At(x, y) != b.At(x, y))
+                return false;
+    return true;
+}
+
+Surface ExpectedStrip(const Surface& background, Page page, const std::vector<std::u16string>& texts)
+{
+    auto surface = std::make_shared<Surface>(background);
+    HDC dc = ce::gdi::CreateSurfaceDC(surface, POINT{0, 0}, ce::gdi::Region(RECT{0, 0, surface->Width(), surface->Height()}));
+    static HMODULE item = LoadLibrary(u"\\Windows\\Tallyport.dll");
+    HICON icon = LoadIcon(item, MAKEINTRESOURCE(102));
+    SetTextColor(dc, kThemeText);
+    SetBkMode(dc, TRANSPARENT);
+    DrawIconEx(dc, 3, 2, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    const PageLayout& layout = LayoutOf(page);
+    std::size_t summary = 0;
+    for (std::size_t i = 0; i < layout.x.size(); ++i) {
+        std::u16string text = layout.captions[i] != nullptr ? std::u16string(layout.captions[i])
+                              : summary < texts.size()    ? texts[summary++]
+                                                          : std::u16string();
+        RECT place{layout.x[i], 2, kStripWidth, kStripHeight};
+        DrawText(dc, text.c_str(), -1, &place, DT_SINGLELINE);
+    }
+    ce::gdi::ReleaseSurfaceDC(dc);
+    return *surface;
+}
+
+bool WaitForStrip(const RunningProgram& today, const Surface& expected, std::chrono::milliseconds bound, int left)
+{
+    auto deadline = std::chrono::steady_clock::now() + bound;
+    do {
+        if (SameRegion(StripOf(today.Screen()), expected, left, kStripWidth))
+            return true;
+        std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+// The background band under the strip, taken while the item is switched off,
+// then the item switched on by the reload broadcast.
+Surface BackgroundThenItem(const RunningProgram& today)
+{
+    EXPECT_EQ(Find(today.Report(), u"Tallyport"), nullptr);
+    Surface background = StripOf(today.Screen());
+    EXPECT_EQ(SetEnabled(kTallyport.name, 1), ERROR_SUCCESS);
+    BroadcastReload();
+    WindowReport report = today.WaitFor([](const WindowReport& r) { return Find(r, u"Tallyport") != nullptr; });
+    const ReportedWindow* item = Find(report, u"Tallyport");
+    EXPECT_NE(item, nullptr);
+    if (item != nullptr) {
+        EXPECT_EQ(item->text, u"TallyportScreen");
+        EXPECT_EQ((std::array{item->left, item->top, item->right, item->bottom}),
+                  (std::array{0, kStripTop, kStripWidth, kStripTop + kStripHeight}));
+    }
+    return background;
+}
+
+} // namespace today_test
