@@ -35,20 +35,53 @@ RunningProgram::~RunningProgram()
     CloseHandle(info_.hProcess);
 }
 
+namespace {
+
+// Whether the program answers the session within a bound.
+bool AnswersSession(const RunningProgram& program)
+{
+    if (!program.Started())
+        return false;
+    ce::session::Inspector inspector(std::chrono::seconds(2));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (inspector.WaitIdle(static_cast<pid_t>(program.Pid())))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+} // namespace
+
 BroadcastRecorder::BroadcastRecorder()
     : program_((PutIntoDevice(BROADCAST_RECORDER, "Windows/BroadcastRecorder.exe"),
                 u"\\Windows\\BroadcastRecorder.exe"))
 {
-    if (!program_.Started())
-        return;
+    ready_ = AnswersSession(program_);
+}
+
+TodayScreen::TodayScreen()
+    : program_((PutIntoDevice(TODAY_SCREEN, "Windows/today.exe"), u"\\Windows\\today.exe"))
+{
+    ready_ = AnswersSession(program_);
+}
+
+bool TodayScreen::WaitForItem(const char16_t* className, bool shown, int timeoutMs) const
+{
     ce::session::Inspector inspector(std::chrono::seconds(2));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (inspector.WaitIdle(static_cast<pid_t>(program_.Pid()))) {
-            ready_ = true;
-            return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (const auto report = inspector.Report(static_cast<pid_t>(program_.Pid()))) {
+            bool found = false;
+            for (const auto& window : report->windows)
+                found = found || (window.className == className && window.visible);
+            if (found == shown)
+                return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 

@@ -48,6 +48,19 @@ private:
     bool ready_ = false;
 };
 
+// The platform's Today screen, started from the device's \Windows.
+class TodayScreen {
+public:
+    TodayScreen();
+    bool Ready() const { return ready_; }
+    // Waits (bounded) until an item window of the class is shown, or gone.
+    bool WaitForItem(const char16_t* className, bool shown, int timeoutMs = 5000) const;
+
+private:
+    RunningProgram program_;
+    bool ready_ = false;
+};
+
 // Lines of a text file in the device root; none when it is missing.
 std::vector<std::string> LinesOf(const std::filesystem::path& file);
 

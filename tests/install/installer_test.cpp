@@ -1,6 +1,6 @@
 // The package installer end to end, as a user runs it: ceinstall with the
-// built Tallyport.cab against a fresh device, with a top-level window of
-// another process standing in for the Today screen.
+// built Tallyport.cab against a fresh device where the Today screen runs,
+// beside a window of another process that records the broadcasts.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using ce::installer::CabinetFile;
 using install_tests::BroadcastRecorder;
-using install_tests::PutIntoDevice;
+using install_tests::TodayScreen;
 
 const char16_t kItemKey[] = u"Software\\Microsoft\\Today\\Items\\\"Tallyport\"";
 const char16_t kSettingsKey[] = u"Software\\Quorvik\\Tallyport";
@@ -106,6 +106,8 @@ protected:
 
 TEST_F(Installation, InstallsRemovesAndReinstallsWhileTheTodayScreenRuns)
 {
+    TodayScreen screen;
+    ASSERT_TRUE(screen.Ready());
     BroadcastRecorder today;
     ASSERT_TRUE(today.Ready());
     // The options dialog's settings, saved before the package comes.
@@ -131,9 +133,11 @@ TEST_F(Installation, InstallsRemovesAndReinstallsWhileTheTodayScreenRuns)
     }
     EXPECT_TRUE(KeyExists(kItemKey));
     EXPECT_FALSE(fs::exists(Windows() / "setup.dll")) << "the setup library stays out of \\Windows";
-    // The refresh tool tells the Today screen, half a second after the install.
+    // The refresh tool tells the Today screen, half a second after the install,
+    // and the item shows.
     ASSERT_TRUE(today.WaitFor(1));
     EXPECT_EQ(today.Received()[0].wParam, 0xF2u);
+    EXPECT_TRUE(screen.WaitForItem(u"Tallyport", true, 2000));
 
     const InstallerRun removed = Installer("--remove Tallyport");
     ASSERT_EQ(removed.status, 0) << removed.output;
@@ -141,6 +145,7 @@ TEST_F(Installation, InstallsRemovesAndReinstallsWhileTheTodayScreenRuns)
     EXPECT_EQ(today.Received().size(), 2u);
     EXPECT_FALSE(KeyExists(kItemKey));
     EXPECT_TRUE(KeyExists(kSettingsKey));
+    EXPECT_TRUE(screen.WaitForItem(u"Tallyport", false, 2000));
     for (const char* name : {"Tallyport.exe", "Tallynudge.exe", "Tallyport.dll", "AppMgr/Tallyport"})
         EXPECT_FALSE(fs::exists(Windows() / name)) << name;
     EXPECT_EQ(Installer("--list").output, "");
@@ -148,6 +153,7 @@ TEST_F(Installation, InstallsRemovesAndReinstallsWhileTheTodayScreenRuns)
 
     ASSERT_EQ(Installer(PACKAGE).status, 0);
     EXPECT_TRUE(KeyExists(kItemKey));
+    EXPECT_TRUE(screen.WaitForItem(u"Tallyport", true, 3000));
     EXPECT_EQ(Installer("--list").output, "Tallyport\n");
     HKEY kept = nullptr;
     ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_ALL_ACCESS, &kept), ERROR_SUCCESS);
