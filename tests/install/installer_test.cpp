@@ -125,10 +125,9 @@ TEST_F(Installation, InstallsRemovesAndReinstallsWhileTheTodayScreenRuns)
     EXPECT_NE(installed.output.find("Installed Tallyport"), std::string::npos) << installed.output;
     std::vector<CabinetFile> files = PackageFiles();
     for (const char* name : {"Tallyport.exe", "Tallynudge.exe", "Tallyport.dll"}) {
-        const CabinetFile* packed = Find(files, name);
-        if (packed == nullptr)
-            continue; // a package built without the Today item
         SCOPED_TRACE(name);
+        const CabinetFile* packed = Find(files, name);
+        ASSERT_NE(packed, nullptr);
         EXPECT_EQ(ReadFile(Windows() / name), std::string(packed->data.begin(), packed->data.end()));
     }
     EXPECT_TRUE(KeyExists(kItemKey));
@@ -189,6 +188,25 @@ TEST_F(Installation, ASecondInstallUpgradesAndDropsWhatTheNewVersionLacks)
     EXPECT_TRUE(KeyExists(kItemKey));
     for (const auto& entry : fs::directory_iterator(Windows()))
         EXPECT_EQ(entry.path().filename().string().find(".ceinstall"), std::string::npos) << entry.path();
+}
+
+TEST_F(Installation, StartsInsideTheDeviceWithThePackageByItsDevicePath)
+{
+    install_tests::PutIntoDevice(CEINSTALL, "Windows/ceinstall.exe");
+    install_tests::PutIntoDevice(PACKAGE, "Packages/Tallyport.cab");
+    // The platform splits a command line on blanks, without quoting.
+    std::u16string commandLine = u"\\Packages\\Tallyport.cab";
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(CreateProcess(u"\\Windows\\ceinstall.exe", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                              nullptr, nullptr, &info));
+    DWORD status = 0xDEAD;
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, 20000), WAIT_OBJECT_0);
+    GetExitCodeProcess(info.hProcess, &status);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    EXPECT_EQ(status, 0u);
+    EXPECT_TRUE(fs::exists(Windows() / "Tallyport.exe"));
+    EXPECT_TRUE(KeyExists(kItemKey));
 }
 
 struct BadPackage {
