@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <thread>
 
 #include <windows.h>
 
@@ -188,6 +189,24 @@ TEST_F(Installation, ASecondInstallUpgradesAndDropsWhatTheNewVersionLacks)
     EXPECT_TRUE(KeyExists(kItemKey));
     for (const auto& entry : fs::directory_iterator(Windows()))
         EXPECT_EQ(entry.path().filename().string().find(".ceinstall"), std::string::npos) << entry.path();
+}
+
+TEST_F(Installation, InstallersAtOnceTakeTurns)
+{
+    std::vector<InstallerRun> runs(4);
+    std::vector<std::thread> installers;
+    for (InstallerRun& run : runs)
+        installers.emplace_back([&run] { run = Installer(PACKAGE); });
+    for (std::thread& installer : installers)
+        installer.join();
+    int first = 0;
+    for (const InstallerRun& run : runs) {
+        EXPECT_EQ(run.status, 0) << run.output;
+        first += run.output.starts_with("Installed") ? 1 : 0;
+    }
+    EXPECT_EQ(first, 1) << "one installs, the others upgrade";
+    ASSERT_EQ(Installer("--remove Tallyport").status, 0);
+    EXPECT_TRUE(fs::is_empty(Windows() / "AppMgr"));
 }
 
 TEST_F(Installation, StartsInsideTheDeviceWithThePackageByItsDevicePath)

@@ -1,6 +1,8 @@
 #include "programs/installer/installer.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 
 #include "base/device_root.h"
 #include "base/text_convert.h"
+#include "base/unique_fd.h"
 #include "programs/installer/cabinet.h"
 #include "programs/installer/file_transaction.h"
 #include "programs/installer/package_manifest.h"
@@ -193,6 +196,23 @@ private:
     bool madeTemp_ = false;
 };
 
+// One installation or removal at a time in a device: a lock on the device
+// root's folder itself, so that taking it leaves nothing behind.
+class DeviceLock {
+public:
+    DeviceLock() : folder_(open(DeviceRoot().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (folder_.Valid())
+            while (flock(folder_.Get(), LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+
+private:
+    UniqueFd folder_;
+};
+
+Outcome RemoveInstalled(std::string_view name);
+
 // One file the package puts into the device.
 struct Placement {
     std::u16string devicePath;
@@ -289,6 +309,7 @@ Outcome InstallPackage(const fs::path& cabinet)
     // A fresh device starts as an empty folder.
     std::error_code rootError;
     fs::create_directories(DeviceRoot(), rootError);
+    DeviceLock lock;
     const CabinetContents contents = ReadCabinet(cabinet);
     if (!contents.error.empty())
         return Refused(cabinet.string() + " is not a sound cabinet: " + contents.error);
@@ -336,7 +357,7 @@ Outcome InstallPackage(const fs::path& cabinet)
     }
 
     if (setup.entries.installExit(nullptr, kInstallFolder, 0, 0, 0, 0, 0) == codeINSTALL_EXIT_UNINSTALL) {
-        Outcome removed = RemovePackage(name);
+        Outcome removed = RemoveInstalled(name);
         return Refused("the setup library of " + name + " asked to take the installation back" +
                        (removed.done ? "; it was removed" : "; " + removed.message));
     }
@@ -349,6 +370,15 @@ Outcome RemovePackage(std::string_view name)
     const PackageManifest check = ReadManifest("name " + std::string(name) + "\nsetup x\n");
     if (!check.error.empty())
         return Refused("\"" + std::string(name) + "\" is not a package name");
+    DeviceLock lock;
+    return RemoveInstalled(name);
+}
+
+namespace {
+
+// The removal, with the device locked.
+Outcome RemoveInstalled(std::string_view name)
+{
     const std::optional<std::vector<std::u16string>> files = ReadRecord(name);
     if (!files)
         return Refused(std::string(name) + " is not installed");
@@ -379,6 +409,8 @@ Outcome RemovePackage(std::string_view name)
     fs::remove_all(RecordFolder(name), ignored);
     return Outcome{true, "Removed " + std::string(name) + ": " + std::to_string(removed) + " files" + trouble};
 }
+
+} // namespace
 
 std::vector<std::string> InstalledPackages()
 {
