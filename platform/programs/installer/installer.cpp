@@ -12,7 +12,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
+#include <set>
 #include <system_error>
 
 #include <ce_setup.h>
@@ -249,14 +249,14 @@ std::optional<std::string> MakePlan(const CabinetContents& contents, Plan& plan)
         return "the package lacks its setup library \"" + plan.manifest.setupLibrary + "\"";
     plan.setupLibrary = setup->second;
 
-    std::map<std::string, bool> destinations;
+    std::set<std::string> destinations; // case-folded
     for (const PackageFile& file : plan.manifest.files) {
         const auto content = byName.find(Lower(file.name));
         if (content == byName.end())
             return "the package lacks \"" + file.name + "\", which its manifest lists";
         Placement placement;
         placement.devicePath = file.folder + u"\\" + ToUtf16(file.name);
-        if (!destinations.emplace(Lower(ToUtf8(placement.devicePath)), true).second)
+        if (!destinations.insert(Lower(ToUtf8(placement.devicePath))).second)
             return "the manifest puts two files at \"" + ToUtf8(placement.devicePath) + "\"";
         std::string why;
         const std::optional<fs::path> host = HostPathOf(placement.devicePath, why);
