@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <optional>
 
 #include <libmnl/libmnl.h>
 #include <linux/inet_diag.h>
@@ -38,19 +40,64 @@ enum LinuxTcpState : unsigned {
 constexpr unsigned kAllMibStates = ((1u << (kNewSynRecv + 1)) - 1) & ~1u;
 constexpr unsigned kAllUdpStates = ~0u;
 
-template <class Row, class MakeRow>
-int DumpInet(int protocol, unsigned states, std::vector<Row>& rows, MakeRow makeRow) {
-    int error = 0;
-    auto socket = NetlinkSocket::Open(NETLINK_SOCK_DIAG, error);
-    if (!socket) {
-        return error;
+// What the IPv4 side of the wire sees of one socket: IPv4 sockets as they
+// are, and IPv6 sockets whose endpoints are IPv4-mapped (::ffff:a.b.c.d) or
+// that listen on [::] for IPv4 as well. Pure IPv6 sockets have no IPv4 face.
+struct Ipv4Face {
+    __be32 local = 0;
+    __be32 remote = 0;
+};
+
+bool IsUnspecified(const __be32 (&address)[4]) {
+    return (address[0] | address[1] | address[2] | address[3]) == 0;
+}
+
+bool IsV4Mapped(const __be32 (&address)[4]) {
+    return address[0] == 0 && address[1] == 0 && address[2] == htonl(0xFFFF);
+}
+
+// The kernel tells whether a listening or unconnected IPv6 socket is
+// IPV6_V6ONLY; absent the attribute, nothing says it takes IPv4.
+bool TakesIpv4(const nlmsghdr* message) {
+    bool v6Only = true;
+    auto readAttribute = [](const nlattr* attribute, void* data) {
+        if (mnl_attr_get_type(attribute) == INET_DIAG_SKV6ONLY && mnl_attr_validate(attribute, MNL_TYPE_U8) == 0) {
+            *static_cast<bool*>(data) = mnl_attr_get_u8(attribute) != 0;
+        }
+        return MNL_CB_OK;
+    };
+    mnl_attr_parse(message, sizeof(inet_diag_msg), readAttribute, &v6Only);
+    return !v6Only;
+}
+
+std::optional<Ipv4Face> FaceOf(const nlmsghdr* message, const inet_diag_msg& socketInfo) {
+    const auto& id = socketInfo.id;
+    if (socketInfo.idiag_family == AF_INET) {
+        return Ipv4Face{id.idiag_src[0], id.idiag_dst[0]};
     }
+    if (socketInfo.idiag_family != AF_INET6) {
+        return std::nullopt;
+    }
+    const bool localMapped = IsV4Mapped(id.idiag_src), remoteMapped = IsV4Mapped(id.idiag_dst);
+    const bool localAny = IsUnspecified(id.idiag_src), remoteAny = IsUnspecified(id.idiag_dst);
+    if ((localMapped || localAny) && (remoteMapped || remoteAny) && (localMapped || remoteMapped)) {
+        return Ipv4Face{localMapped ? id.idiag_src[3] : 0, remoteMapped ? id.idiag_dst[3] : 0};
+    }
+    if (localAny && remoteAny && TakesIpv4(message)) {
+        return Ipv4Face{};
+    }
+    return std::nullopt;
+}
+
+template <class Row, class MakeRow>
+int DumpFamily(NetlinkSocket& socket, std::uint8_t family, int protocol, unsigned states,
+               std::vector<Row>& rows, MakeRow& makeRow) {
     std::array<std::byte, MNL_ALIGN(sizeof(nlmsghdr)) + MNL_ALIGN(sizeof(inet_diag_req_v2))> storage{};
     nlmsghdr* request = mnl_nlmsg_put_header(storage.data());
     request->nlmsg_type = SOCK_DIAG_BY_FAMILY;
     request->nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     auto* query = static_cast<inet_diag_req_v2*>(mnl_nlmsg_put_extra_header(request, sizeof(inet_diag_req_v2)));
-    query->sdiag_family = AF_INET;
+    query->sdiag_family = family;
     query->sdiag_protocol = static_cast<__u8>(protocol);
     query->idiag_states = states;
 
@@ -60,12 +107,32 @@ int DumpInet(int protocol, unsigned states, std::vector<Row>& rows, MakeRow make
             return true;
         }
         const auto* socketInfo = static_cast<const inet_diag_msg*>(mnl_nlmsg_get_payload(message));
-        if (socketInfo->idiag_family == AF_INET) {
-            makeRow(*socketInfo, rows);
+        if (socketInfo->idiag_family != family) {
+            return true;
+        }
+        if (auto face = FaceOf(message, *socketInfo)) {
+            makeRow(*socketInfo, *face, rows);
         }
         return true;
     };
-    return socket->Exchange(request, visit);
+    return socket.Exchange(request, visit);
+}
+
+// IPv4 sockets first, then the IPv4 faces of IPv6 sockets, each in the
+// kernel's order. A kernel without IPv6 has no IPv6 sockets to show.
+template <class Row, class MakeRow>
+int DumpInet(int protocol, unsigned states, std::vector<Row>& rows, MakeRow makeRow) {
+    int error = 0;
+    auto socket = NetlinkSocket::Open(NETLINK_SOCK_DIAG, error);
+    if (!socket) {
+        return error;
+    }
+    error = DumpFamily(*socket, AF_INET, protocol, states, rows, makeRow);
+    if (error != 0) {
+        return error;
+    }
+    error = DumpFamily(*socket, AF_INET6, protocol, states, rows, makeRow);
+    return error == EAFNOSUPPORT ? 0 : error;
 }
 
 } // namespace
@@ -89,21 +156,22 @@ DWORD MibTcpState(unsigned linuxState) {
 }
 
 int DumpTcpRows(std::vector<MIB_TCPROW>& rows) {
-    return DumpInet(IPPROTO_TCP, kAllMibStates, rows, [](const inet_diag_msg& socketInfo, auto& out) {
+    auto makeRow = [](const inet_diag_msg& socketInfo, const Ipv4Face& face, auto& out) {
         DWORD state = MibTcpState(socketInfo.idiag_state);
         if (state == 0) {
             return;
         }
         // The kernel already holds addresses and ports in network order.
-        out.push_back(MIB_TCPROW{state, socketInfo.id.idiag_src[0], socketInfo.id.idiag_sport,
-                                 socketInfo.id.idiag_dst[0], socketInfo.id.idiag_dport});
-    });
+        out.push_back(MIB_TCPROW{state, face.local, socketInfo.id.idiag_sport, face.remote, socketInfo.id.idiag_dport});
+    };
+    return DumpInet(IPPROTO_TCP, kAllMibStates, rows, makeRow);
 }
 
 int DumpUdpRows(std::vector<MIB_UDPROW>& rows) {
-    return DumpInet(IPPROTO_UDP, kAllUdpStates, rows, [](const inet_diag_msg& socketInfo, auto& out) {
-        out.push_back(MIB_UDPROW{socketInfo.id.idiag_src[0], socketInfo.id.idiag_sport});
-    });
+    auto makeRow = [](const inet_diag_msg& socketInfo, const Ipv4Face& face, auto& out) {
+        out.push_back(MIB_UDPROW{face.local, socketInfo.id.idiag_sport});
+    };
+    return DumpInet(IPPROTO_UDP, kAllUdpStates, rows, makeRow);
 }
 
 } // namespace ce::net
