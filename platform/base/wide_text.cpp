@@ -124,9 +124,16 @@ int MultiByteToWideChar(UINT, DWORD, LPCSTR source, int sourceLength, LPWSTR des
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    // A length of -1 takes the text with its terminator.
-    std::size_t length = sourceLength < 0 ? std::strlen(source) + 1 : static_cast<std::size_t>(sourceLength);
-    std::u16string wide = ce::ToUtf16(std::string_view(source, length));
+    // A length of -1 takes the text with its terminator. Text cut to fit by
+    // bytes may end inside a character; the cut goes back to the last whole one.
+    std::u16string wide;
+    if (sourceLength < 0) {
+        std::string_view text(source);
+        wide = ce::ToUtf16(text.substr(0, ce::WholeUtf8Length(text)));
+        wide += u'\0';
+    } else {
+        wide = ce::ToUtf16(std::string_view(source, static_cast<std::size_t>(sourceLength)));
+    }
     if (destinationCount == 0)
         return static_cast<int>(wide.size());
     if (destination == nullptr || wide.size() > static_cast<std::size_t>(destinationCount)) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include <string>
 #include <windows.h>
 
@@ -68,6 +71,52 @@ TEST(WideText, CodePageRoundTrip)
     EXPECT_STREQ(back, narrow);
     EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, wide, -1, back, 3, nullptr, nullptr), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+}
+
+struct CutCase {
+    const char* name;
+    const char* narrow;
+    std::u16string wide;
+};
+
+// Text cut to fit by bytes converts up to its last whole character: the
+// bytes of a character the cut went through leave no mark.
+TEST(WideText, TextCutInsideACharacterEndsAtTheLastWholeOne)
+{
+    const CutCase cases[] = {
+        {"whole two-byte", "h\xc3\xbc", u"h\u00fc"},
+        {"half of two bytes", "h\xc3", u"h"},
+        {"one of three bytes", "a\xe2", u"a"},
+        {"two of three bytes", "a\xe2\x82", u"a"},
+        {"whole three-byte", "a\xe2\x82\xac", u"a\u20ac"},
+        {"three of four bytes", "b\xf0\x9f\x98", u"b"},
+        {"whole four-byte", "b\xf0\x9f\x98\x80", u"b\U0001F600"},
+        // Not a cut: a stray continuation byte still reads as a replacement.
+        {"stray continuation", "c\x80", u"c\ufffd"},
+        {"malformed inside", "d\xe2x", u"d\ufffdx"},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WCHAR wide[16] = {};
+        const int count = MultiByteToWideChar(CP_ACP, 0, c.narrow, -1, wide, 16);
+        EXPECT_EQ(count, static_cast<int>(c.wide.size()) + 1);
+        EXPECT_EQ(std::u16string(wide), c.wide);
+    }
+}
+
+// A host name of 60 two-byte characters cut to 127 bytes, as a list cell of
+// 128 characters takes it, loses its last half character and nothing else.
+TEST(WideText, LongNameCutToACellKeepsWholeCharacters)
+{
+    std::string name;
+    for (int i = 0; i < 64; ++i)
+        name += "\xc3\xa9"; // e with acute, 128 bytes in all
+    char cell[128];
+    std::strncpy(cell, name.c_str(), sizeof cell - 1);
+    cell[sizeof cell - 1] = 0;
+    WCHAR wide[128];
+    ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, cell, -1, wide, 128), 64);
+    EXPECT_EQ(std::u16string(wide), std::u16string(63, u'\u00e9'));
 }
 
 } // namespace
