@@ -89,6 +89,28 @@ std::optional<Ipv4Face> FaceOf(const nlmsghdr* message, const inet_diag_msg& soc
     return std::nullopt;
 }
 
+// Sends one dump request and turns each answer of the wanted family (or
+// either, for AF_UNSPEC) into rows.
+template <class Row, class MakeRow>
+int DumpRequest(NetlinkSocket& socket, nlmsghdr* request, std::uint8_t family, std::vector<Row>& rows,
+                MakeRow& makeRow) {
+    const auto answerType = request->nlmsg_type;
+    auto visit = [&](const nlmsghdr* message) {
+        if (message->nlmsg_type != answerType || mnl_nlmsg_get_payload_len(message) < sizeof(inet_diag_msg)) {
+            return true;
+        }
+        const auto* socketInfo = static_cast<const inet_diag_msg*>(mnl_nlmsg_get_payload(message));
+        if (family != AF_UNSPEC && socketInfo->idiag_family != family) {
+            return true;
+        }
+        if (auto face = FaceOf(message, *socketInfo)) {
+            makeRow(*socketInfo, *face, rows);
+        }
+        return true;
+    };
+    return socket.Exchange(request, visit);
+}
+
 template <class Row, class MakeRow>
 int DumpFamily(NetlinkSocket& socket, std::uint8_t family, int protocol, unsigned states,
                std::vector<Row>& rows, MakeRow& makeRow) {
@@ -100,32 +122,38 @@ int DumpFamily(NetlinkSocket& socket, std::uint8_t family, int protocol, unsigne
     query->sdiag_family = family;
     query->sdiag_protocol = static_cast<__u8>(protocol);
     query->idiag_states = states;
-
-    auto visit = [&](const nlmsghdr* message) {
-        if (message->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
-            mnl_nlmsg_get_payload_len(message) < sizeof(inet_diag_msg)) {
-            return true;
-        }
-        const auto* socketInfo = static_cast<const inet_diag_msg*>(mnl_nlmsg_get_payload(message));
-        if (socketInfo->idiag_family != family) {
-            return true;
-        }
-        if (auto face = FaceOf(message, *socketInfo)) {
-            makeRow(*socketInfo, *face, rows);
-        }
-        return true;
-    };
-    return socket.Exchange(request, visit);
+    return DumpRequest(socket, request, family, rows, makeRow);
 }
 
-// IPv4 sockets first, then the IPv4 faces of IPv6 sockets, each in the
-// kernel's order. A kernel without IPv6 has no IPv6 sockets to show.
+// The older TCP request walks the kernel's tables once for both families,
+// where a request per family walks them twice.
+template <class Row, class MakeRow>
+int DumpTcpBothFamilies(NetlinkSocket& socket, unsigned states, std::vector<Row>& rows, MakeRow& makeRow) {
+    std::array<std::byte, MNL_ALIGN(sizeof(nlmsghdr)) + MNL_ALIGN(sizeof(inet_diag_req))> storage{};
+    nlmsghdr* request = mnl_nlmsg_put_header(storage.data());
+    request->nlmsg_type = TCPDIAG_GETSOCK;
+    request->nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    auto* query = static_cast<inet_diag_req*>(mnl_nlmsg_put_extra_header(request, sizeof(inet_diag_req)));
+    query->idiag_states = states;
+    return DumpRequest(socket, request, AF_UNSPEC, rows, makeRow);
+}
+
+// The IPv4 faces of the IPv4 and IPv6 sockets. A kernel without IPv6 has
+// no IPv6 sockets to show.
 template <class Row, class MakeRow>
 int DumpInet(int protocol, unsigned states, std::vector<Row>& rows, MakeRow makeRow) {
     int error = 0;
     auto socket = NetlinkSocket::Open(NETLINK_SOCK_DIAG, error);
     if (!socket) {
         return error;
+    }
+    const std::size_t start = rows.size();
+    if (protocol == IPPROTO_TCP) {
+        error = DumpTcpBothFamilies(*socket, states, rows, makeRow);
+        if (error != EOPNOTSUPP && error != ENOENT && error != EINVAL) {
+            return error;
+        }
+        rows.resize(start);
     }
     error = DumpFamily(*socket, AF_INET, protocol, states, rows, makeRow);
     if (error != 0) {

@@ -112,10 +112,8 @@ TEST_F(DualStack, SortedTableInterleavesIpv6CarriedRowsByEndpoint) {
     UniqueFd dual = TcpListener6(Endpoint6("::", 5000), false);
     UniqueFd low = TcpListener(Endpoint("0.0.0.0", 4000));
 
-    // Unsorted, the IPv4 sockets come first in the kernel's order.
-    std::vector<std::string> unsorted = FetchTcpTable(false);
-    ASSERT_EQ(unsorted.size(), 3u);
-    EXPECT_EQ(unsorted[2], "2 0.0.0.0:5000 0.0.0.0:0");
+    EXPECT_THAT(FetchTcpTable(false), UnorderedElementsAre("2 0.0.0.0:4000 0.0.0.0:0", "2 0.0.0.0:5000 0.0.0.0:0",
+                                                           "2 127.0.0.1:6000 0.0.0.0:0"));
     EXPECT_EQ(FetchTcpTable(true), (std::vector<std::string>{"2 0.0.0.0:4000 0.0.0.0:0", "2 0.0.0.0:5000 0.0.0.0:0",
                                                              "2 127.0.0.1:6000 0.0.0.0:0"}));
 }
