@@ -1,5 +1,7 @@
 #include "network/resolver_cache.h"
 
+#include <time.h>
+
 #include <condition_variable>
 #include <deque>
 #include <list>
@@ -60,7 +62,18 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
         index.reserve(limits.capacity < 4096 ? limits.capacity : 4096);
     }
 
-    CacheClock::time_point Now() const { return clock ? clock() : CacheClock::now(); }
+    CacheClock::time_point Now() const { return clock ? clock() : CoarseNow(); }
+
+    // The steady clock to a few milliseconds, which is all the lifetimes
+    // and the hosts file check need, and cheaper to read once per row.
+    static CacheClock::time_point CoarseNow()
+    {
+        timespec now{};
+        if (::clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0)
+            return CacheClock::now();
+        return CacheClock::time_point(std::chrono::duration_cast<CacheClock::duration>(
+            std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
+    }
 
     CacheClock::duration LifetimeFor(LookupStatus status) const
     {
