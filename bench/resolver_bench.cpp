@@ -1,6 +1,7 @@
 // gethostbyaddr once its answers are cached, against the system resolver it
 // spares. Each cached iteration is 10,000 look-ups, as a refresh of a large
-// connection table would make.
+// connection table would make; the table benchmarks make one pass over
+// 70,000 and 200,000 distinct addresses, the largest tables the viewer shows.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -66,6 +67,38 @@ void BM_CachedLoopbackSpread(benchmark::State& state)
 }
 BENCHMARK(BM_CachedLoopbackSpread)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(2);
 
+// One refresh pass over a table of distinct addresses (10.0.0.0/8, named by
+// the stand-in resolver), once every name is in the cache: each must hit.
+void BM_CachedTablePass(benchmark::State& state)
+{
+    const auto count = static_cast<std::uint32_t>(state.range(0));
+    std::vector<Address> table;
+    table.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        table.push_back({10, static_cast<char>(i >> 16), static_cast<char>(i >> 8), static_cast<char>(i)});
+    // Names come from the background; passes go on until each is there.
+    for (int pass = 0; pass < 50; ++pass) {
+        std::size_t missing = 0;
+        for (const Address& address : table)
+            missing += gethostbyaddr(address.data(), 4, AF_INET) == nullptr;
+        if (missing == 0)
+            break;
+    }
+    std::size_t failed = 0;
+    for (auto _ : state) {
+        for (const Address& address : table) {
+            const hostent* entry = gethostbyaddr(address.data(), 4, AF_INET);
+            failed += entry == nullptr;
+            benchmark::DoNotOptimize(entry);
+        }
+    }
+    state.counters["failed"] = static_cast<double>(failed);
+    state.counters["addresses"] = count;
+    state.counters["per_lookup"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CachedTablePass)->Arg(70000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 // The C library's uncached lookup of 127.0.0.1, per call, for reference.
 void BM_SystemResolverLocalhost(benchmark::State& state)
 {
@@ -79,7 +112,7 @@ void BM_SystemResolverLocalhost(benchmark::State& state)
 }
 BENCHMARK(BM_SystemResolverLocalhost)->Unit(benchmark::kMicrosecond);
 
-// The system resolver names 127.0.0.1; the rest of 127/8 gets stand-in names,
+// The system resolver names 127.0.0.1; the rest gets stand-in names,
 // since the hosts file names only 127.0.0.1 and a name server may be out of
 // reach. Either way the cached path is the one measured.
 ce::net::ReverseLookup LoopbackNames(std::uint32_t address)
@@ -88,7 +121,7 @@ ce::net::ReverseLookup LoopbackNames(std::uint32_t address)
     std::memcpy(bytes.data(), &address, bytes.size());
     if (bytes == Loopback(0, 0, 1))
         return ce::net::ResolveAddress(address);
-    return {ce::net::LookupStatus::found, "loopback-" + std::to_string(address)};
+    return {ce::net::LookupStatus::found, "host-" + std::to_string(address)};
 }
 
 } // namespace

@@ -98,6 +98,25 @@ std::u16string ToUtf16(std::string_view text)
     return out;
 }
 
+std::size_t WholeUtf8Length(std::string_view text)
+{
+    // A sequence is at most four bytes: look back over up to three
+    // continuation bytes for the lead byte they belong to.
+    std::size_t start = text.size();
+    for (int back = 0; back < 3 && start > 0; ++back) {
+        auto unit = static_cast<unsigned char>(text[start - 1]);
+        if ((unit & 0xC0) != 0x80)
+            break;
+        --start;
+    }
+    if (start == 0)
+        return text.size();
+    auto lead = static_cast<unsigned char>(text[start - 1]);
+    const std::size_t needed = (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    const std::size_t present = text.size() - (start - 1);
+    return needed != 0 && present < needed ? start - 1 : text.size();
+}
+
 char16_t FoldCase(char16_t unit)
 {
     if (unit < 0x80)

@@ -47,12 +47,108 @@ std::string NarrowSpec(const Conversion& spec, const char* length, char type)
     return narrow;
 }
 
+// The forms a refresh writes for every row: text and plain %d, %u, %s
+// (and %ld, %lu, %ls, which are the same on the platform), with no flags,
+// width or precision. They are written straight into the caller's buffer.
+bool IsPlainFormat(const WCHAR* format)
+{
+    for (const WCHAR* p = format; *p != 0; ++p) {
+        if (*p != u'%')
+            continue;
+        ++p;
+        if (*p == u'l')
+            ++p;
+        if (*p != u'd' && *p != u'u' && *p != u's' && !(*p == u'%' && p[-1] == u'%'))
+            return false;
+    }
+    return true;
+}
+
+// Writes into buffer[0, count - 1) and counts what would not fit.
+class DirectWriter {
+public:
+    DirectWriter(WCHAR* buffer, std::size_t count) : buffer_(buffer), room_(count - 1) {}
+
+    void Put(WCHAR unit)
+    {
+        if (length_ < room_)
+            buffer_[length_] = unit;
+        ++length_;
+    }
+
+    void PutDecimal(unsigned int magnitude, bool negative)
+    {
+        WCHAR digits[12];
+        int at = 12;
+        do {
+            digits[--at] = static_cast<WCHAR>(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (negative)
+            Put(u'-');
+        for (; at < 12; ++at)
+            Put(digits[at]);
+    }
+
+    // Ends the text; the general path's result for the same output.
+    int Finish()
+    {
+        const bool fits = length_ <= room_;
+        buffer_[fits ? length_ : room_] = 0;
+        return fits ? static_cast<int>(length_) : -1;
+    }
+
+private:
+    WCHAR* buffer_;
+    std::size_t room_;
+    std::size_t length_ = 0;
+};
+
+int FormatPlain(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list args)
+{
+    DirectWriter out(buffer, count);
+    for (const WCHAR* p = format; *p != 0; ++p) {
+        if (*p != u'%') {
+            out.Put(*p);
+            continue;
+        }
+        ++p;
+        if (*p == u'l')
+            ++p;
+        switch (*p) {
+        case u'%':
+            out.Put(u'%');
+            break;
+        case u'd': {
+            const int value = va_arg(args, int);
+            const unsigned int magnitude = value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
+            out.PutDecimal(magnitude, value < 0);
+            break;
+        }
+        case u'u':
+            out.PutDecimal(va_arg(args, unsigned int), false);
+            break;
+        default: { // s
+            const WCHAR* text = va_arg(args, const WCHAR*);
+            if (text == nullptr)
+                text = u"(null)";
+            for (; *text != 0; ++text)
+                out.Put(*text);
+            break;
+        }
+        }
+    }
+    return out.Finish();
+}
+
 } // namespace
 
 int _vsnwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list args)
 {
     if (buffer == nullptr || format == nullptr || count == 0)
         return -1;
+    if (IsPlainFormat(format))
+        return FormatPlain(buffer, count, format, args);
     std::u16string out;
     char scratch[512];
     for (const WCHAR* p = format; *p != 0; ++p) {

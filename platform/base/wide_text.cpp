@@ -124,9 +124,35 @@ int MultiByteToWideChar(UINT, DWORD, LPCSTR source, int sourceLength, LPWSTR des
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    // A length of -1 takes the text with its terminator.
-    std::size_t length = sourceLength < 0 ? std::strlen(source) + 1 : static_cast<std::size_t>(sourceLength);
-    std::u16string wide = ce::ToUtf16(std::string_view(source, length));
+    // A length of -1 takes the text with its terminator. Text cut to fit by
+    // bytes may end inside a character; the cut goes back to the last whole one.
+    if (sourceLength < 0) {
+        // Plain ASCII, the usual case of an address or a host name, widens
+        // in place.
+        std::size_t length = 0;
+        while (source[length] != 0 && static_cast<unsigned char>(source[length]) < 0x80)
+            ++length;
+        if (source[length] == 0) {
+            const std::size_t units = length + 1;
+            if (destinationCount == 0)
+                return static_cast<int>(units);
+            if (destination == nullptr || units > static_cast<std::size_t>(destinationCount)) {
+                SetLastError(ERROR_INSUFFICIENT_BUFFER);
+                return 0;
+            }
+            for (std::size_t i = 0; i < units; ++i)
+                destination[i] = static_cast<WCHAR>(source[i]);
+            return static_cast<int>(units);
+        }
+    }
+    std::u16string wide;
+    if (sourceLength < 0) {
+        std::string_view text(source);
+        wide = ce::ToUtf16(text.substr(0, ce::WholeUtf8Length(text)));
+        wide += u'\0';
+    } else {
+        wide = ce::ToUtf16(std::string_view(source, static_cast<std::size_t>(sourceLength)));
+    }
     if (destinationCount == 0)
         return static_cast<int>(wide.size());
     if (destination == nullptr || wide.size() > static_cast<std::size_t>(destinationCount)) {

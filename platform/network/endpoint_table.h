@@ -38,7 +38,7 @@ DWORD GetEndpointTable(typename Traits::Table* table, PDWORD size, BOOL order) {
     auto now = std::chrono::steady_clock::now();
     if (!wasKept || !countsNow || !IsCurrent(snapshot, *countsNow, now)) {
         snapshot.rows.clear();
-        snapshot.counts = countsNow.value_or(SocketCounts{-1, -1});
+        snapshot.counts = countsNow.value_or(SocketCounts{-1, -1, -1});
         snapshot.takenAt = now;
         snapshot.rows.reserve(Traits::ExpectedRows(snapshot.counts));
         if (int error = Traits::Dump(snapshot.rows); error != 0) {

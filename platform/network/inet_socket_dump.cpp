@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <optional>
 
 #include <libmnl/libmnl.h>
 #include <linux/inet_diag.h>
@@ -38,6 +40,106 @@ enum LinuxTcpState : unsigned {
 constexpr unsigned kAllMibStates = ((1u << (kNewSynRecv + 1)) - 1) & ~1u;
 constexpr unsigned kAllUdpStates = ~0u;
 
+// What the IPv4 side of the wire sees of one socket: IPv4 sockets as they
+// are, and IPv6 sockets whose endpoints are IPv4-mapped (::ffff:a.b.c.d) or
+// that listen on [::] for IPv4 as well. Pure IPv6 sockets have no IPv4 face.
+struct Ipv4Face {
+    __be32 local = 0;
+    __be32 remote = 0;
+};
+
+bool IsUnspecified(const __be32 (&address)[4]) {
+    return (address[0] | address[1] | address[2] | address[3]) == 0;
+}
+
+bool IsV4Mapped(const __be32 (&address)[4]) {
+    return address[0] == 0 && address[1] == 0 && address[2] == htonl(0xFFFF);
+}
+
+// The kernel tells whether a listening or unconnected IPv6 socket is
+// IPV6_V6ONLY; absent the attribute, nothing says it takes IPv4.
+bool TakesIpv4(const nlmsghdr* message) {
+    bool v6Only = true;
+    auto readAttribute = [](const nlattr* attribute, void* data) {
+        if (mnl_attr_get_type(attribute) == INET_DIAG_SKV6ONLY && mnl_attr_validate(attribute, MNL_TYPE_U8) == 0) {
+            *static_cast<bool*>(data) = mnl_attr_get_u8(attribute) != 0;
+        }
+        return MNL_CB_OK;
+    };
+    mnl_attr_parse(message, sizeof(inet_diag_msg), readAttribute, &v6Only);
+    return !v6Only;
+}
+
+std::optional<Ipv4Face> FaceOf(const nlmsghdr* message, const inet_diag_msg& socketInfo) {
+    const auto& id = socketInfo.id;
+    if (socketInfo.idiag_family == AF_INET) {
+        return Ipv4Face{id.idiag_src[0], id.idiag_dst[0]};
+    }
+    if (socketInfo.idiag_family != AF_INET6) {
+        return std::nullopt;
+    }
+    const bool localMapped = IsV4Mapped(id.idiag_src), remoteMapped = IsV4Mapped(id.idiag_dst);
+    const bool localAny = IsUnspecified(id.idiag_src), remoteAny = IsUnspecified(id.idiag_dst);
+    if ((localMapped || localAny) && (remoteMapped || remoteAny) && (localMapped || remoteMapped)) {
+        return Ipv4Face{localMapped ? id.idiag_src[3] : 0, remoteMapped ? id.idiag_dst[3] : 0};
+    }
+    if (localAny && remoteAny && TakesIpv4(message)) {
+        return Ipv4Face{};
+    }
+    return std::nullopt;
+}
+
+// Sends one dump request and turns each answer of the wanted family (or
+// either, for AF_UNSPEC) into rows.
+template <class Row, class MakeRow>
+int DumpRequest(NetlinkSocket& socket, nlmsghdr* request, std::uint8_t family, std::vector<Row>& rows,
+                MakeRow& makeRow) {
+    const auto answerType = request->nlmsg_type;
+    auto visit = [&](const nlmsghdr* message) {
+        if (message->nlmsg_type != answerType || mnl_nlmsg_get_payload_len(message) < sizeof(inet_diag_msg)) {
+            return true;
+        }
+        const auto* socketInfo = static_cast<const inet_diag_msg*>(mnl_nlmsg_get_payload(message));
+        if (family != AF_UNSPEC && socketInfo->idiag_family != family) {
+            return true;
+        }
+        if (auto face = FaceOf(message, *socketInfo)) {
+            makeRow(*socketInfo, *face, rows);
+        }
+        return true;
+    };
+    return socket.Exchange(request, visit);
+}
+
+template <class Row, class MakeRow>
+int DumpFamily(NetlinkSocket& socket, std::uint8_t family, int protocol, unsigned states,
+               std::vector<Row>& rows, MakeRow& makeRow) {
+    std::array<std::byte, MNL_ALIGN(sizeof(nlmsghdr)) + MNL_ALIGN(sizeof(inet_diag_req_v2))> storage{};
+    nlmsghdr* request = mnl_nlmsg_put_header(storage.data());
+    request->nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    request->nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    auto* query = static_cast<inet_diag_req_v2*>(mnl_nlmsg_put_extra_header(request, sizeof(inet_diag_req_v2)));
+    query->sdiag_family = family;
+    query->sdiag_protocol = static_cast<__u8>(protocol);
+    query->idiag_states = states;
+    return DumpRequest(socket, request, family, rows, makeRow);
+}
+
+// The older TCP request walks the kernel's tables once for both families,
+// where a request per family walks them twice.
+template <class Row, class MakeRow>
+int DumpTcpBothFamilies(NetlinkSocket& socket, unsigned states, std::vector<Row>& rows, MakeRow& makeRow) {
+    std::array<std::byte, MNL_ALIGN(sizeof(nlmsghdr)) + MNL_ALIGN(sizeof(inet_diag_req))> storage{};
+    nlmsghdr* request = mnl_nlmsg_put_header(storage.data());
+    request->nlmsg_type = TCPDIAG_GETSOCK;
+    request->nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    auto* query = static_cast<inet_diag_req*>(mnl_nlmsg_put_extra_header(request, sizeof(inet_diag_req)));
+    query->idiag_states = states;
+    return DumpRequest(socket, request, AF_UNSPEC, rows, makeRow);
+}
+
+// The IPv4 faces of the IPv4 and IPv6 sockets. A kernel without IPv6 has
+// no IPv6 sockets to show.
 template <class Row, class MakeRow>
 int DumpInet(int protocol, unsigned states, std::vector<Row>& rows, MakeRow makeRow) {
     int error = 0;
@@ -45,27 +147,20 @@ int DumpInet(int protocol, unsigned states, std::vector<Row>& rows, MakeRow make
     if (!socket) {
         return error;
     }
-    std::array<std::byte, MNL_ALIGN(sizeof(nlmsghdr)) + MNL_ALIGN(sizeof(inet_diag_req_v2))> storage{};
-    nlmsghdr* request = mnl_nlmsg_put_header(storage.data());
-    request->nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    request->nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    auto* query = static_cast<inet_diag_req_v2*>(mnl_nlmsg_put_extra_header(request, sizeof(inet_diag_req_v2)));
-    query->sdiag_family = AF_INET;
-    query->sdiag_protocol = static_cast<__u8>(protocol);
-    query->idiag_states = states;
-
-    auto visit = [&](const nlmsghdr* message) {
-        if (message->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
-            mnl_nlmsg_get_payload_len(message) < sizeof(inet_diag_msg)) {
-            return true;
+    const std::size_t start = rows.size();
+    if (protocol == IPPROTO_TCP) {
+        error = DumpTcpBothFamilies(*socket, states, rows, makeRow);
+        if (error != EOPNOTSUPP && error != ENOENT && error != EINVAL) {
+            return error;
         }
-        const auto* socketInfo = static_cast<const inet_diag_msg*>(mnl_nlmsg_get_payload(message));
-        if (socketInfo->idiag_family == AF_INET) {
-            makeRow(*socketInfo, rows);
-        }
-        return true;
-    };
-    return socket->Exchange(request, visit);
+        rows.resize(start);
+    }
+    error = DumpFamily(*socket, AF_INET, protocol, states, rows, makeRow);
+    if (error != 0) {
+        return error;
+    }
+    error = DumpFamily(*socket, AF_INET6, protocol, states, rows, makeRow);
+    return error == EAFNOSUPPORT ? 0 : error;
 }
 
 } // namespace
@@ -89,21 +184,22 @@ DWORD MibTcpState(unsigned linuxState) {
 }
 
 int DumpTcpRows(std::vector<MIB_TCPROW>& rows) {
-    return DumpInet(IPPROTO_TCP, kAllMibStates, rows, [](const inet_diag_msg& socketInfo, auto& out) {
+    auto makeRow = [](const inet_diag_msg& socketInfo, const Ipv4Face& face, auto& out) {
         DWORD state = MibTcpState(socketInfo.idiag_state);
         if (state == 0) {
             return;
         }
         // The kernel already holds addresses and ports in network order.
-        out.push_back(MIB_TCPROW{state, socketInfo.id.idiag_src[0], socketInfo.id.idiag_sport,
-                                 socketInfo.id.idiag_dst[0], socketInfo.id.idiag_dport});
-    });
+        out.push_back(MIB_TCPROW{state, face.local, socketInfo.id.idiag_sport, face.remote, socketInfo.id.idiag_dport});
+    };
+    return DumpInet(IPPROTO_TCP, kAllMibStates, rows, makeRow);
 }
 
 int DumpUdpRows(std::vector<MIB_UDPROW>& rows) {
-    return DumpInet(IPPROTO_UDP, kAllUdpStates, rows, [](const inet_diag_msg& socketInfo, auto& out) {
-        out.push_back(MIB_UDPROW{socketInfo.id.idiag_src[0], socketInfo.id.idiag_sport});
-    });
+    auto makeRow = [](const inet_diag_msg& socketInfo, const Ipv4Face& face, auto& out) {
+        out.push_back(MIB_UDPROW{face.local, socketInfo.id.idiag_sport});
+    };
+    return DumpInet(IPPROTO_UDP, kAllUdpStates, rows, makeRow);
 }
 
 } // namespace ce::net

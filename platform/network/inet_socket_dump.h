@@ -1,5 +1,7 @@
-// IPv4 TCP and UDP sockets of the calling thread's network namespace, read
-// through sock_diag dumps and turned into MIB rows.
+// The IPv4 TCP and UDP endpoints of the calling thread's network namespace,
+// read through sock_diag dumps and turned into MIB rows: IPv4 sockets, and
+// IPv6 sockets carrying IPv4 (IPv4-mapped endpoints, or a dual-stack socket
+// bound to [::], which reads as 0.0.0.0). Pure IPv6 sockets are left out.
 #pragma once
 
 #include <vector>

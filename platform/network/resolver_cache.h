@@ -1,17 +1,21 @@
-// A bounded, thread-safe cache of reverse lookups: answers are kept for a short
-// time and failures for a shorter one, so that a caller asking for the same
-// addresses many times a second neither re-reads the hosts file every time nor
-// waits on an unreachable name server every time.
+// A bounded, thread-safe cache of reverse lookups for callers that ask for
+// the same addresses many times a second and must never wait long.
+//
+// The hosts file is read into a table of its own and answers at once; a
+// change to the file shows at the next lookup after its check interval.
+// Other addresses go to the name service on a small pool of background
+// threads: a caller waits for its answer only a short bound, and while the
+// lookup runs the address reads as tryAgain. Answers are kept for a bounded
+// time and failures for a short one; a full cache drops the entry used least
+// recently.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <list>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "network/resolver.h"
 
@@ -22,60 +26,45 @@ using ResolveFunction = std::function<ReverseLookup(std::uint32_t networkOrderAd
 using ClockFunction = std::function<CacheClock::time_point()>;
 
 struct ResolverCacheLimits {
-    CacheClock::duration answerLifetime = std::chrono::seconds(30);
-    CacheClock::duration failureLifetime = std::chrono::seconds(5);
-    std::size_t capacity = 64 * 1024;
+    CacheClock::duration answerLifetime = std::chrono::minutes(5);
+    CacheClock::duration failureLifetime = std::chrono::seconds(15);
+    // Room for the largest connection tables, both ends named.
+    std::size_t capacity = 256 * 1024;
+    // The longest a lookup waits for the name service; none at all while an
+    // earlier lookup has already outlasted it and the backlog is not cleared.
+    std::chrono::milliseconds waitBound{20};
+    unsigned threads = 4;
+    // An empty path reads no hosts file.
+    std::string hostsPath = "/etc/hosts";
+    CacheClock::duration hostsCheckInterval = std::chrono::milliseconds(250);
 };
 
 class ResolverCache {
 public:
     // An empty resolve uses the system resolver; an empty clock the steady clock.
     explicit ResolverCache(ResolveFunction resolve = {}, ClockFunction clock = {}, ResolverCacheLimits limits = {});
+    ~ResolverCache();
 
     ResolverCache(const ResolverCache&) = delete;
     ResolverCache& operator=(const ResolverCache&) = delete;
 
     // The status for the address; when found, its name is copied into `name`,
-    // reusing that string's storage, so a hit does not allocate.
+    // reusing that string's storage, so a hit does not allocate. A lookup
+    // still running in the background answers tryAgain.
     LookupStatus Lookup(std::uint32_t networkOrderAddress, std::string& name);
 
     // Each of these empties the cache; a lookup running meanwhile stores nothing.
     void SetResolver(ResolveFunction resolve);
     void SetClock(ClockFunction clock);
+    void SetLimits(ResolverCacheLimits limits);
     void Clear();
 
+    // Entries held, lookups in flight included.
     std::size_t Size() const;
 
 private:
-    // Each list holds keys in the order stored; with one lifetime per list that
-    // is also the order of expiry, so expired and oldest entries sit at the fronts.
-    using Order = std::list<std::uint32_t>;
-
-    struct Entry {
-        LookupStatus status;
-        std::string name;
-        CacheClock::time_point storedAt;
-        Order::iterator position;
-    };
-
-    CacheClock::time_point Now() const;
-    Order& OrderFor(LookupStatus status);
-    CacheClock::duration LifetimeFor(LookupStatus status) const;
-    bool Fresh(const Entry& entry, CacheClock::time_point now) const;
-    void Store(std::uint32_t address, ReverseLookup&& answer, CacheClock::time_point now);
-    void Erase(std::unordered_map<std::uint32_t, Entry>::iterator entry);
-    void DropExpired(Order& order, CacheClock::time_point now);
-    void DropOldest();
-    void ClearLocked();
-
-    const ResolverCacheLimits limits_;
-    mutable std::mutex mutex_;
-    ResolveFunction resolve_;
-    ClockFunction clock_;
-    std::uint64_t generation_ = 0;
-    std::unordered_map<std::uint32_t, Entry> entries_;
-    Order answers_;
-    Order failures_;
+    struct State;
+    std::shared_ptr<State> state_;
 };
 
 } // namespace ce::net

@@ -1,5 +1,6 @@
 #include "network/socket_counts.h"
 
+#include <cerrno>
 #include <charconv>
 #include <string>
 
@@ -21,10 +22,9 @@ std::string_view NextWord(std::string_view& line) {
     return word;
 }
 
-} // namespace
-
-std::optional<SocketCounts> ParseSocketCounts(std::string_view sockstat, Transport transport) {
-    std::string_view prefix = transport == Transport::Tcp ? "TCP:" : "UDP:";
+// Finds the line that starts with the prefix and reads its name and number
+// pairs ("inuse 3 orphan 0 tw 1 ...") into the counts.
+bool ParseLine(std::string_view sockstat, std::string_view prefix, SocketCounts& counts) {
     while (!sockstat.empty()) {
         std::size_t end = sockstat.find('\n');
         std::string_view line = sockstat.substr(0, end);
@@ -33,9 +33,7 @@ std::optional<SocketCounts> ParseSocketCounts(std::string_view sockstat, Transpo
             continue;
         }
         line.remove_prefix(prefix.size());
-        SocketCounts counts;
         bool sawInUse = false;
-        // The line is pairs of a name and a number: "inuse 3 orphan 0 tw 1 ...".
         for (std::string_view name = NextWord(line); !name.empty(); name = NextWord(line)) {
             std::string_view number = NextWord(line);
             long long value = 0;
@@ -49,9 +47,27 @@ std::optional<SocketCounts> ParseSocketCounts(std::string_view sockstat, Transpo
                 counts.timeWait = value;
             }
         }
-        return sawInUse ? std::optional(counts) : std::nullopt;
+        return sawInUse;
     }
-    return std::nullopt;
+    return false;
+}
+
+} // namespace
+
+std::optional<SocketCounts> ParseSocketCounts(std::string_view sockstat, Transport transport) {
+    SocketCounts counts;
+    if (!ParseLine(sockstat, transport == Transport::Tcp ? "TCP:" : "UDP:", counts)) {
+        return std::nullopt;
+    }
+    return counts;
+}
+
+std::optional<long long> ParseSocket6InUse(std::string_view sockstat6, Transport transport) {
+    SocketCounts counts;
+    if (!ParseLine(sockstat6, transport == Transport::Tcp ? "TCP6:" : "UDP6:", counts)) {
+        return std::nullopt;
+    }
+    return counts.inUse;
 }
 
 std::optional<SocketCounts> ReadSocketCounts(Transport transport) {
@@ -59,7 +75,20 @@ std::optional<SocketCounts> ReadSocketCounts(Transport transport) {
     if (ReadProcNetFile("sockstat", text) != 0) {
         return std::nullopt;
     }
-    return ParseSocketCounts(text, transport);
+    auto counts = ParseSocketCounts(text, transport);
+    if (!counts) {
+        return std::nullopt;
+    }
+    int error = ReadProcNetFile("sockstat6", text);
+    if (error == ENOENT) {
+        return counts;
+    }
+    auto inUse6 = error == 0 ? ParseSocket6InUse(text, transport) : std::nullopt;
+    if (!inUse6) {
+        return std::nullopt;
+    }
+    counts->inUse6 = *inUse6;
+    return counts;
 }
 
 } // namespace ce::net

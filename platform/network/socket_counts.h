@@ -13,13 +13,20 @@ struct SocketCounts {
     long long inUse = 0;
     // TCP only: sockets in time-wait, which leave "inuse".
     long long timeWait = 0;
+    // IPv6 sockets in use, from sockstat6; some carry IPv4.
+    long long inUse6 = 0;
     bool operator==(const SocketCounts&) const = default;
 };
 
 // Reads the line of the transport from sockstat text; empty when it is absent.
 std::optional<SocketCounts> ParseSocketCounts(std::string_view sockstat, Transport transport);
 
+// The in-use count of the transport's line ("TCP6:", "UDP6:") in sockstat6
+// text; empty when it is absent.
+std::optional<long long> ParseSocket6InUse(std::string_view sockstat6, Transport transport);
+
 // The counts of the calling thread's namespace now, or empty when unreadable.
+// Without IPv6 (no sockstat6) the IPv6 count is 0.
 std::optional<SocketCounts> ReadSocketCounts(Transport transport);
 
 } // namespace ce::net

@@ -1,4 +1,4 @@
-// GetTcpTable: IPv4 TCP endpoints in every state.
+// GetTcpTable: IPv4 TCP endpoints in every state, dual-stack sockets included.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -34,7 +34,7 @@ struct TcpTraits {
 
     // Request sockets are not counted; a little slack covers most of them.
     static std::size_t ExpectedRows(const ce::net::SocketCounts& counts) {
-        long long expected = counts.inUse + counts.timeWait;
+        long long expected = counts.inUse + counts.inUse6 + counts.timeWait;
         return expected > 0 ? static_cast<std::size_t>(expected) + 16 : 16;
     }
 

@@ -1,4 +1,4 @@
-// GetUdpTable: bound IPv4 UDP endpoints.
+// GetUdpTable: bound IPv4 UDP endpoints, dual-stack sockets included.
 #include <algorithm>
 #include <cstring>
 
@@ -16,7 +16,8 @@ struct UdpTraits {
     static int Dump(std::vector<Row>& rows) { return ce::net::DumpUdpRows(rows); }
 
     static std::size_t ExpectedRows(const ce::net::SocketCounts& counts) {
-        return counts.inUse > 0 ? static_cast<std::size_t>(counts.inUse) + 16 : 16;
+        long long expected = counts.inUse + counts.inUse6;
+        return expected > 0 ? static_cast<std::size_t>(expected) + 16 : 16;
     }
 
     static void WriteRows(const std::vector<Row>& rows, Row* out, bool order) {

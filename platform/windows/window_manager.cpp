@@ -1,6 +1,8 @@
 #include "windows/window_manager.h"
 
 #include <algorithm>
+#include <array>
+#include <thread>
 
 #include "base/text_convert.h"
 
@@ -29,6 +31,21 @@ bool DecodeHandle(HWND handle, std::size_t& slot, std::uint32_t& generation)
     return true;
 }
 
+// The windows of its own that a thread looked up last, by slot, so that the
+// messages a thread sends its own windows do not take the manager's lock.
+// They stand only while no window has gone since they were stored.
+struct RecentWindow {
+    HWND handle = nullptr;
+    std::shared_ptr<Window> window;
+};
+constexpr std::size_t kRecentWindows = 16;
+struct RecentWindows {
+    std::uint64_t removals = 0;
+    std::array<RecentWindow, kRecentWindows> windows;
+};
+// One thread-local object, so that a look-up reaches it in one step.
+thread_local RecentWindows recent;
+
 } // namespace
 
 WindowManager& WindowManager::Instance()
@@ -43,10 +60,25 @@ std::shared_ptr<Window> WindowManager::Find(HWND handle) const
     std::uint32_t generation;
     if (!DecodeHandle(handle, slot, generation))
         return nullptr;
-    std::lock_guard lock(mutex_);
-    if (slot >= slots_.size() || (slots_[slot].generation & 0xFF) != generation || !slots_[slot].window)
-        return nullptr;
-    return slots_[slot].window;
+    RecentWindows& mine = recent;
+    RecentWindow& entry = mine.windows[slot % kRecentWindows];
+    const std::uint64_t removals = removals_.load(std::memory_order_acquire);
+    if (removals != mine.removals) {
+        mine.windows.fill({});
+        mine.removals = removals;
+    } else if (entry.handle == handle) {
+        return entry.window;
+    }
+    std::shared_ptr<Window> window;
+    {
+        std::lock_guard lock(mutex_);
+        if (slot >= slots_.size() || (slots_[slot].generation & 0xFF) != generation || !slots_[slot].window)
+            return nullptr;
+        window = slots_[slot].window;
+    }
+    if (window->thread == std::this_thread::get_id())
+        entry = RecentWindow{handle, window};
+    return window;
 }
 
 HWND WindowManager::Add(std::shared_ptr<Window> window)
@@ -77,9 +109,13 @@ void WindowManager::Remove(HWND handle)
     std::uint32_t generation;
     if (!DecodeHandle(handle, slot, generation))
         return;
+    // Let go of this thread's recent windows at once; other threads' go
+    // stale through the count.
+    recent.windows.fill({});
     std::lock_guard lock(mutex_);
     if (slot < slots_.size() && (slots_[slot].generation & 0xFF) == generation)
         slots_[slot].window.reset();
+    removals_.fetch_add(1, std::memory_order_release);
     std::erase(topLevel_, handle);
     if (foreground == handle)
         foreground = topLevel_.empty() ? nullptr : topLevel_.front();
@@ -144,7 +180,9 @@ std::shared_ptr<const WindowClass> WindowManager::FindClass(std::u16string_view 
 
 void WindowManager::Reset()
 {
+    recent.windows.fill({});
     std::lock_guard lock(mutex_);
+    removals_.fetch_add(1, std::memory_order_release);
     slots_.clear();
     topLevel_.clear();
     classes_.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -42,6 +44,8 @@ private:
     WindowManager() = default;
 
     mutable std::mutex mutex_;
+    // Counts windows gone; a thread's recent look-ups stand while it holds.
+    std::atomic<std::uint64_t> removals_{0};
     struct Slot {
         std::shared_ptr<Window> window;
         std::uint32_t generation = 0;

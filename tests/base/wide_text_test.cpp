@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <string>
+
 #include <windows.h>
 
 namespace {
@@ -67,6 +70,86 @@ TEST(WideText, CodePageRoundTrip)
     EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, wide, -1, back, 16, nullptr, nullptr), 8);
     EXPECT_STREQ(back, narrow);
     EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, wide, -1, back, 3, nullptr, nullptr), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+}
+
+// The plain forms every row of a refresh writes, at their edges.
+TEST(WideText, PlainNumberAndTextFormsAtTheirEdges)
+{
+    WCHAR buffer[32];
+    EXPECT_EQ(_snwprintf(buffer, 32, u"%d", 0), 1);
+    EXPECT_EQ(std::u16string(buffer), u"0");
+    EXPECT_EQ(_snwprintf(buffer, 32, u"%d", INT_MIN), 11);
+    EXPECT_EQ(std::u16string(buffer), u"-2147483648");
+    EXPECT_EQ(_snwprintf(buffer, 32, u"%u", UINT_MAX), 10);
+    EXPECT_EQ(std::u16string(buffer), u"4294967295");
+    EXPECT_EQ(_snwprintf(buffer, 32, u"%ld:%lu", -7, 7u), 4);
+    EXPECT_EQ(std::u16string(buffer), u"-7:7");
+    EXPECT_EQ(_snwprintf(buffer, 32, u"port %d of %s, 100%%", 80, u"web"), 20);
+    EXPECT_EQ(std::u16string(buffer), u"port 80 of web, 100%");
+    EXPECT_EQ(_snwprintf(buffer, 32, u"[%ls]", static_cast<const WCHAR*>(nullptr)), 8);
+    EXPECT_EQ(std::u16string(buffer), u"[(null)]");
+
+    // Exactly full fits; one more is cut, terminated and reported.
+    EXPECT_EQ(_snwprintf(buffer, 6, u"%d", 65535), 5);
+    EXPECT_EQ(std::u16string(buffer), u"65535");
+    EXPECT_EQ(_snwprintf(buffer, 5, u"%d", 65535), -1);
+    EXPECT_EQ(std::u16string(buffer), u"6553");
+    EXPECT_EQ(_snwprintf(buffer, 1, u"%s", u"x"), -1);
+    EXPECT_EQ(buffer[0], u'\0');
+}
+
+struct CutCase {
+    const char* name;
+    const char* narrow;
+    std::u16string wide;
+};
+
+// Text cut to fit by bytes converts up to its last whole character: the
+// bytes of a character the cut went through leave no mark.
+TEST(WideText, TextCutInsideACharacterEndsAtTheLastWholeOne)
+{
+    const CutCase cases[] = {
+        {"plain ascii", "127.0.0.1", u"127.0.0.1"},
+        {"empty", "", u""},
+        {"whole two-byte", "h\xc3\xbc", u"h\u00fc"},
+        {"half of two bytes", "h\xc3", u"h"},
+        {"one of three bytes", "a\xe2", u"a"},
+        {"two of three bytes", "a\xe2\x82", u"a"},
+        {"whole three-byte", "a\xe2\x82\xac", u"a\u20ac"},
+        {"three of four bytes", "b\xf0\x9f\x98", u"b"},
+        {"whole four-byte", "b\xf0\x9f\x98\x80", u"b\U0001F600"},
+        // Not a cut: a stray continuation byte still reads as a replacement.
+        {"stray continuation", "c\x80", u"c\ufffd"},
+        {"malformed inside", "d\xe2x", u"d\ufffdx"},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WCHAR wide[16] = {};
+        const int count = MultiByteToWideChar(CP_ACP, 0, c.narrow, -1, wide, 16);
+        EXPECT_EQ(count, static_cast<int>(c.wide.size()) + 1);
+        EXPECT_EQ(std::u16string(wide), c.wide);
+    }
+}
+
+// A host name of 60 two-byte characters cut to 127 bytes, as a list cell of
+// 128 characters takes it, loses its last half character and nothing else.
+TEST(WideText, LongNameCutToACellKeepsWholeCharacters)
+{
+    std::string name;
+    for (int i = 0; i < 64; ++i)
+        name += "\xc3\xa9"; // e with acute, 128 bytes in all
+    char cell[128];
+    std::strncpy(cell, name.c_str(), sizeof cell - 1);
+    cell[sizeof cell - 1] = 0;
+    WCHAR wide[128];
+    ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, cell, -1, wide, 128), 64);
+    EXPECT_EQ(std::u16string(wide), std::u16string(63, u'\u00e9'));
+
+    // Plain text is measured and refused like any other.
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "localhost", -1, nullptr, 0), 10);
+    SetLastError(0);
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "localhost", -1, wide, 9), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "recorder.h"
 #include "windows/input.h"
+#include "windows/window_manager.h"
 
 namespace {
 
@@ -48,6 +51,23 @@ TEST_F(WindowTree, DestroyReachesEveryDescendantAndStaleHandlesAreRefused)
     // Forged handles are refused too.
     for (std::uintptr_t forged : {std::uintptr_t{0x12345678}, std::uintptr_t{0xFFFF}, std::uintptr_t{0x10}})
         EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(forged)));
+}
+
+// A thread finds its own windows without the manager's lock; a window that
+// goes away on another thread must not stay found through that shortcut.
+TEST_F(WindowTree, WindowRemovedOnAnotherThreadIsNotFoundAnyMore)
+{
+    auto& manager = ce::windows::WindowManager::Instance();
+    auto window = std::make_shared<ce::windows::Window>();
+    window->thread = std::this_thread::get_id();
+    HWND handle = manager.Add(window);
+    ASSERT_NE(handle, nullptr);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(manager.Find(handle), window);
+
+    std::thread([&] { manager.Remove(handle); }).join();
+    EXPECT_EQ(manager.Find(handle), nullptr);
+    EXPECT_EQ(window.use_count(), 1) << "nothing holds a removed window of this thread";
 }
 
 TEST_F(WindowTree, OwnedWindowsGoWithTheirOwner)

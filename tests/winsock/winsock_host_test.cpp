@@ -35,6 +35,11 @@ protected:
     {
         WSADATA data;
         ASSERT_EQ(WSAStartup(0x0101, &data), 0);
+        // A scripted answer comes at once; the wait is long only so that a
+        // loaded machine cannot make it miss.
+        ce::net::ResolverCacheLimits limits;
+        limits.waitBound = std::chrono::seconds(5);
+        ce::net::SharedResolverCache().SetLimits(limits);
         ce::net::SharedResolverCache().SetClock([this] { return now; });
         ce::net::SharedResolverCache().SetResolver([this](std::uint32_t address) {
             ++calls[address];
@@ -47,6 +52,7 @@ protected:
     {
         ce::net::SharedResolverCache().SetResolver({});
         ce::net::SharedResolverCache().SetClock({});
+        ce::net::SharedResolverCache().SetLimits({});
         WSACleanup();
     }
 };
@@ -67,13 +73,13 @@ TEST_F(HostLookup, FillsTheEntryFromTheAnswer)
     EXPECT_EQ(entry->h_addr_list[1], nullptr);
 }
 
-TEST_F(HostLookup, AsksTheResolverAgainOnlyAfterThirtySeconds)
+TEST_F(HostLookup, AsksTheResolverAgainOnlyAfterFiveMinutes)
 {
     answers[Key(kTenOneTwoThree)] = {LookupStatus::found, "first.example"};
     ASSERT_NE(gethostbyaddr(kTenOneTwoThree, 4, AF_INET), nullptr);
     answers[Key(kTenOneTwoThree)] = {LookupStatus::found, "second.example"};
 
-    now += 29s;
+    now += 299s;
     const hostent* cached = gethostbyaddr(kTenOneTwoThree, 4, AF_INET);
     ASSERT_NE(cached, nullptr);
     EXPECT_STREQ(cached->h_name, "first.example");
@@ -91,7 +97,7 @@ struct FailureCase {
     int error;
 };
 
-TEST_F(HostLookup, FailuresGiveTheirErrorAndAreKeptFiveSeconds)
+TEST_F(HostLookup, FailuresGiveTheirErrorAndAreKeptFifteenSeconds)
 {
     const FailureCase cases[] = {
         {LookupStatus::notFound, WSAHOST_NOT_FOUND},
@@ -105,7 +111,7 @@ TEST_F(HostLookup, FailuresGiveTheirErrorAndAreKeptFiveSeconds)
         calls.clear();
         answers[Key(kTenOneTwoThree)] = {c.status, {}};
         const auto start = now;
-        for (auto at : {start, start + 4s}) {
+        for (auto at : {start, start + 14s}) {
             now = at;
             WSASetLastError(0);
             EXPECT_EQ(gethostbyaddr(kTenOneTwoThree, 4, AF_INET), nullptr);
@@ -114,7 +120,7 @@ TEST_F(HostLookup, FailuresGiveTheirErrorAndAreKeptFiveSeconds)
         EXPECT_EQ(calls[Key(kTenOneTwoThree)], 1);
 
         answers[Key(kTenOneTwoThree)] = {LookupStatus::found, "back.example"};
-        now = start + 5s;
+        now = start + 15s;
         EXPECT_NE(gethostbyaddr(kTenOneTwoThree, 4, AF_INET), nullptr);
         EXPECT_EQ(calls[Key(kTenOneTwoThree)], 2);
     }
