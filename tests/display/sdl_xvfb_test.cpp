@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 
 #include <atomic>
 #include <chrono>
@@ -30,28 +31,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An Xvfb server for the life of the object.
+// An Xvfb server for the life of the object. Xvfb picks a free display
+// number itself and names it once it accepts connections, so test programs
+// run side by side never race for one.
 class VirtualScreen {
 public:
     VirtualScreen()
     {
         dir_ = fs::temp_directory_path() / ("xvfb-" + std::to_string(getpid()));
         fs::create_directories(dir_);
-        for (int number = 90; number < 110 && pid_ <= 0; ++number) {
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
-                fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
-                continue;
-            display_ = ":" + std::to_string(number);
-            pid_ = fork();
-            if (pid_ == 0) {
-                execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "640x480x24", "-fbdir", dir_.c_str(),
-                       "-nolisten", "tcp", static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            socket_ = "/tmp/.X11-unix/X" + std::to_string(number);
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            int named = dup(ends[1]); // without close-on-exec, for Xvfb
+            std::string fd = std::to_string(named);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-fbdir", dir_.c_str(),
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
         }
-        for (int i = 0; i < 100 && pid_ > 0 && !fs::exists(socket_); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        close(ends[1]);
+        std::string number;
+        pollfd wait{ends[0], POLLIN, 0};
+        char c = 0;
+        while (pid_ > 0 && poll(&wait, 1, 10000) == 1 && read(ends[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ends[0]);
+        if (!number.empty()) {
+            display_ = ":" + number;
+            socket_ = "/tmp/.X11-unix/X" + number;
+        }
     }
     ~VirtualScreen()
     {
