@@ -3,13 +3,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/text_convert.h"
 
 #include "display/display.h"
+#include "display/shown_frame.h"
 #include "windows/screen.h"
 #include "windows/input.h"
 #include "windows/message_queue.h"
@@ -23,21 +30,18 @@ namespace {
 struct SdlWindowDeleter {
     void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
 };
-struct SdlRendererDeleter {
-    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
-};
-struct SdlTextureDeleter {
-    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
-};
 
-// One native window showing one top-level window's surface.
+// One native window showing one top-level window's surface through the
+// window's own framebuffer (no renderer, no GL). What was last sent to the
+// native window is kept, so that a pass that changed nothing sends nothing.
 struct NativeWindow {
     std::unique_ptr<SDL_Window, SdlWindowDeleter> window;
-    std::unique_ptr<SDL_Renderer, SdlRendererDeleter> renderer;
-    std::unique_ptr<SDL_Texture, SdlTextureDeleter> texture;
-    int textureWidth = 0;
-    int textureHeight = 0;
-    bool dirty = true;
+    bool shown = false;
+    std::u16string title;
+    int width = 0;
+    int height = 0;
+    ShownFrame frame;
+    SDL_Surface* target = nullptr; // SDL's, valid while the window's size holds
 };
 
 int ChooseScale()
@@ -52,7 +56,7 @@ int ChooseScale()
 
 class SdlDisplay final : public Display {
 public:
-    SdlDisplay() : scale_(ChooseScale())
+    SdlDisplay() : scale_(ChooseScale()), thread_(std::this_thread::get_id())
     {
         wakeEvent_ = SDL_RegisterEvents(1);
         queue_ = ce::windows::MessageQueue::ForCurrentThread();
@@ -66,10 +70,16 @@ public:
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
+    // Painting may happen on any thread; the native windows are touched on
+    // the display's thread only, at its next wait.
     void Present(HWND topLevel) override
     {
-        auto& native = windows_[topLevel];
-        native.dirty = true;
+        {
+            std::lock_guard lock(presentedMutex_);
+            presented_.insert(topLevel);
+        }
+        if (std::this_thread::get_id() != thread_)
+            Wake();
     }
 
     const char* Name() const override { return "sdl"; }
@@ -146,12 +156,14 @@ private:
             break;
         case SDL_WINDOWEVENT:
             if (HWND top = TopLevelOf(event.window.windowID)) {
-                if (event.window.event == SDL_WINDOWEVENT_MINIMIZED)
-                    PostMessage(top, WM_SIZE, SIZE_MINIMIZED, 0);
-                else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-                    PostMessage(top, WM_CLOSE, 0, 0);
+                // The desktop's close button, like its minimise button, does
+                // what the handheld's X button does: it minimises the window
+                // (and a program that ends on minimising ends). It runs as
+                // work sent to the thread, as the session's ShowWindow does.
+                if (event.window.event == SDL_WINDOWEVENT_MINIMIZED || event.window.event == SDL_WINDOWEVENT_CLOSE)
+                    queue_->Send([top] { ShowWindow(top, SW_MINIMIZE); });
                 else if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
-                    windows_[top].dirty = true;
+                    Lost(top);
             }
             break;
         }
@@ -187,9 +199,29 @@ private:
         return 0;
     }
 
-    // Brings every native window in line with its top-level window.
+    // The native window lost its pixels (it was uncovered, or its surface
+    // was made anew): all of it goes again at the next flush.
+    void Lost(HWND top)
+    {
+        auto found = windows_.find(top);
+        if (found != windows_.end())
+            found->second.frame.Forget();
+        std::lock_guard lock(presentedMutex_);
+        presented_.insert(top);
+    }
+
+    // Brings every native window in line with its top-level window, touching
+    // only what changed since the last flush.
     void Flush()
     {
+        std::set<HWND> presented;
+        {
+            std::lock_guard lock(presentedMutex_);
+            presented.swap(presented_);
+        }
+        for (HWND handle : presented)
+            if (IsWindow(handle))
+                windows_.try_emplace(handle);
         for (auto it = windows_.begin(); it != windows_.end();) {
             HWND handle = it->first;
             NativeWindow& native = it->second;
@@ -197,32 +229,7 @@ private:
                 it = windows_.erase(it);
                 continue;
             }
-            RECT rect{};
-            GetWindowRect(handle, &rect);
-            int width = std::max<int>(rect.right - rect.left, 1);
-            int height = std::max<int>(rect.bottom - rect.top, 1);
-            bool visible = IsWindowVisible(handle);
-            if (!native.window && visible) {
-                native.window.reset(SDL_CreateWindow("", 60 + rect.left * scale_, 60 + rect.top * scale_,
-                                                     width * scale_, height * scale_, SDL_WINDOW_SHOWN));
-                if (native.window)
-                    native.renderer.reset(SDL_CreateRenderer(native.window.get(), -1, 0));
-                native.dirty = true;
-            }
-            if (native.window) {
-                if (!visible) {
-                    SDL_HideWindow(native.window.get());
-                } else {
-                    SDL_ShowWindow(native.window.get());
-                    char16_t title[128];
-                    int length = GetWindowText(handle, title, 128);
-                    SDL_SetWindowTitle(native.window.get(),
-                                       ce::ToUtf8(std::u16string_view(title, static_cast<std::size_t>(length))).c_str());
-                    SDL_SetWindowSize(native.window.get(), width * scale_, height * scale_);
-                    if (native.dirty)
-                        Draw(handle, native, width, height);
-                }
-            }
+            Follow(handle, native, presented.contains(handle));
             ++it;
         }
         // A window brought to the front here is raised on the desktop too,
@@ -236,38 +243,143 @@ private:
         }
     }
 
-    void Draw(HWND handle, NativeWindow& native, int width, int height)
+    void Follow(HWND handle, NativeWindow& native, bool presented)
+    {
+        RECT rect{};
+        GetWindowRect(handle, &rect);
+        int width = std::max<int>(rect.right - rect.left, 1);
+        int height = std::max<int>(rect.bottom - rect.top, 1);
+        // A minimised window leaves the desktop as it leaves the handheld's
+        // screen, until it is shown again.
+        auto object = ce::windows::FindWindowObject(handle);
+        bool visible = IsWindowVisible(handle) && object && !object->minimized;
+        char16_t text[128];
+        int length = GetWindowText(handle, text, 128);
+        std::u16string_view title(text, static_cast<std::size_t>(std::max(length, 0)));
+
+        if (!native.window) {
+            if (!visible)
+                return;
+            native.window.reset(SDL_CreateWindow(ce::ToUtf8(title).c_str(), 60 + rect.left * scale_,
+                                                 60 + rect.top * scale_, width * scale_, height * scale_,
+                                                 SDL_WINDOW_SHOWN));
+            if (!native.window)
+                return;
+            native.shown = true;
+            native.title = title;
+            native.width = width;
+            native.height = height;
+            native.frame.Forget();
+            presented = true;
+        }
+        SDL_Window* window = native.window.get();
+        if (visible != native.shown) {
+            if (visible)
+                SDL_ShowWindow(window);
+            else
+                SDL_HideWindow(window);
+            native.shown = visible;
+            native.frame.Forget();
+            presented = true;
+        }
+        if (!visible)
+            return;
+        if (title != native.title) {
+            SDL_SetWindowTitle(window, ce::ToUtf8(title).c_str());
+            native.title = title;
+        }
+        if (width != native.width || height != native.height) {
+            SDL_SetWindowSize(window, width * scale_, height * scale_);
+            native.width = width;
+            native.height = height;
+            native.frame.Forget();
+            presented = true;
+        }
+        if (presented)
+            Draw(handle, native);
+    }
+
+    // Sends the rows of the top-level window's surface that changed since
+    // they were last sent, scaled, through the native window's framebuffer.
+    void Draw(HWND handle, NativeWindow& native)
     {
         auto surface = ce::windows::SurfaceOf(handle);
-        if (!surface || !native.renderer)
+        if (!surface)
             return;
-        if (!native.texture || native.textureWidth != width || native.textureHeight != height) {
-            native.texture.reset(SDL_CreateTexture(native.renderer.get(), SDL_PIXELFORMAT_RGB888,
-                                                   SDL_TEXTUREACCESS_STREAMING, width, height));
-            native.textureWidth = width;
-            native.textureHeight = height;
+        SDL_Surface* target = SDL_GetWindowSurface(native.window.get());
+        if (!target)
+            return;
+        if (target != native.target) {
+            native.frame.Forget();
+            native.target = target;
         }
-        if (!native.texture)
+        std::vector<RECT> bands = native.frame.Take(*surface);
+        if (bands.empty())
             return;
-        SDL_UpdateTexture(native.texture.get(), nullptr, surface->Pixels().data(),
-                          static_cast<int>(surface->Width() * sizeof(std::uint32_t)));
-        SDL_RenderClear(native.renderer.get());
-        SDL_RenderCopy(native.renderer.get(), native.texture.get(), nullptr, nullptr);
-        SDL_RenderPresent(native.renderer.get());
-        native.dirty = false;
+        std::vector<SDL_Rect> sent;
+        sent.reserve(bands.size());
+        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
+            return;
+        for (const RECT& band : bands)
+            if (auto rect = ScaleInto(*surface, band, target))
+                sent.push_back(*rect);
+        if (SDL_MUSTLOCK(target))
+            SDL_UnlockSurface(target);
+        if (!sent.empty())
+            SDL_UpdateWindowSurfaceRects(native.window.get(), sent.data(), static_cast<int>(sent.size()));
+    }
+
+    // Copies one band of the surface, each pixel a scale-by-scale block,
+    // into the framebuffer; the part of the framebuffer written, if any.
+    std::optional<SDL_Rect> ScaleInto(const ce::gdi::Surface& from, const RECT& band, SDL_Surface* to)
+    {
+        int left = static_cast<int>(band.left) * scale_;
+        int top = static_cast<int>(band.top) * scale_;
+        int right = std::min(static_cast<int>(band.right) * scale_, to->w);
+        int bottom = std::min(static_cast<int>(band.bottom) * scale_, to->h);
+        if (left >= right || top >= bottom)
+            return std::nullopt;
+        int width = right - left;
+        row_.resize(static_cast<std::size_t>(width));
+        bool direct = to->format->format == SDL_PIXELFORMAT_RGB888 || to->format->format == SDL_PIXELFORMAT_ARGB8888;
+        for (int y = top; y < bottom; ++y) {
+            auto source = from.Row(y / scale_);
+            for (int x = 0; x < width; ++x)
+                row_[static_cast<std::size_t>(x)] = source[static_cast<std::size_t>((left + x) / scale_)];
+            auto* line = static_cast<std::uint8_t*>(to->pixels) + static_cast<std::size_t>(y) * to->pitch;
+            if (direct)
+                std::memcpy(line + static_cast<std::size_t>(left) * 4, row_.data(), row_.size() * 4);
+            else
+                SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_RGB888, row_.data(), width * 4, to->format->format,
+                                  line + static_cast<std::size_t>(left) * to->format->BytesPerPixel, to->pitch);
+        }
+        return SDL_Rect{left, top, width, bottom - top};
     }
 
     int scale_;
     Uint32 wakeEvent_;
     std::shared_ptr<ce::windows::MessageQueue> queue_;
+    std::thread::id thread_;
     std::map<HWND, NativeWindow> windows_;
     HWND raised_ = nullptr;
+    std::mutex presentedMutex_;
+    std::set<HWND> presented_;
+    std::vector<std::uint32_t> row_;
 };
 
 } // namespace
 
 std::unique_ptr<Display> MakeSdlDisplay()
 {
+    // The process's own handlers decide what SIGINT and SIGTERM do; SDL would
+    // turn them into a quit event nobody asked for.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Window surfaces stay plain shared memory images: a texture behind them
+    // would load the GL stack for a 240-by-320 picture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A status window is no reason to keep the desktop's screen saver away
+    // (and holding it off would poke the display server twice a minute).
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return nullptr;
     return std::make_unique<SdlDisplay>();

@@ -461,5 +461,7 @@ BOOL PtInRect(const RECT* rect, POINT point);
 BOOL EqualRect(const RECT* first, const RECT* second);
 
 // Timers
+// Shorter periods run at this one.
+#define USER_TIMER_MINIMUM 0x0000000A
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure);
 BOOL KillTimer(HWND window, UINT_PTR id);

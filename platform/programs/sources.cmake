@@ -5,6 +5,7 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/entry/termination_signals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loaded_modules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/module_exports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modules.cpp

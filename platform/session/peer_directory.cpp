@@ -39,7 +39,9 @@ std::filesystem::path RunFolder()
 std::optional<std::filesystem::path> PrepareRunFolder()
 {
     auto folder = RunFolder();
-    ::mkdir(DeviceRoot().c_str(), 0700);
+    // A fresh account may lack even the folders above the device root.
+    if (!PrepareDeviceRoot())
+        return std::nullopt;
     ::mkdir((DeviceRoot() / "run").c_str(), 0700);
     ::mkdir(folder.c_str(), 0700);
     struct stat info{};

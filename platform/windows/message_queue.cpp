@@ -199,7 +199,7 @@ bool MessageQueue::Next(MSG& message, HWND window, UINT filterMin, UINT filterMa
 UINT_PTR MessageQueue::SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure)
 {
     std::lock_guard lock(mutex_);
-    UINT period = std::max<UINT>(elapse, 1);
+    UINT period = std::max<UINT>(elapse, USER_TIMER_MINIMUM);
     if (window == nullptr) {
         // A timer without a window takes an identifier of its own, or keeps
         // the one it is given back.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "recorder.h"
 
 namespace {
@@ -71,6 +73,29 @@ TEST_F(MessageLoop, GetMessageSleepsUntilTheNextTick)
     DispatchMessage(&message);
     EXPECT_EQ(MessagesFor(window).back(), static_cast<UINT>(WM_TIMER));
     KillTimer(window, 5);
+}
+
+TEST_F(MessageLoop, PeriodsBelowTheMinimumRunAtTheMinimum)
+{
+    constexpr int kTicks = 5;
+    // Each tick is due a period after the one before was taken, so five
+    // ticks take at least five periods however busy the machine is.
+    const struct {
+        UINT elapse;
+        int period;
+    } cases[] = {{0, USER_TIMER_MINIMUM}, {1, USER_TIMER_MINIMUM}, {9, USER_TIMER_MINIMUM}, {25, 25}};
+    for (const auto& timer : cases) {
+        SCOPED_TRACE(timer.elapse);
+        auto start = std::chrono::steady_clock::now();
+        SetTimer(window, 1, timer.elapse, nullptr);
+        MSG message;
+        for (int tick = 0; tick < kTicks; ++tick) {
+            ASSERT_EQ(GetMessage(&message, window, 0, 0), TRUE);
+            ASSERT_EQ(message.message, static_cast<UINT>(WM_TIMER));
+        }
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kTicks * timer.period));
+        KillTimer(window, 1);
+    }
 }
 
 TEST_F(MessageLoop, TimersAndPostsOfADestroyedWindowGoAway)

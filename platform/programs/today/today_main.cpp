@@ -87,6 +87,12 @@ LRESULT CALLBACK TodayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 1; // the paint covers everything with the picture
     case TODAYM_GETCOLOR:
         return screen.theme ? screen.theme->Colour(wParam) : RGB(255, 255, 255);
+    case WM_SIZE:
+        // On a desktop the close button minimises; a Today screen nobody can
+        // see again has nothing left to do.
+        if (wParam == SIZE_MINIMIZED)
+            DestroyWindow(window);
+        return 0;
     case WM_WININICHANGE:
         if (wParam == kReloadItems)
             ReloadItems();
