@@ -166,6 +166,12 @@ HWND NextWindowToPaint()
     return nullptr;
 }
 
+unsigned PaintCount(HWND window)
+{
+    auto object = FindWindowObject(window);
+    return object ? object->paintCount : 0;
+}
+
 void SetPresentHook(std::function<void(HWND)> hook)
 {
     PresentHook() = std::move(hook);
