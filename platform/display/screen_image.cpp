@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "drawing/png_io.h"
-#include "windows/painting.h"
 #include "style/metrics.h"
+#include "windows/painting.h"
 #include "windows/window_manager.h"
 
 namespace ce::display {

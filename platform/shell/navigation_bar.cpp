@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "aygshell.h"
 #include "controls/control_support.h"
 #include "drawing/gdi_guard.h"
-#include "style/painter.h"
 #include "shell/shell_state.h"
+#include "style/painter.h"
 #include "windows/window_manager.h"
 #include "wingdi.h"
-#include "aygshell.h"
 
 namespace ce::shell {
 

@@ -2,12 +2,12 @@
 
 #include "base/text_convert.h"
 #include "drawing/gdi_platform.h"
-#include "wingdi.h"
-#include "winresource.h"
 #include "style/metrics.h"
 #include "windows/class_registration.h"
 #include "windows/dialog_template.h"
 #include "windows/window_manager.h"
+#include "wingdi.h"
+#include "winresource.h"
 
 namespace ce::windows {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "drawing/gdi_platform.h"
-#include "wingdi.h"
 #include "windows/message_queue.h"
 #include "windows/window_manager.h"
+#include "wingdi.h"
 
 namespace ce::windows {
 
