@@ -492,6 +492,19 @@ HWND WindowFromPoint(POINT point)
 
 LONG_PTR GetWindowLongPtr(HWND window, int index)
 {
+    if (index >= 0) {
+        LONG_PTR value = 0;
+        switch (WindowManager::Instance().ReadExtra(window, index, value)) {
+        case WindowManager::ExtraRead::Read:
+            return value;
+        case WindowManager::ExtraRead::NoWindow:
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        case WindowManager::ExtraRead::NoSlot:
+            SetLastError(ERROR_INVALID_INDEX);
+            return 0;
+        }
+    }
     auto object = FindWindowObject(window);
     if (!object) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
