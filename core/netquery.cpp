@@ -9,129 +9,208 @@ static BOOL NameIs(LPCWSTR name, LPCWSTR keyword)
     return _wcsnicmp(name, keyword, wcslen(keyword)) == 0;
 }
 
-DWORD FetchTcpTable(PMIB_TCPTABLE* slot, BOOL order)
+// The two-call size protocol of the IP Helper tables: ask with no room,
+// then with a block of the size the first answer gave.
+typedef DWORD (*SizedQuery)(void* table, DWORD* size, BOOL order);
+
+static DWORD FetchSized(void** slot, SizedQuery query, BOOL order)
 {
     DWORD size = 0;
-    DWORD status = GetTcpTable(*slot, &size, order);
+    DWORD status = query(*slot, &size, order);
     if (status == NO_ERROR) {
         printf("No error\n");
         return NO_ERROR;
     }
     if (status != ERROR_INSUFFICIENT_BUFFER)
         return status;
-    *slot = (PMIB_TCPTABLE)malloc(size);
+    *slot = malloc(size);
     if (*slot == NULL)
         return ERROR_NOT_ENOUGH_MEMORY;
-    return GetTcpTable(*slot, &size, order);
+    return query(*slot, &size, order);
+}
+
+// A statistics record is one fixed-size block filled by one call.
+typedef DWORD (*RecordQuery)(void* record);
+
+static DWORD FetchRecord(void** slot, size_t size, RecordQuery query)
+{
+    *slot = malloc(size);
+    if (*slot == NULL)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    return query(*slot);
+}
+
+static DWORD QueryTcpTable(void* table, DWORD* size, BOOL order)
+{
+    return GetTcpTable((PMIB_TCPTABLE)table, size, order);
+}
+
+static DWORD QueryUdpTable(void* table, DWORD* size, BOOL order)
+{
+    return GetUdpTable((PMIB_UDPTABLE)table, size, order);
+}
+
+static DWORD QueryIpStatistics(void* record)
+{
+    return GetIpStatistics((PMIB_IPSTATS)record);
+}
+
+static DWORD QueryIcmpStatistics(void* record)
+{
+    return GetIcmpStatistics((PMIB_ICMP)record);
+}
+
+static DWORD QueryTcpStatistics(void* record)
+{
+    return GetTcpStatistics((PMIB_TCPSTATS)record);
+}
+
+static DWORD QueryUdpStatistics(void* record)
+{
+    return GetUdpStatistics((PMIB_UDPSTATS)record);
+}
+
+DWORD FetchTcpTable(PMIB_TCPTABLE* slot, BOOL order)
+{
+    void* table = *slot;
+    DWORD status = FetchSized(&table, QueryTcpTable, order);
+    *slot = (PMIB_TCPTABLE)table;
+    return status;
 }
 
 DWORD FetchUdpTable(PMIB_UDPTABLE* slot, BOOL order)
 {
-    DWORD size = 0;
-    DWORD status = GetUdpTable(*slot, &size, order);
-    if (status == NO_ERROR) {
-        printf("No error\n");
-        return NO_ERROR;
-    }
-    if (status != ERROR_INSUFFICIENT_BUFFER)
-        return status;
-    *slot = (PMIB_UDPTABLE)malloc(size);
-    if (*slot == NULL)
-        return ERROR_NOT_ENOUGH_MEMORY;
-    return GetUdpTable(*slot, &size, order);
+    void* table = *slot;
+    DWORD status = FetchSized(&table, QueryUdpTable, order);
+    *slot = (PMIB_UDPTABLE)table;
+    return status;
 }
 
 DWORD FetchIpStatistics(PMIB_IPSTATS* slot)
 {
-    *slot = (PMIB_IPSTATS)malloc(sizeof(MIB_IPSTATS));
-    if (*slot == NULL)
-        return ERROR_NOT_ENOUGH_MEMORY;
-    return GetIpStatistics(*slot);
+    void* record = NULL;
+    DWORD status = FetchRecord(&record, sizeof(MIB_IPSTATS), QueryIpStatistics);
+    *slot = (PMIB_IPSTATS)record;
+    return status;
 }
 
 DWORD FetchIcmpStatistics(PMIB_ICMP* slot)
 {
-    *slot = (PMIB_ICMP)malloc(sizeof(MIB_ICMP));
-    if (*slot == NULL)
-        return ERROR_NOT_ENOUGH_MEMORY;
-    return GetIcmpStatistics(*slot);
+    void* record = NULL;
+    DWORD status = FetchRecord(&record, sizeof(MIB_ICMP), QueryIcmpStatistics);
+    *slot = (PMIB_ICMP)record;
+    return status;
 }
 
 DWORD FetchTcpStatistics(PMIB_TCPSTATS* slot)
 {
-    *slot = (PMIB_TCPSTATS)malloc(sizeof(MIB_TCPSTATS));
-    if (*slot == NULL)
-        return ERROR_NOT_ENOUGH_MEMORY;
-    return GetTcpStatistics(*slot);
+    void* record = NULL;
+    DWORD status = FetchRecord(&record, sizeof(MIB_TCPSTATS), QueryTcpStatistics);
+    *slot = (PMIB_TCPSTATS)record;
+    return status;
 }
 
 DWORD FetchUdpStatistics(PMIB_UDPSTATS* slot)
 {
-    *slot = (PMIB_UDPSTATS)malloc(sizeof(MIB_UDPSTATS));
-    if (*slot == NULL)
-        return ERROR_NOT_ENOUGH_MEMORY;
-    return GetUdpStatistics(*slot);
+    void* record = NULL;
+    DWORD status = FetchRecord(&record, sizeof(MIB_UDPSTATS), QueryUdpStatistics);
+    *slot = (PMIB_UDPSTATS)record;
+    return status;
+}
+
+// One refresh: fetch a table or a record into a block, lend it to the sink,
+// free it. The block is freed whether or not the fetch succeeded.
+typedef struct tagRefreshStep {
+    LPCWSTR keyword;
+    SizedQuery table;   // for a table, else NULL
+    RecordQuery record; // for a statistics record, else NULL
+    size_t recordSize;
+    void (*show)(const void* block);
+    const char* failure;
+} RefreshStep;
+
+static void ShowTcpBlock(const void* block)
+{
+    ShowTcpTable((const MIB_TCPTABLE*)block);
+}
+
+static void ShowUdpBlock(const void* block)
+{
+    ShowUdpTable((const MIB_UDPTABLE*)block);
+}
+
+static void ShowIpBlock(const void* block)
+{
+    PrintIpStatistics((const MIB_IPSTATS*)block);
+}
+
+static void ShowIcmpBlock(const void* block)
+{
+    ShowIcmpStatistics(&((const MIB_ICMP*)block)->stats);
+}
+
+static void ShowTcpStatisticsBlock(const void* block)
+{
+    PrintTcpStatistics((const MIB_TCPSTATS*)block);
+}
+
+static void ShowUdpStatisticsBlock(const void* block)
+{
+    ShowUdpStatistics((const MIB_UDPSTATS*)block);
+}
+
+// Tables come sorted, as the lists show them.
+static const RefreshStep tableSteps[] = {
+    {TEXT("tcp"), QueryTcpTable, NULL, 0, ShowTcpBlock, "Ipstat: Couldn't get tcp connection table.\n"},
+    {TEXT("udp"), QueryUdpTable, NULL, 0, ShowUdpBlock, "Ipstat: Couldn't get udp table.\n"},
+};
+
+// In the order in which a refresh of all statistics reports them.
+static const RefreshStep statisticsSteps[] = {
+    {TEXT("ip"), NULL, QueryIpStatistics, sizeof(MIB_IPSTATS), ShowIpBlock,
+     "IpStat: error in getting ip statistics.\n"},
+    {TEXT("icmp"), NULL, QueryIcmpStatistics, sizeof(MIB_ICMP), ShowIcmpBlock,
+     "IpStat: error in getting icmp statistics.\n"},
+    {TEXT("tcp"), NULL, QueryTcpStatistics, sizeof(MIB_TCPSTATS), ShowTcpStatisticsBlock,
+     "IpStat: error in getting tcp statistics.\n"},
+    {TEXT("udp"), NULL, QueryUdpStatistics, sizeof(MIB_UDPSTATS), ShowUdpStatisticsBlock,
+     "IpStat: error in getting udp statistics.\n"},
+};
+
+#define STEP_COUNT(steps) (sizeof(steps) / sizeof((steps)[0]))
+
+static void RunStep(const RefreshStep* step)
+{
+    void* block = NULL;
+    DWORD status = step->table != NULL ? FetchSized(&block, step->table, TRUE)
+                                       : FetchRecord(&block, step->recordSize, step->record);
+    if (status == NO_ERROR)
+        step->show(block);
+    else
+        printf("%s", step->failure);
+    free(block);
+}
+
+// The first step whose keyword the name matches, or NULL.
+static const RefreshStep* FindStep(const RefreshStep* steps, size_t count, LPCWSTR protocol)
+{
+    size_t index;
+
+    for (index = 0; index < count; index++)
+        if (NameIs(protocol, steps[index].keyword))
+            return &steps[index];
+    return NULL;
 }
 
 void RefreshTable(LPCWSTR protocol)
 {
+    const RefreshStep* step;
+
     if (protocol == NULL)
         return;
-    if (NameIs(protocol, TEXT("tcp"))) {
-        PMIB_TCPTABLE table = NULL;
-        if (FetchTcpTable(&table, TRUE) == NO_ERROR)
-            ShowTcpTable(table);
-        else
-            printf("Ipstat: Couldn't get tcp connection table.\n");
-        free(table);
-    } else if (NameIs(protocol, TEXT("udp"))) {
-        PMIB_UDPTABLE table = NULL;
-        if (FetchUdpTable(&table, TRUE) == NO_ERROR)
-            ShowUdpTable(table);
-        else
-            printf("Ipstat: Couldn't get udp table.\n");
-        free(table);
-    }
-}
-
-static void RefreshIpStatistics(void)
-{
-    PMIB_IPSTATS stats = NULL;
-    if (FetchIpStatistics(&stats) == NO_ERROR)
-        PrintIpStatistics(stats);
-    else
-        printf("IpStat: error in getting ip statistics.\n");
-    free(stats);
-}
-
-static void RefreshIcmpStatistics(void)
-{
-    PMIB_ICMP stats = NULL;
-    if (FetchIcmpStatistics(&stats) == NO_ERROR)
-        ShowIcmpStatistics(&stats->stats);
-    else
-        printf("IpStat: error in getting icmp statistics.\n");
-    free(stats);
-}
-
-static void RefreshTcpStatistics(void)
-{
-    PMIB_TCPSTATS stats = NULL;
-    if (FetchTcpStatistics(&stats) == NO_ERROR)
-        PrintTcpStatistics(stats);
-    else
-        printf("IpStat: error in getting tcp statistics.\n");
-    free(stats);
-}
-
-static void RefreshUdpStatistics(void)
-{
-    PMIB_UDPSTATS stats = NULL;
-    if (FetchUdpStatistics(&stats) == NO_ERROR)
-        ShowUdpStatistics(stats);
-    else
-        printf("IpStat: error in getting udp statistics.\n");
-    free(stats);
+    step = FindStep(tableSteps, STEP_COUNT(tableSteps), protocol);
+    if (step != NULL)
+        RunStep(step);
 }
 
 static void ReportUnknownStatistics(LPCWSTR protocol)
@@ -148,22 +227,19 @@ static void ReportUnknownStatistics(LPCWSTR protocol)
 
 void RefreshStatistics(LPCWSTR protocol)
 {
+    const RefreshStep* step;
+    size_t index;
+
     if (protocol == NULL) {
-        RefreshIpStatistics();
-        RefreshIcmpStatistics();
-        RefreshTcpStatistics();
-        RefreshUdpStatistics();
-    } else if (NameIs(protocol, TEXT("ip"))) {
-        RefreshIpStatistics();
-    } else if (NameIs(protocol, TEXT("icmp"))) {
-        RefreshIcmpStatistics();
-    } else if (NameIs(protocol, TEXT("tcp"))) {
-        RefreshTcpStatistics();
-    } else if (NameIs(protocol, TEXT("udp"))) {
-        RefreshUdpStatistics();
-    } else {
-        ReportUnknownStatistics(protocol);
+        for (index = 0; index < STEP_COUNT(statisticsSteps); index++)
+            RunStep(&statisticsSteps[index]);
+        return;
     }
+    step = FindStep(statisticsSteps, STEP_COUNT(statisticsSteps), protocol);
+    if (step != NULL)
+        RunStep(step);
+    else
+        ReportUnknownStatistics(protocol);
 }
 
 void PrintStatisticsLine(const char* fieldName, DWORD value)

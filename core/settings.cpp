@@ -2,12 +2,7 @@
 
 #include <winuser.h>
 
-#define IDC_SHOW_TCP 1000
-#define IDC_SHOW_ICMP 1001
-#define IDC_SHOW_UDP 1002
-#define IDC_SHOW_LISTENING 1003
-#define IDC_REFRESH_RATE 1004
-#define IDC_ONLY_CONNECTED 1005
+#include "settings_ids.h"
 
 #define DEFAULT_REFRESH_MS 1000
 

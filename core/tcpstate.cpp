@@ -2,12 +2,15 @@
 
 #include <iphlpapi.h>
 
+const WCHAR connectedStateName[] = TEXT("Connected");
+const WCHAR listenStateName[] = TEXT("LISTEN");
+
 static const LPCWSTR tcpStateNames[] = {
     TEXT("Closed"),       // MIB_TCP_STATE_CLOSED
-    TEXT("LISTEN"),       // MIB_TCP_STATE_LISTEN
+    listenStateName,      // MIB_TCP_STATE_LISTEN
     TEXT("SYN Sent"),     // MIB_TCP_STATE_SYN_SENT
     TEXT("SYN Recieved"), // MIB_TCP_STATE_SYN_RCVD
-    TEXT("Connected"),    // MIB_TCP_STATE_ESTAB
+    connectedStateName,   // MIB_TCP_STATE_ESTAB
     TEXT("FIN Wait 1"),   // MIB_TCP_STATE_FIN_WAIT1
     TEXT("FIN Wait 2"),   // MIB_TCP_STATE_FIN_WAIT2
     TEXT("Close Wait"),   // MIB_TCP_STATE_CLOSE_WAIT

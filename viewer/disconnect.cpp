@@ -1,11 +1,10 @@
 // The tap menu on a connected row and the Disconnect command.
 #include <winsock.h>
 
+#include "tcpstate.h"
 #include "viewer.h"
 
 #define CELL_LENGTH 256
-
-static const WCHAR connectedState[] = TEXT("Connected");
 
 // Reads one cell of the TCP list into a buffer of CELL_LENGTH characters.
 static void ReadCell(HWND list, int row, int column, WCHAR* text)
@@ -57,7 +56,7 @@ BOOL ShowDisconnectMenu(HWND dialog, const NMHDR* notification)
         return FALSE;
     }
     ReadCell(list, row, 5, status);
-    if (wcscmp(status, connectedState) != 0) {
+    if (wcscmp(status, connectedStateName) != 0) {
         DestroyMenu(menu);
         return FALSE;
     }

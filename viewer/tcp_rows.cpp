@@ -8,9 +8,6 @@
 
 #define HOST_NAME_LENGTH 128
 
-static const WCHAR connectedState[] = TEXT("Connected");
-static const WCHAR listeningState[] = TEXT("LISTEN");
-
 // Dotted-decimal text of an address, copied out of the shared buffer at once.
 static void MakeAddressText(DWORD address, WCHAR* text, int textLength)
 {
@@ -77,9 +74,9 @@ void ShowTcpTable(const MIB_TCPTABLE* table)
         MakePortText(entry->dwLocalPort, localPort, 8);
 
         if (settings.onlyConnected)
-            connectionRow = wcscmp(stateText, connectedState) == 0;
+            connectionRow = wcscmp(stateText, connectedStateName) == 0;
         else
-            connectionRow = wcscmp(stateText, listeningState) != 0;
+            connectionRow = wcscmp(stateText, listenStateName) != 0;
         if (connectionRow) {
             MakeHostText(entry->dwRemoteAddr, hostName);
             cells[0] = remoteAddress;
@@ -90,7 +87,7 @@ void ShowTcpTable(const MIB_TCPTABLE* table)
             cells[5] = stateText;
             PutTcpRow(rowCount++, cells);
         }
-        if (settings.showListening && wcscmp(stateText, listeningState) == 0) {
+        if (settings.showListening && wcscmp(stateText, listenStateName) == 0) {
             cells[0] = remoteAddress;
             cells[1] = NULL;
             cells[2] = TEXT("Local");

@@ -2,13 +2,11 @@
 #include <algorithm>
 #include <string>
 
+#include "controls/control_procedure.h"
 #include "controls/control_support.h"
-#include "controls/gdi_guard.h"
-#include "controls/instances.h"
-#include "controls/style.h"
 #include "controls/system_classes.h"
+#include "style/painter.h"
 #include "wctext.h"
-#include "windows/window_manager.h"
 #include "wingdi.h"
 
 namespace ce::controls {
@@ -42,9 +40,11 @@ bool IsAutoRadio(HWND window)
     return _wcsicmp(name, u"Button") == 0 && (StyleOf(window) & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
 }
 
-class Button {
+class Button : public Control {
 public:
-    explicit Button(HWND window) : window_(window) {}
+    explicit Button(HWND window) : Control(window) {}
+    static std::unique_ptr<Button> Create(HWND window, const CREATESTRUCT&) { return std::make_unique<Button>(window); }
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
     void Paint();
     void PenDown(POINT point);
@@ -60,10 +60,7 @@ public:
     LRESULT State() const;
     void SetPushed(bool pushed);
     void SetButtonStyle(WPARAM style, bool redraw);
-    void SetFont(HFONT font, bool redraw);
-    HFONT Font() const { return font_; }
     LRESULT DialogCode() const;
-    void Redraw() const { InvalidateRect(window_, nullptr, TRUE); }
 
 private:
     ButtonKind CurrentKind() const { return KindOf(StyleOf(window_)); }
@@ -73,10 +70,8 @@ private:
     void PaintPush(HDC dc, const RECT& client, HBRUSH background) const;
     void PaintMarked(HDC dc, const RECT& client, HBRUSH background) const;
     void PaintGroup(HDC dc, const RECT& client, HBRUSH background) const;
-    std::u16string Title() const;
+    std::u16string Title() const { return WindowText(window_); }
 
-    HWND window_;
-    HFONT font_ = nullptr;
     UINT check_ = BST_UNCHECKED;
     bool pushed_ = false;   // drawn pressed
     bool tracking_ = false; // the pen went down on the button and is not lifted yet
@@ -84,28 +79,17 @@ private:
     bool focused_ = false;
 };
 
-Instances<Button>& Buttons()
-{
-    static Instances<Button> buttons;
-    return buttons;
-}
-
-std::u16string Button::Title() const
-{
-    auto object = windows::FindWindowObject(window_);
-    return object ? object->text : std::u16string();
-}
-
 void Button::Paint()
 {
     PAINTSTRUCT paint;
-    HWND window = window_; // the colour answer may destroy the button, and this with it
+    HWND window = window_;
     HDC dc = BeginPaint(window, &paint);
     ButtonKind kind = CurrentKind();
     HBRUSH background = nullptr;
+    AliveGuard guard(*this); // the colour answer may destroy the button
     if (dc != nullptr)
         background = style::AskColors(window, kind == ButtonKind::Push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC, dc);
-    if (dc != nullptr && IsWindow(window)) {
+    if (dc != nullptr && !guard.Gone()) {
         RECT client = ClientOf(window);
         Selection font(dc, style::FontOr(font_));
         switch (kind) {
@@ -189,9 +173,9 @@ void Button::PenDown(POINT)
 {
     if (!TakesTaps())
         return;
-    HWND window = window_;
-    SetFocus(window);
-    if (!IsWindow(window))
+    AliveGuard guard(*this);
+    SetFocus(window_);
+    if (guard.Gone())
         return; // destroyed by whoever heard of the focus
     SetCapture(window_);
     tracking_ = true;
@@ -335,13 +319,6 @@ void Button::SetButtonStyle(WPARAM style, bool redraw)
         Redraw();
 }
 
-void Button::SetFont(HFONT font, bool redraw)
-{
-    font_ = font;
-    if (redraw)
-        Redraw();
-}
-
 LRESULT Button::DialogCode() const
 {
     switch (StyleOf(window_) & BS_TYPEMASK) {
@@ -358,86 +335,72 @@ LRESULT Button::DialogCode() const
     return DLGC_BUTTON;
 }
 
+LRESULT Button::Handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case WM_LBUTTONDOWN:
+        PenDown(PointFrom(lParam));
+        return 0;
+    case WM_MOUSEMOVE:
+        PenMove(PointFrom(lParam));
+        return 0;
+    case WM_LBUTTONUP:
+        PenUp(PointFrom(lParam));
+        return 0;
+    case WM_CAPTURECHANGED:
+    case WM_CANCELMODE:
+        CaptureLost();
+        return 0;
+    case WM_KEYDOWN:
+        KeyDown(wParam);
+        return 0;
+    case WM_KEYUP:
+        KeyUp(wParam);
+        return 0;
+    case WM_SETFOCUS:
+        FocusChanged(true);
+        return 0;
+    case WM_KILLFOCUS:
+        FocusChanged(false);
+        return 0;
+    case WM_ENABLE:
+        Redraw();
+        return 0;
+    case WM_SETTEXT: {
+        LRESULT stored = DefWindowProc(window_, message, wParam, lParam);
+        Redraw();
+        return stored;
+    }
+    case BM_GETCHECK:
+        return Check();
+    case BM_SETCHECK:
+        SetCheck(wParam);
+        return 0;
+    case BM_GETSTATE:
+        return State();
+    case BM_SETSTATE:
+        SetPushed(wParam != 0);
+        return 0;
+    case BM_SETSTYLE:
+        SetButtonStyle(wParam, LOWORD(lParam) != 0);
+        return 0;
+    case BM_CLICK:
+        Click();
+        return 0;
+    case WM_GETDLGCODE:
+        return DialogCode();
+    }
+    return DefWindowProc(window_, message, wParam, lParam);
+}
+
 } // namespace
 
 LRESULT CALLBACK ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_CREATE) {
-        Buttons().Attach(window, std::make_unique<Button>(window));
-        return 0;
-    }
-    Button* control = Buttons().Find(window);
-    if (control == nullptr)
-        return DefWindowProc(window, message, wParam, lParam);
-    switch (message) {
-    case WM_DESTROY:
-        if (GetCapture() == window)
-            ReleaseCapture();
-        Buttons().Detach(window);
-        return 0;
-    case WM_PAINT:
-        control->Paint();
-        return 0;
-    case WM_ERASEBKGND:
-        return 1; // the paint fills
-    case WM_LBUTTONDOWN:
-        control->PenDown(PointFrom(lParam));
-        return 0;
-    case WM_MOUSEMOVE:
-        control->PenMove(PointFrom(lParam));
-        return 0;
-    case WM_LBUTTONUP:
-        control->PenUp(PointFrom(lParam));
-        return 0;
-    case WM_CAPTURECHANGED:
-    case WM_CANCELMODE:
-        control->CaptureLost();
-        return 0;
-    case WM_KEYDOWN:
-        control->KeyDown(wParam);
-        return 0;
-    case WM_KEYUP:
-        control->KeyUp(wParam);
-        return 0;
-    case WM_SETFOCUS:
-        control->FocusChanged(true);
-        return 0;
-    case WM_KILLFOCUS:
-        control->FocusChanged(false);
-        return 0;
-    case WM_ENABLE:
-        control->Redraw();
-        return 0;
-    case WM_SETTEXT: {
-        LRESULT stored = DefWindowProc(window, message, wParam, lParam);
-        control->Redraw();
-        return stored;
-    }
-    case WM_SETFONT:
-        control->SetFont(reinterpret_cast<HFONT>(wParam), LOWORD(lParam) != 0);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(control->Font());
-    case BM_GETCHECK:
-        return control->Check();
-    case BM_SETCHECK:
-        control->SetCheck(wParam);
-        return 0;
-    case BM_GETSTATE:
-        return control->State();
-    case BM_SETSTATE:
-        control->SetPushed(wParam != 0);
-        return 0;
-    case BM_SETSTYLE:
-        control->SetButtonStyle(wParam, LOWORD(lParam) != 0);
-        return 0;
-    case BM_CLICK:
-        control->Click();
-        return 0;
-    case WM_GETDLGCODE:
-        return control->DialogCode();
-    }
-    return DefWindowProc(window, message, wParam, lParam);
+    return ControlProcedure<Button>(window, message, wParam, lParam);
 }
 
 } // namespace ce::controls

@@ -2,6 +2,8 @@
 target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/common_controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listview_header.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listview_model.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listview_scroll_frame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listview_scrollbar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tabcontrol.cpp)

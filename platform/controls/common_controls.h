@@ -9,9 +9,7 @@
 
 namespace ce::controls {
 
-// Registers "SysListView32" and "SysTabControl32" unless registered already.
-void RegisterCommonControls();
-
+// The procedures of "SysListView32" and "SysTabControl32".
 LRESULT CALLBACK ListViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK TabControlProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -1,9 +1,29 @@
 // Small helpers that every basic control uses.
 #pragma once
 
+#include <algorithm>
+#include <string>
+
+#include "drawing/gdi_guard.h"
 #include "winuser.h"
 
 namespace ce::controls {
+
+using gdi::OwnedBitmap;
+using gdi::OwnedDC;
+using gdi::OwnedIcon;
+using gdi::Selection;
+
+// The window's text, as the window manager keeps it.
+inline std::u16string WindowText(HWND window)
+{
+    int length = GetWindowTextLength(window);
+    if (length <= 0)
+        return std::u16string();
+    std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+    text.resize(static_cast<std::size_t>(std::max(GetWindowText(window, text.data(), length + 1), 0)));
+    return text;
+}
 
 inline POINT PointFrom(LPARAM lParam)
 {

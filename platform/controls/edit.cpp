@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "controls/control_procedure.h"
 #include "controls/control_support.h"
-#include "controls/gdi_guard.h"
-#include "controls/instances.h"
-#include "controls/style.h"
 #include "controls/system_classes.h"
-#include "windows/window_manager.h"
+#include "style/painter.h"
 #include "wingdi.h"
 
 namespace ce::controls {
@@ -27,9 +25,11 @@ std::vector<int> OffsetsOf(const std::vector<int>& advances)
     return offsets;
 }
 
-class Edit {
+class Edit : public Control {
 public:
-    explicit Edit(HWND window) : window_(window) { caret_ = anchor_ = Text().size(); }
+    explicit Edit(HWND window) : Control(window) { caret_ = anchor_ = Text().size(); }
+    static std::unique_ptr<Edit> Create(HWND window, const CREATESTRUCT&) { return std::make_unique<Edit>(window); }
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
     void Paint();
     LRESULT SetText(LPCWSTR text);
@@ -40,9 +40,7 @@ public:
     void SetSelection(LONG start, LONG end);
     LRESULT Selection(DWORD* start, DWORD* end) const;
     void SetLimit(WPARAM limit) { limit_ = limit == 0 ? kLargestLimit : std::min<std::size_t>(limit, kLargestLimit); }
-    void SetFont(HFONT font, bool redraw);
-    HFONT Font() const { return font_; }
-    void Redraw() const { InvalidateRect(window_, nullptr, TRUE); }
+    void SetFont(HFONT font, bool redraw) override;
 
 private:
     std::u16string Text(); // and keeps the caret and selection inside it
@@ -59,8 +57,6 @@ private:
     int VisibleWidth() const { return std::max<int>(0, ClientOf(window_).right - 2 * style::kEditMargin); }
     void ScrollToCaret();
 
-    HWND window_;
-    HFONT font_ = nullptr;
     std::size_t caret_ = 0;
     std::size_t anchor_ = 0; // the other end of the selection
     std::size_t limit_ = kDefaultLimit;
@@ -68,16 +64,9 @@ private:
     bool focused_ = false;
 };
 
-Instances<Edit>& Edits()
-{
-    static Instances<Edit> edits;
-    return edits;
-}
-
 std::u16string Edit::Text()
 {
-    auto object = windows::FindWindowObject(window_);
-    std::u16string text = object ? object->text : std::u16string();
+    std::u16string text = WindowText(window_);
     // A subclass may have changed the text behind the edit's back.
     caret_ = std::min(caret_, text.size());
     anchor_ = std::min(anchor_, text.size());
@@ -97,9 +86,10 @@ void Edit::Paint()
         EndPaint(window_, &paint);
         return;
     }
-    HWND window = window_; // the colour answer may destroy the edit, and this with it
+    HWND window = window_;
+    AliveGuard guard(*this); // the colour answer may destroy the edit
     HBRUSH background = style::AskColors(window, WM_CTLCOLOREDIT, dc);
-    if (!IsWindow(window)) {
+    if (guard.Gone()) {
         EndPaint(window, &paint);
         return;
     }
@@ -238,9 +228,9 @@ void Edit::MoveCaret(std::size_t caret)
 
 void Edit::Tap(POINT point)
 {
-    HWND window = window_;
-    SetFocus(window);
-    if (!IsWindow(window))
+    AliveGuard guard(*this);
+    SetFocus(window_);
+    if (guard.Gone())
         return; // destroyed by whoever heard of the focus
     std::vector<int> offsets = Offsets(Text());
     int x = point.x - style::kEditMargin + scroll_;
@@ -305,63 +295,51 @@ void Edit::ScrollToCaret()
     scroll_ = std::max(0, std::min(scroll_, offsets.back() - width + 1));
 }
 
-} // namespace
-
-LRESULT CALLBACK EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT Edit::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_CREATE) {
-        Edits().Attach(window, std::make_unique<Edit>(window));
-        return 0;
-    }
-    Edit* control = Edits().Find(window);
-    if (control == nullptr)
-        return DefWindowProc(window, message, wParam, lParam);
     switch (message) {
-    case WM_DESTROY:
-        Edits().Detach(window);
-        return 0;
     case WM_PAINT:
-        control->Paint();
+        Paint();
         return 0;
-    case WM_ERASEBKGND:
-        return 1; // the paint fills
     case WM_SETTEXT:
-        return control->SetText(reinterpret_cast<LPCWSTR>(lParam));
+        return SetText(reinterpret_cast<LPCWSTR>(lParam));
     case WM_CHAR:
-        control->Char(wParam);
+        Char(wParam);
         return 0;
     case WM_KEYDOWN:
-        control->KeyDown(wParam);
+        KeyDown(wParam);
         return 0;
     case WM_LBUTTONDOWN:
-        control->Tap(PointFrom(lParam));
+        Tap(PointFrom(lParam));
         return 0;
     case WM_SETFOCUS:
-        control->FocusChanged(true);
+        FocusChanged(true);
         return 0;
     case WM_KILLFOCUS:
-        control->FocusChanged(false);
+        FocusChanged(false);
         return 0;
     case WM_ENABLE:
-        control->Redraw();
+        Redraw();
         return 0;
-    case WM_SETFONT:
-        control->SetFont(reinterpret_cast<HFONT>(wParam), LOWORD(lParam) != 0);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(control->Font());
     case EM_SETSEL:
-        control->SetSelection(static_cast<LONG>(wParam), static_cast<LONG>(lParam));
+        SetSelection(static_cast<LONG>(wParam), static_cast<LONG>(lParam));
         return 0;
     case EM_GETSEL:
-        return control->Selection(reinterpret_cast<DWORD*>(wParam), reinterpret_cast<DWORD*>(lParam));
+        return Selection(reinterpret_cast<DWORD*>(wParam), reinterpret_cast<DWORD*>(lParam));
     case EM_LIMITTEXT:
-        control->SetLimit(wParam);
+        SetLimit(wParam);
         return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     }
-    return DefWindowProc(window, message, wParam, lParam);
+    return DefWindowProc(window_, message, wParam, lParam);
+}
+
+} // namespace
+
+LRESULT CALLBACK EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ControlProcedure<Edit>(window, message, wParam, lParam);
 }
 
 } // namespace ce::controls

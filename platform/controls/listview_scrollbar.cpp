@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
-#include "controls/common_style.h"
+#include "style/colors.h"
+#include "style/metrics.h"
 #include "wingdi.h"
 
 namespace ce::controls {
 
 namespace {
 
-using namespace common_style;
+using namespace style;
 
 bool Inside(const RECT& rect, POINT point)
 {

@@ -1,9 +1,7 @@
-# The basic controls (static, button, edit), their shared look, and the
-# icon and bitmap loaders that statics show images with.
+# The basic controls (static, button, edit), and the icon and bitmap loaders
+# that statics show images with.
 target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/button.cpp
   ${CMAKE_CURRENT_LIST_DIR}/edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resource_images.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/static.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/style.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/system_classes.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/static.cpp)

@@ -1,12 +1,11 @@
 // The static control: text, an icon or a bitmap on the parent's colours.
 #include <string>
 
+#include "controls/control_procedure.h"
 #include "controls/control_support.h"
-#include "controls/gdi_guard.h"
-#include "controls/instances.h"
-#include "controls/style.h"
 #include "controls/system_classes.h"
-#include "windows/window_manager.h"
+#include "style/painter.h"
+#include "windows/painting.h"
 #include "wingdi.h"
 #include "winuser_resources.h"
 
@@ -14,14 +13,17 @@ namespace ce::controls {
 
 namespace {
 
-class Static {
+class Static : public Control {
 public:
-    Static(HWND window, const CREATESTRUCT& create) : window_(window) { LoadImageNamed(create.lpszName); }
+    Static(HWND window, const CREATESTRUCT& create) : Control(window) { LoadImageNamed(create.lpszName); }
+    static std::unique_ptr<Static> Create(HWND window, const CREATESTRUCT& create)
+    {
+        return std::make_unique<Static>(window, create);
+    }
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
     void Paint();
     LRESULT SetText(LPCWSTR text);
-    void SetFont(HFONT font, bool redraw);
-    HFONT Font() const { return font_; }
     HANDLE SetImage(UINT type, HANDLE image);
     HANDLE Image(UINT type) const;
     void Tap();
@@ -34,28 +36,13 @@ private:
     void DrawTitle(HDC dc, const RECT& client) const;
     void DrawIconImage(HDC dc, const RECT& client) const;
     void DrawBitmapImage(HDC dc, const RECT& client) const;
-    void Redraw() const { InvalidateRect(window_, nullptr, TRUE); }
 
-    HWND window_;
-    HFONT font_ = nullptr;
     HICON icon_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     // Images the static loaded from its own title; others belong to the caller.
     OwnedIcon ownIcon_;
     OwnedBitmap ownBitmap_;
 };
-
-Instances<Static>& Statics()
-{
-    static Instances<Static> statics;
-    return statics;
-}
-
-unsigned PaintCount(HWND window)
-{
-    auto object = windows::FindWindowObject(window);
-    return object ? object->paintCount : 0;
-}
 
 // A title names a resource by ordinal as {0xFFFF, n}, else by its text.
 LPCWSTR ResourceName(const std::u16string& title)
@@ -88,12 +75,13 @@ void Static::Paint()
         EndPaint(window_, &paint);
         return;
     }
-    HWND window = window_; // the answer may destroy the static, and this with it
-    unsigned before = PaintCount(window);
+    HWND window = window_;
+    unsigned before = windows::PaintCount(window);
+    AliveGuard guard(*this);
     HBRUSH brush = style::AskColors(window, WM_CTLCOLORSTATIC, dc);
     // A parent that painted the static while answering owns its face now;
     // painting over it would undo that and ask again, without end.
-    if (IsWindow(window) && PaintCount(window) == before) {
+    if (!guard.Gone() && windows::PaintCount(window) == before) {
         RECT client = ClientOf(window);
         if (brush != nullptr)
             FillRect(dc, &client, brush);
@@ -118,8 +106,8 @@ void Static::DrawContent(HDC dc, const RECT& client) const
 
 void Static::DrawTitle(HDC dc, const RECT& client) const
 {
-    auto object = windows::FindWindowObject(window_);
-    if (!object || object->text.empty())
+    std::u16string text = WindowText(window_);
+    if (text.empty())
         return;
     DWORD style = StyleOf(window_);
     UINT format = DT_EXPANDTABS | DT_WORDBREAK;
@@ -142,7 +130,7 @@ void Static::DrawTitle(HDC dc, const RECT& client) const
         SetTextColor(dc, style::DisabledTextColor());
     Selection font(dc, style::FontOr(font_));
     RECT box = client;
-    DrawText(dc, object->text.c_str(), static_cast<int>(object->text.size()), &box, format);
+    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &box, format);
 }
 
 void Static::DrawIconImage(HDC dc, const RECT& client) const
@@ -191,13 +179,6 @@ LRESULT Static::SetText(LPCWSTR text)
     return stored;
 }
 
-void Static::SetFont(HFONT font, bool redraw)
-{
-    font_ = font;
-    if (redraw)
-        Redraw();
-}
-
 HANDLE Static::SetImage(UINT type, HANDLE image)
 {
     HANDLE previous = nullptr;
@@ -230,54 +211,39 @@ void Static::Tap()
         NotifyParent(window_, STN_CLICKED);
 }
 
-} // namespace
-
-LRESULT CALLBACK StaticProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT Static::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_CREATE) {
-        auto create = reinterpret_cast<const CREATESTRUCT*>(lParam);
-        if (create == nullptr)
-            return -1;
-        Statics().Attach(window, std::make_unique<Static>(window, *create));
-        return 0;
-    }
-    Static* control = Statics().Find(window);
-    if (control == nullptr)
-        return DefWindowProc(window, message, wParam, lParam);
     switch (message) {
-    case WM_DESTROY:
-        Statics().Detach(window);
-        return 0;
     case WM_PAINT:
-        control->Paint();
+        Paint();
         return 0;
-    case WM_ERASEBKGND:
-        return 1; // the paint fills
     case WM_SETTEXT:
-        return control->SetText(reinterpret_cast<LPCWSTR>(lParam));
-    case WM_SETFONT:
-        control->SetFont(reinterpret_cast<HFONT>(wParam), LOWORD(lParam) != 0);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(control->Font());
+        return SetText(reinterpret_cast<LPCWSTR>(lParam));
     case STM_SETICON:
-        return reinterpret_cast<LRESULT>(control->SetImage(IMAGE_ICON, reinterpret_cast<HANDLE>(wParam)));
+        return reinterpret_cast<LRESULT>(SetImage(IMAGE_ICON, reinterpret_cast<HANDLE>(wParam)));
     case STM_GETICON:
-        return reinterpret_cast<LRESULT>(control->Image(IMAGE_ICON));
+        return reinterpret_cast<LRESULT>(Image(IMAGE_ICON));
     case STM_SETIMAGE:
-        return reinterpret_cast<LRESULT>(control->SetImage(static_cast<UINT>(wParam), reinterpret_cast<HANDLE>(lParam)));
+        return reinterpret_cast<LRESULT>(SetImage(static_cast<UINT>(wParam), reinterpret_cast<HANDLE>(lParam)));
     case STM_GETIMAGE:
-        return reinterpret_cast<LRESULT>(control->Image(static_cast<UINT>(wParam)));
+        return reinterpret_cast<LRESULT>(Image(static_cast<UINT>(wParam)));
     case WM_LBUTTONDOWN:
-        control->Tap();
+        Tap();
         return 0;
     case WM_ENABLE:
-        InvalidateRect(window, nullptr, TRUE);
+        Redraw();
         return 0;
     case WM_GETDLGCODE:
         return DLGC_STATIC;
     }
-    return DefWindowProc(window, message, wParam, lParam);
+    return DefWindowProc(window_, message, wParam, lParam);
+}
+
+} // namespace
+
+LRESULT CALLBACK StaticProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ControlProcedure<Static>(window, message, wParam, lParam);
 }
 
 } // namespace ce::controls

@@ -1,14 +1,11 @@
-// The window classes of the basic controls.
+// The window procedures of the basic controls' classes, which the library's
+// start-up registers as "Static", "Button" and "Edit".
 #pragma once
 
 #include "winuser.h"
 
 namespace ce::controls {
 
-// Registers "Static", "Button" and "Edit" unless they are registered already.
-void RegisterBasicControls();
-
-// The window procedures of the three classes.
 LRESULT CALLBACK StaticProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

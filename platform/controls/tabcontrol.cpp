@@ -6,18 +6,16 @@
 #include <vector>
 
 #include "controls/common_controls.h"
-#include "controls/common_style.h"
+#include "controls/control_procedure.h"
 #include "controls/control_support.h"
-#include "controls/gdi_guard.h"
-#include "controls/instances.h"
-#include "controls/style.h"
+#include "style/painter.h"
 #include "wingdi.h"
 
 namespace ce::controls {
 
 namespace {
 
-using namespace common_style;
+using namespace style;
 
 struct Tab {
     std::u16string text;
@@ -26,17 +24,20 @@ struct Tab {
     DWORD state = 0;
 };
 
-class TabControl {
+class TabControl : public Control {
 public:
-    explicit TabControl(HWND window) : window_(window) { Measure(); }
+    explicit TabControl(HWND window) : Control(window) { Measure(); }
+    static std::unique_ptr<TabControl> Create(HWND window, const CREATESTRUCT&)
+    {
+        return std::make_unique<TabControl>(window);
+    }
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
     // Window messages
     void Paint();
     void PenDown(POINT point);
     void KeyDown(WPARAM key);
-    void SetFont(HFONT font, bool redraw);
-    HFONT Font() const { return font_; }
-    void Redraw() const { InvalidateRect(window_, nullptr, TRUE); }
+    void SetFont(HFONT font, bool redraw) override;
 
     // Tabs
     LRESULT Count() const { return static_cast<LRESULT>(tabs_.size()); }
@@ -57,18 +58,10 @@ private:
     void ChooseByPen(int index);
     void Measure();
 
-    HWND window_;
-    HFONT font_ = nullptr;
     std::vector<Tab> tabs_;
     int selected_ = -1;
     int tabHeight_ = 1;
 };
-
-Instances<TabControl>& TabControls()
-{
-    static Instances<TabControl> controls;
-    return controls;
-}
 
 void TabControl::Measure()
 {
@@ -141,10 +134,10 @@ void TabControl::Paint()
 
 void TabControl::PenDown(POINT point)
 {
-    HWND window = window_;
-    if (!(StyleOf(window) & TCS_FOCUSNEVER) && GetFocus() != window) {
-        SetFocus(window);
-        if (!IsWindow(window))
+    if (!(StyleOf(window_) & TCS_FOCUSNEVER) && GetFocus() != window_) {
+        AliveGuard guard(*this);
+        SetFocus(window_);
+        if (guard.Gone())
             return;
     }
     int index = TabAt(point);
@@ -166,18 +159,18 @@ void TabControl::KeyDown(WPARAM key)
 // and may refuse the change.
 void TabControl::ChooseByPen(int index)
 {
-    HWND window = window_;
+    AliveGuard guard(*this);
     NMHDR header{};
-    if (SendNotify(window, header, TCN_SELCHANGING) != 0)
+    if (SendNotify(window_, header, TCN_SELCHANGING) != 0)
         return;
-    if (!IsWindow(window) || !Has(index))
+    if (guard.Gone() || !Has(index))
         return;
     if (index != selected_) {
         selected_ = index;
         Redraw();
     }
     NMHDR after{};
-    SendNotify(window, after, TCN_SELCHANGE);
+    SendNotify(window_, after, TCN_SELCHANGE);
 }
 
 void TabControl::SetFont(HFONT font, bool redraw)
@@ -292,70 +285,58 @@ LRESULT TabControl::HitTest(TCHITTESTINFO* info) const
     return index;
 }
 
+LRESULT TabControl::Handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const int index = static_cast<int>(wParam);
+    switch (message) {
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case WM_SIZE:
+    case WM_STYLECHANGED:
+        Redraw();
+        return 0;
+    case WM_LBUTTONDOWN:
+        PenDown(PointFrom(lParam));
+        return 0;
+    case WM_KEYDOWN:
+        KeyDown(wParam);
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
+    case TCM_GETITEMCOUNT:
+        return Count();
+    case TCM_INSERTITEMW:
+        return Insert(index, reinterpret_cast<const TCITEM*>(lParam));
+    case TCM_SETITEMW:
+        return Set(index, reinterpret_cast<const TCITEM*>(lParam));
+    case TCM_GETITEMW:
+        return Get(index, reinterpret_cast<TCITEM*>(lParam));
+    case TCM_DELETEITEM:
+        return Delete(index);
+    case TCM_DELETEALLITEMS:
+        return DeleteAll();
+    case TCM_GETCURSEL:
+    case TCM_GETCURFOCUS:
+        return Selected();
+    case TCM_SETCURSEL:
+    case TCM_SETCURFOCUS:
+        return Select(index);
+    case TCM_GETITEMRECT:
+        return TabRect(index, reinterpret_cast<RECT*>(lParam));
+    case TCM_HITTEST:
+        return HitTest(reinterpret_cast<TCHITTESTINFO*>(lParam));
+    case TCM_GETROWCOUNT:
+        return 1;
+    }
+    return DefWindowProc(window_, message, wParam, lParam);
+}
+
 } // namespace
 
 LRESULT CALLBACK TabControlProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_CREATE) {
-        TabControls().Attach(window, std::make_unique<TabControl>(window));
-        return 0;
-    }
-    TabControl* control = TabControls().Find(window);
-    if (control == nullptr)
-        return DefWindowProc(window, message, wParam, lParam);
-    const int index = static_cast<int>(wParam);
-    switch (message) {
-    case WM_DESTROY:
-        TabControls().Detach(window);
-        return 0;
-    case WM_PAINT:
-        control->Paint();
-        return 0;
-    case WM_ERASEBKGND:
-        return 1; // the paint fills
-    case WM_SIZE:
-    case WM_STYLECHANGED:
-        control->Redraw();
-        return 0;
-    case WM_LBUTTONDOWN:
-        control->PenDown(PointFrom(lParam));
-        return 0;
-    case WM_KEYDOWN:
-        control->KeyDown(wParam);
-        return 0;
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS;
-    case WM_SETFONT:
-        control->SetFont(reinterpret_cast<HFONT>(wParam), LOWORD(lParam) != 0);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(control->Font());
-    case TCM_GETITEMCOUNT:
-        return control->Count();
-    case TCM_INSERTITEMW:
-        return control->Insert(index, reinterpret_cast<const TCITEM*>(lParam));
-    case TCM_SETITEMW:
-        return control->Set(index, reinterpret_cast<const TCITEM*>(lParam));
-    case TCM_GETITEMW:
-        return control->Get(index, reinterpret_cast<TCITEM*>(lParam));
-    case TCM_DELETEITEM:
-        return control->Delete(index);
-    case TCM_DELETEALLITEMS:
-        return control->DeleteAll();
-    case TCM_GETCURSEL:
-    case TCM_GETCURFOCUS:
-        return control->Selected();
-    case TCM_SETCURSEL:
-    case TCM_SETCURFOCUS:
-        return control->Select(index);
-    case TCM_GETITEMRECT:
-        return control->TabRect(index, reinterpret_cast<RECT*>(lParam));
-    case TCM_HITTEST:
-        return control->HitTest(reinterpret_cast<TCHITTESTINFO*>(lParam));
-    case TCM_GETROWCOUNT:
-        return 1;
-    }
-    return DefWindowProc(window, message, wParam, lParam);
+    return ControlProcedure<TabControl>(window, message, wParam, lParam);
 }
 
 } // namespace ce::controls

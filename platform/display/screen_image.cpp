@@ -3,15 +3,15 @@
 #include <algorithm>
 
 #include "drawing/png_io.h"
+#include "style/metrics.h"
 #include "windows/painting.h"
-#include "windows/screen.h"
 #include "windows/window_manager.h"
 
 namespace ce::display {
 
 std::shared_ptr<gdi::Surface> ComposeScreen()
 {
-    auto screen = std::make_shared<gdi::Surface>(ce::windows::kScreenWidth, ce::windows::kScreenHeight, 0xFFFFFF);
+    auto screen = std::make_shared<gdi::Surface>(ce::style::kScreenWidth, ce::style::kScreenHeight, 0xFFFFFF);
     auto windows = ce::windows::WindowManager::Instance().TopLevelWindows();
     // Bottom-most first, so that windows above are drawn over those below.
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {

@@ -17,7 +17,7 @@
 
 #include "display/display.h"
 #include "display/shown_frame.h"
-#include "windows/screen.h"
+#include "style/metrics.h"
 #include "windows/input.h"
 #include "windows/message_queue.h"
 #include "windows/painting.h"
@@ -51,7 +51,7 @@ int ChooseScale()
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
         return 2;
-    return std::clamp(mode.h * 3 / 4 / ce::windows::kScreenHeight, 1, 4);
+    return std::clamp(mode.h * 3 / 4 / ce::style::kScreenHeight, 1, 4);
 }
 
 class SdlDisplay final : public Display {

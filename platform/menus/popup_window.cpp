@@ -4,10 +4,8 @@
 #include <numeric>
 
 #include "controls/control_support.h"
-#include "controls/gdi_guard.h"
-#include "controls/style.h"
-#include "menus/menu_metrics.h"
-#include "windows/screen.h"
+#include "drawing/gdi_guard.h"
+#include "style/painter.h"
 #include "windows/window_manager.h"
 #include "wingdi.h"
 #include "winuser_menus.h"
@@ -20,6 +18,8 @@ PopupWindow* PopupOf(HWND window)
 {
     return reinterpret_cast<PopupWindow*>(GetWindowLongPtr(window, GWL_USERDATA));
 }
+
+} // namespace
 
 LRESULT CALLBACK PopupProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -58,20 +58,11 @@ LRESULT CALLBACK PopupProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProc(window, message, wParam, lParam);
 }
 
-void RegisterPopupClass()
-{
-    if (windows::WindowManager::Instance().FindClass(kPopupClass))
-        return;
-    WNDCLASS info{};
-    info.style = CS_GLOBALCLASS;
-    info.lpfnWndProc = PopupProcedure;
-    info.lpszClassName = kPopupClass;
-    RegisterClass(&info);
-}
+namespace {
 
 int TextWidth(HFONT font, const std::u16string& text)
 {
-    std::vector<int> advances = controls::style::Advances(font, text);
+    std::vector<int> advances = style::Advances(font, text);
     return std::accumulate(advances.begin(), advances.end(), 0);
 }
 
@@ -105,8 +96,8 @@ RECT PlacePopup(SIZE size, POINT at, UINT flags)
         top -= size.cy;
     else if (flags & TPM_VCENTERALIGN)
         top -= size.cy / 2;
-    left = std::clamp<LONG>(left, 0, std::max<LONG>(0, windows::kScreenWidth - size.cx));
-    top = std::clamp<LONG>(top, 0, std::max<LONG>(0, windows::kScreenHeight - size.cy));
+    left = std::clamp<LONG>(left, 0, std::max<LONG>(0, style::kScreenWidth - size.cx));
+    top = std::clamp<LONG>(top, 0, std::max<LONG>(0, style::kScreenHeight - size.cy));
     return RECT{left, top, left + size.cx, top + size.cy};
 }
 
@@ -117,7 +108,6 @@ PopupWindow::PopupWindow(std::vector<MenuItem> items) : items_(std::move(items))
 
 std::unique_ptr<PopupWindow> PopupWindow::Open(std::vector<MenuItem> items, POINT at, UINT flags)
 {
-    RegisterPopupClass();
     std::unique_ptr<PopupWindow> popup(new PopupWindow(std::move(items)));
     RECT place = PlacePopup(popup->size_, at, flags);
     popup->window_ = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPopupClass, u"", WS_POPUP,
@@ -137,21 +127,21 @@ PopupWindow::~PopupWindow()
 
 void PopupWindow::Layout()
 {
-    HFONT font = controls::style::FontOr(nullptr);
-    int itemHeight = controls::style::LineHeight(font) + 2 * metrics::kItemPadding;
-    int width = metrics::kMinWidth;
-    int y = metrics::kFrame;
+    HFONT font = style::FontOr(nullptr);
+    int itemHeight = style::LineHeight(font) + 2 * style::kMenuItemPadding;
+    int width = style::kMenuMinWidth;
+    int y = style::kMenuFrame;
     rects_.clear();
     for (const MenuItem& item : items_) {
-        int height = item.IsSeparator() ? metrics::kSeparatorHeight : itemHeight;
-        rects_.push_back(RECT{metrics::kFrame, y, 0, y + height});
+        int height = item.IsSeparator() ? style::kMenuSeparatorHeight : itemHeight;
+        rects_.push_back(RECT{style::kMenuFrame, y, 0, y + height});
         y += height;
         if (!item.IsSeparator())
-            width = std::max(width, metrics::kTextLeft + TextWidth(font, item.text) + metrics::kTextRight);
+            width = std::max(width, style::kMenuTextLeft + TextWidth(font, item.text) + style::kMenuTextRight);
     }
     for (RECT& rect : rects_)
-        rect.right = metrics::kFrame + width;
-    size_ = SIZE{width + 2 * metrics::kFrame, y + metrics::kFrame};
+        rect.right = style::kMenuFrame + width;
+    size_ = SIZE{width + 2 * style::kMenuFrame, y + style::kMenuFrame};
 }
 
 int PopupWindow::ItemAt(POINT point) const
@@ -189,32 +179,32 @@ void PopupWindow::Paint()
     RECT client{0, 0, size_.cx, size_.cy};
     FillRect(dc, &client, GetSysColorBrush(COLOR_MENU));
     FrameRect(dc, &client, GetSysColorBrush(COLOR_WINDOWFRAME));
-    controls::Selection font(dc, controls::style::FontOr(nullptr));
+    gdi::Selection font(dc, style::FontOr(nullptr));
     SetBkMode(dc, TRANSPARENT);
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const MenuItem& item = items_[i];
         const RECT& rect = rects_[i];
         if (item.IsSeparator()) {
             int lineY = (rect.top + rect.bottom) / 2;
-            RECT line{rect.left + metrics::kSeparatorInset, lineY, rect.right - metrics::kSeparatorInset, lineY + 1};
+            RECT line{rect.left + style::kMenuSeparatorInset, lineY, rect.right - style::kMenuSeparatorInset, lineY + 1};
             FillRect(dc, &line, GetSysColorBrush(COLOR_WINDOWFRAME));
             continue;
         }
         bool hot = static_cast<int>(i) == hot_;
         COLORREF ink = GetSysColor(COLOR_MENUTEXT);
         if (hot) {
-            controls::style::FillHighlight(dc, rect);
-            ink = controls::style::HighlightTextColor();
+            style::FillHighlight(dc, rect);
+            ink = style::HighlightTextColor();
         } else if (!item.IsEnabled()) {
-            ink = controls::style::DisabledTextColor();
+            ink = style::DisabledTextColor();
         }
         SetTextColor(dc, ink);
         if (item.flags & MF_CHECKED)
             DrawCheckMark(dc, rect, ink);
-        RECT text{rect.left + metrics::kTextLeft, rect.top, rect.right - metrics::kTextRight, rect.bottom};
+        RECT text{rect.left + style::kMenuTextLeft, rect.top, rect.right - style::kMenuTextRight, rect.bottom};
         DrawText(dc, item.text.c_str(), static_cast<int>(item.text.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         if (item.submenu != nullptr) {
-            RECT arrow{rect.right - metrics::kTextRight, rect.top, rect.right, rect.bottom};
+            RECT arrow{rect.right - style::kMenuTextRight, rect.top, rect.right, rect.bottom};
             DrawText(dc, u">", 1, &arrow, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         }
     }

@@ -14,6 +14,7 @@ namespace ce::menus {
 
 // The class name that menus have on the platform.
 inline constexpr char16_t kPopupClass[] = u"#32768";
+LRESULT CALLBACK PopupProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Where a pop-up of this size goes for the point and TPM_* alignment flags:
 // kept on the screen by shifting it left or up.

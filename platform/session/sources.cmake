@@ -1,4 +1,5 @@
 target_sources(ceplat PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/foreign_windows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gui_runner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inspector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/peer_call.cpp

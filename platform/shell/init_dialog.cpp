@@ -3,7 +3,7 @@
 #include "aygshell.h"
 #include "shell/navigation_bar.h"
 #include "shell/shell_state.h"
-#include "windows/screen.h"
+#include "style/metrics.h"
 #include "winuser.h"
 
 namespace ce::shell {
@@ -13,14 +13,14 @@ void FitDialog(HWND dialog)
     auto flags = InitFlagsOf(dialog);
     if (!flags)
         return;
-    RECT area = windows::WorkArea();
+    RECT area = style::WorkArea();
     if (*flags & SHIDIF_FULLSCREENNOMENUBAR) {
         // the whole application area
     } else if (*flags & SHIDIF_SIZEDLGFULLSCREEN) {
         if (MenuBarOf(dialog) != nullptr)
-            area.bottom -= windows::kMenuBarHeight;
+            area.bottom -= style::kMenuBarHeight;
     } else if (*flags & SHIDIF_SIZEDLG) {
-        area.bottom -= windows::kMenuBarHeight;
+        area.bottom -= style::kMenuBarHeight;
     } else {
         return;
     }

@@ -10,15 +10,14 @@
 
 #include "aygshell.h"
 #include "controls/control_support.h"
-#include "controls/gdi_guard.h"
-#include "controls/style.h"
+#include "drawing/gdi_guard.h"
 #include "menus/menu_table.h"
 #include "resources/find.h"
 #include "shell/init_dialog.h"
 #include "shell/menu_bar_resource.h"
 #include "shell/navigation_bar.h"
-#include "shell/shell_metrics.h"
 #include "shell/shell_state.h"
+#include "style/painter.h"
 #include "windows/window_manager.h"
 #include "wingdi.h"
 #include "winresource.h"
@@ -65,6 +64,8 @@ std::shared_ptr<MenuBar> BarOf(HWND window)
     return it == bars.end() ? nullptr : it->second;
 }
 
+} // namespace
+
 LRESULT CALLBACK MenuBarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     // Held for the call: a tap may run a pop-up's loop, in which the bar can go.
@@ -92,9 +93,11 @@ LRESULT CALLBACK MenuBarProcedure(HWND window, UINT message, WPARAM wParam, LPAR
     return DefWindowProc(window, message, wParam, lParam);
 }
 
+namespace {
+
 int TextWidth(const std::u16string& text)
 {
-    std::vector<int> advances = controls::style::Advances(controls::style::FontOr(nullptr), text);
+    std::vector<int> advances = style::Advances(style::FontOr(nullptr), text);
     return std::accumulate(advances.begin(), advances.end(), 0);
 }
 
@@ -110,8 +113,8 @@ MenuBar::MenuBar(HWND window, HWND parent, menus::OwnedMenu menu, std::vector<Bu
     for (Button& button : buttons) {
         if (!Shown(button))
             continue;
-        int width = std::max(metrics::kMinButtonWidth, TextWidth(button.label) + 2 * metrics::kButtonPadding);
-        button.rect = RECT{x, 0, x + width, windows::kMenuBarHeight};
+        int width = std::max(style::kMinBarButtonWidth, TextWidth(button.label) + 2 * style::kBarButtonPadding);
+        button.rect = RECT{x, 0, x + width, style::kMenuBarHeight};
         x += width;
         buttons_.push_back(std::move(button));
     }
@@ -134,7 +137,7 @@ void MenuBar::Paint()
         FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
         RECT line{client.left, client.top, client.right, client.top + 1};
         FillRect(dc, &line, GetSysColorBrush(COLOR_WINDOWFRAME));
-        controls::Selection font(dc, controls::style::FontOr(nullptr));
+        gdi::Selection font(dc, style::FontOr(nullptr));
         SetBkMode(dc, TRANSPARENT);
         for (std::size_t i = 0; i < buttons_.size(); ++i) {
             const Button& button = buttons_[i];
@@ -142,10 +145,10 @@ void MenuBar::Paint()
             face.top += 1;
             COLORREF ink = GetSysColor(COLOR_BTNTEXT);
             if (static_cast<int>(i) == pressed_) {
-                controls::style::FillHighlight(dc, face);
-                ink = controls::style::HighlightTextColor();
+                style::FillHighlight(dc, face);
+                ink = style::HighlightTextColor();
             } else if (!(button.source.state & TBSTATE_ENABLED)) {
-                ink = controls::style::DisabledTextColor();
+                ink = style::DisabledTextColor();
             }
             SetTextColor(dc, ink);
             DrawText(dc, button.label.c_str(), static_cast<int>(button.label.size()), &face,
@@ -191,16 +194,6 @@ void MenuBar::Press(const Button& button)
     POINT corner{button.rect.left, button.rect.top};
     ClientToScreen(window_, &corner);
     TrackPopupMenuEx(popup, TPM_LEFTALIGN | TPM_BOTTOMALIGN, corner.x, corner.y, parent_, nullptr);
-}
-
-void RegisterMenuBarClass()
-{
-    if (windows::WindowManager::Instance().FindClass(kMenuBarClass))
-        return;
-    WNDCLASS info{};
-    info.lpfnWndProc = MenuBarProcedure;
-    info.lpszClassName = kMenuBarClass;
-    RegisterClass(&info);
 }
 
 bool Refuse(DWORD error)
@@ -250,10 +243,9 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info)
     if (!(info->dwFlags & SHCMBF_EMPTYBAR) && !ReadBar(*info, menu, buttons))
         return FALSE;
 
-    RegisterMenuBarClass();
     HWND window = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kMenuBarClass, u"", WS_POPUP, 0,
-                                 ce::windows::kScreenHeight - ce::windows::kMenuBarHeight, ce::windows::kScreenWidth,
-                                 ce::windows::kMenuBarHeight, info->hwndParent, nullptr, info->hInstRes, nullptr);
+                                 ce::style::kScreenHeight - ce::style::kMenuBarHeight, ce::style::kScreenWidth,
+                                 ce::style::kMenuBarHeight, info->hwndParent, nullptr, info->hInstRes, nullptr);
     if (window == nullptr)
         return FALSE;
     {

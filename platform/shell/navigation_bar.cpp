@@ -2,14 +2,13 @@
 
 #include <string>
 
+#include "aygshell.h"
 #include "controls/control_support.h"
-#include "controls/gdi_guard.h"
-#include "controls/style.h"
-#include "shell/shell_metrics.h"
+#include "drawing/gdi_guard.h"
 #include "shell/shell_state.h"
+#include "style/painter.h"
 #include "windows/window_manager.h"
 #include "wingdi.h"
-#include "aygshell.h"
 
 namespace ce::shell {
 
@@ -62,7 +61,7 @@ private:
     HWND subject_ = nullptr;
     View shown_;
     bool pressed_ = false;
-    controls::Owned<HFONT, &DeleteFont> font_;
+    gdi::Owned<HFONT, &DeleteFont> font_;
 };
 
 // One bar per process, kept to the end: its font must not outlive the GDI
@@ -72,6 +71,8 @@ NavigationBar& Bar()
     static NavigationBar& bar = *new NavigationBar;
     return bar;
 }
+
+} // namespace
 
 LRESULT CALLBACK NavigationBarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -98,6 +99,8 @@ LRESULT CALLBACK NavigationBarProcedure(HWND window, UINT message, WPARAM wParam
     return DefWindowProc(window, message, wParam, lParam);
 }
 
+namespace {
+
 NavigationBar::View NavigationBar::Look()
 {
     View view;
@@ -116,14 +119,8 @@ HWND NavigationBar::Ensure()
 {
     if (IsWindow(window_))
         return window_;
-    if (!windows::WindowManager::Instance().FindClass(kNavigationBarClass)) {
-        WNDCLASS info{};
-        info.lpfnWndProc = NavigationBarProcedure;
-        info.lpszClassName = kNavigationBarClass;
-        RegisterClass(&info);
-    }
     window_ = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kNavigationBarClass, u"", WS_POPUP,
-                             0, 0, windows::kScreenWidth, windows::kNavigationBarHeight, nullptr, nullptr, nullptr,
+                             0, 0, style::kScreenWidth, style::kNavigationBarHeight, nullptr, nullptr, nullptr,
                              nullptr);
     if (window_ == nullptr)
         return nullptr;
@@ -153,11 +150,11 @@ HFONT NavigationBar::Font()
 {
     if (!font_) {
         LOGFONT bold{};
-        GetObject(controls::style::FontOr(nullptr), sizeof bold, &bold);
+        GetObject(style::FontOr(nullptr), sizeof bold, &bold);
         bold.lfWeight = FW_BOLD;
         font_.Reset(CreateFontIndirect(&bold));
     }
-    return controls::style::FontOr(font_.Get());
+    return style::FontOr(font_.Get());
 }
 
 void NavigationBar::Paint()
@@ -169,11 +166,11 @@ void NavigationBar::Paint()
     if (dc != nullptr) {
         RECT client = controls::ClientOf(window_);
         FillRect(dc, &client, GetSysColorBrush(COLOR_ACTIVECAPTION));
-        controls::Selection font(dc, Font());
+        gdi::Selection font(dc, Font());
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
-        RECT done = metrics::DoneButtonRect();
-        RECT text{metrics::kCaptionIndent, 0, shown_.done ? done.left : client.right, client.bottom};
+        RECT done = style::DoneButtonRect();
+        RECT text{style::kCaptionIndent, 0, shown_.done ? done.left : client.right, client.bottom};
         DrawText(dc, shown_.caption.c_str(), static_cast<int>(shown_.caption.size()), &text,
                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         if (shown_.done) {
@@ -191,7 +188,7 @@ void NavigationBar::Paint()
 void NavigationBar::PenDown(POINT point)
 {
     Refresh();
-    if (!shown_.done || !controls::Contains(metrics::DoneButtonRect(), point))
+    if (!shown_.done || !controls::Contains(style::DoneButtonRect(), point))
         return;
     pressed_ = true;
     SetCapture(window_);
@@ -207,7 +204,7 @@ void NavigationBar::PenUp(POINT point)
         ReleaseCapture();
     InvalidateRect(window_, nullptr, FALSE);
     HWND subject = shown_.subject;
-    if (shown_.done && IsWindow(subject) && controls::Contains(metrics::DoneButtonRect(), point))
+    if (shown_.done && IsWindow(subject) && controls::Contains(style::DoneButtonRect(), point))
         SendMessage(subject, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 

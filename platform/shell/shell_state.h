@@ -12,6 +12,10 @@ namespace ce::shell {
 inline constexpr char16_t kNavigationBarClass[] = u"NavigationBar";
 inline constexpr char16_t kMenuBarClass[] = u"MenuBar";
 
+// The procedures of the two bars' classes.
+LRESULT CALLBACK NavigationBarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK MenuBarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 void RememberInitFlags(HWND window, DWORD flags);
 std::optional<DWORD> InitFlagsOf(HWND window);
 void RememberMenuBar(HWND window, HWND menuBar);

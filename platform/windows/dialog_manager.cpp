@@ -2,11 +2,12 @@
 
 #include "base/text_convert.h"
 #include "drawing/gdi_platform.h"
+#include "style/metrics.h"
+#include "windows/class_registration.h"
+#include "windows/dialog_template.h"
+#include "windows/window_manager.h"
 #include "wingdi.h"
 #include "winresource.h"
-#include "windows/dialog_template.h"
-#include "windows/screen.h"
-#include "windows/window_manager.h"
 
 namespace ce::windows {
 
@@ -23,22 +24,15 @@ struct DialogState {
 
 namespace {
 
-const char16_t kDialogClass[] = u"Dialog";
+// DWL_MSGRESULT, DWL_DLGPROC and DWL_USER, one slot each.
+constexpr std::size_t kDialogSlots = 3;
 
-LRESULT CALLBACK DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+// A dialog's DWL_* value, kept in its class's extra bytes.
+LONG_PTR& DialogLong(Window& dialog, int index)
 {
-    return DefDlgProc(window, message, wParam, lParam);
-}
-
-void RegisterDialogClass()
-{
-    if (WindowManager::Instance().FindClass(kDialogClass))
-        return;
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DialogWindowProc;
-    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    wc.lpszClassName = kDialogClass;
-    RegisterClass(&wc);
+    if (dialog.extra.size() < kDialogSlots)
+        dialog.extra.resize(kDialogSlots, 0);
+    return dialog.extra[static_cast<std::size_t>(index / 4)];
 }
 
 std::shared_ptr<DialogState> StateOf(HWND dialog)
@@ -71,7 +65,7 @@ HFONT MakeTemplateFont(const DialogTemplateData& data)
     if (!(data.style & DS_SETFONT))
         return nullptr;
     LOGFONT font{};
-    font.lfHeight = -((data.pointSize * kScreenDpi + 36) / 72);
+    font.lfHeight = -((data.pointSize * style::kScreenDpi + 36) / 72);
     font.lfWeight = FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
     std::size_t length = std::min<std::size_t>(data.faceName.size(), LF_FACESIZE - 1);
@@ -119,7 +113,6 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCDLGTEMPLATE dialogTemplate, HWND 
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }
-    RegisterDialogClass();
 
     auto state = std::make_shared<DialogState>();
     state->procedure = procedure;
@@ -127,7 +120,7 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCDLGTEMPLATE dialogTemplate, HWND 
     state->font = MakeTemplateFont(*data);
     state->baseUnits = MeasureBaseUnits(state->font ? state->font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
 
-    RECT work = WorkArea();
+    RECT work = style::WorkArea();
     RECT box = ToPixels(state->baseUnits, data->x, data->y, data->cx, data->cy);
     DWORD style = data->style & ~WS_VISIBLE;
     int width = box.right - box.left;
@@ -150,7 +143,7 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCDLGTEMPLATE dialogTemplate, HWND 
     }
     auto object = FindWindowObject(dialog);
     object->dialog = state;
-    object->dialogLongs[DWL_DLGPROC / 4] = reinterpret_cast<LONG_PTR>(procedure);
+    DialogLong(*object, DWL_DLGPROC) = reinterpret_cast<LONG_PTR>(procedure);
 
     HFONT font = state->font ? state->font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
     for (const DialogItem& item : data->items) {
@@ -199,6 +192,7 @@ bool IsDialogControlMessage(HWND dialog, const MSG& message)
 
 } // namespace ce::windows
 
+using ce::windows::DialogLong;
 using ce::windows::DialogState;
 using ce::windows::FindWindowObject;
 
@@ -271,8 +265,8 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     auto object = FindWindowObject(dialog);
     if (!object)
         return 0;
-    auto procedure = reinterpret_cast<DLGPROC>(object->dialogLongs[DWL_DLGPROC / 4]);
-    object->dialogLongs[DWL_MSGRESULT / 4] = 0;
+    auto procedure = reinterpret_cast<DLGPROC>(DialogLong(*object, DWL_DLGPROC));
+    DialogLong(*object, DWL_MSGRESULT) = 0;
     INT_PTR handled = procedure ? procedure(dialog, message, wParam, lParam) : FALSE;
     switch (message) {
     case WM_CTLCOLORMSGBOX:
@@ -291,7 +285,7 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         return handled;
     default:
         if (handled)
-            return object->dialogLongs[DWL_MSGRESULT / 4];
+            return DialogLong(*object, DWL_MSGRESULT);
     }
     switch (message) {
     case WM_CLOSE:
@@ -415,4 +409,9 @@ UINT IsDlgButtonChecked(HWND dialog, int id)
 {
     HWND item = GetDlgItem(dialog, id);
     return item ? static_cast<UINT>(SendMessage(item, BM_GETCHECK, 0, 0)) : 0;
+}
+
+LRESULT CALLBACK ce::windows::DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefDlgProc(window, message, wParam, lParam);
 }

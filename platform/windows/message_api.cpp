@@ -1,5 +1,5 @@
-#include "session/session_calls.h" // desktop session
 #include "windows/message_queue.h"
+#include "windows/window_hooks.h"
 #include "windows/window_manager.h"
 
 using ce::windows::FindWindowObject;
@@ -12,7 +12,8 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         for (const auto& top : WindowManager::Instance().TopLevelWindows())
             if (!top->destroyed && top->procedure)
                 top->procedure(top->handle, message, wParam, lParam);
-        ce::session::BroadcastToPeers(message, wParam, lParam); // desktop session
+        if (auto* foreign = ce::windows::InstalledForeignWindows())
+            foreign->Broadcast(message, wParam, lParam);
         return 0;
     }
     auto object = FindWindowObject(window);

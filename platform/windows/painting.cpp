@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "drawing/gdi_platform.h"
-#include "wingdi.h"
 #include "windows/message_queue.h"
 #include "windows/window_manager.h"
+#include "wingdi.h"
 
 namespace ce::windows {
 
@@ -164,6 +164,12 @@ HWND NextWindowToPaint()
             if (HWND found = FindPaintable(*top, thread))
                 return found;
     return nullptr;
+}
+
+unsigned PaintCount(HWND window)
+{
+    auto object = FindWindowObject(window);
+    return object ? object->paintCount : 0;
 }
 
 void SetPresentHook(std::function<void(HWND)> hook)

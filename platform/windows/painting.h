@@ -36,6 +36,9 @@ HWND NextWindowToPaint();
 void SetPresentHook(std::function<void(HWND)> hook);
 void Present(HWND topLevel);
 
+// How many times BeginPaint was called for the window so far; 0 for none.
+unsigned PaintCount(HWND window);
+
 // Draws the frame around a child window's client area, if it has one.
 void DrawFrame(const Window& window);
 

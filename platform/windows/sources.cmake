@@ -1,4 +1,5 @@
 target_sources(ceplat PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/class_registration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/def_window_proc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog_manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog_template.cpp
@@ -8,4 +9,5 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/painting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rect_api.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_api.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_hooks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_manager.cpp)

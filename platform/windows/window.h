@@ -36,7 +36,10 @@ struct Window {
     RECT rect{}; // in the parent's client coordinates, or the screen's for a top-level window
     HINSTANCE instance = nullptr;
     LONG_PTR userData = 0;
-    LONG_PTR dialogLongs[3] = {}; // DWL_MSGRESULT, DWL_DLGPROC, DWL_USER
+    // The class's extra bytes, one pointer-wide slot for every four bytes, so
+    // that DWL_MSGRESULT, DWL_DLGPROC and DWL_USER (0, 4, 8) and pointers
+    // stored by index never overlap.
+    std::vector<LONG_PTR> extra;
     bool minimized = false;
     bool destroyed = false;
     std::thread::id thread;

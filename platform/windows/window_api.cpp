@@ -2,16 +2,14 @@
 #include <cstring>
 
 #include "base/text_convert.h"
-#include "controls/system_classes.h"
-#include "display/display.h"
-#include "session/session_calls.h" // desktop session
-#include "session/session_server.h" // desktop session
 #include "wctext.h"
 #include "windows/message_queue.h"
 #include "windows/painting.h"
+#include "windows/window_hooks.h"
 #include "windows/window_manager.h"
 
 using ce::windows::FindWindowObject;
+using ce::windows::ForeignOwnerOf;
 using ce::windows::Window;
 using ce::windows::WindowManager;
 
@@ -34,6 +32,14 @@ POINT ClientOrigin(const Window& window)
         }
     }
     return origin;
+}
+
+// The slot of the class's extra bytes at a non-negative index, a multiple of four.
+LONG_PTR* ExtraSlot(Window& window, int index)
+{
+    if (index < 0 || index % 4 != 0 || static_cast<std::size_t>(index / 4) >= window.extra.size())
+        return nullptr;
+    return &window.extra[static_cast<std::size_t>(index / 4)];
 }
 
 void DestroyTree(const std::shared_ptr<Window>& window)
@@ -106,11 +112,6 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     }
     auto windowClass = WindowManager::Instance().FindClass(className);
     if (!windowClass) {
-        // The basic controls are always there, as the platform's own classes.
-        ce::controls::RegisterBasicControls();
-        windowClass = WindowManager::Instance().FindClass(className);
-    }
-    if (!windowClass) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return nullptr;
     }
@@ -133,6 +134,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     window->exStyle = exStyle;
     window->text = std::u16string(TextOrEmpty(windowName));
     window->instance = instance;
+    window->extra.assign(static_cast<std::size_t>(std::max(windowClass->info.cbWndExtra, 0) + 3) / 4, 0);
     window->thread = std::this_thread::get_id();
     window->queue = ce::windows::MessageQueue::ForCurrentThread();
     if (style & WS_CHILD) {
@@ -157,7 +159,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
         return nullptr;
     }
     if (!(style & WS_CHILD))
-        ce::session::JoinSession(); // desktop session: the first top-level window joins
+        ce::windows::TopLevelCreated();
     if (parentObject && (style & WS_CHILD))
         parentObject->children.push_back(handle);
 
@@ -172,7 +174,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     if (style & WS_VISIBLE) {
         ce::windows::InvalidateTree(handle, true);
         if (!(style & WS_CHILD)) {
-            ce::display::Active();
+            ce::windows::TopLevelShown();
             if (exStyle & WS_EX_NOACTIVATE)
                 WindowManager::Instance().NotifyTopLevelChanged();
             else
@@ -206,8 +208,8 @@ BOOL DestroyWindow(HWND window)
 
 BOOL IsWindow(HWND window)
 {
-    if (auto forwarded = ce::session::ForwardIsWindow(window)) // desktop session
-        return *forwarded;
+    if (auto* foreign = ForeignOwnerOf(window))
+        return foreign->IsWindow(window);
     auto object = FindWindowObject(window);
     return object && !object->destroyed;
 }
@@ -309,8 +311,8 @@ int GetDlgCtrlID(HWND window)
 
 BOOL ShowWindow(HWND window, int command)
 {
-    if (auto forwarded = ce::session::ForwardShowWindow(window, command)) // desktop session
-        return *forwarded;
+    if (auto* foreign = ForeignOwnerOf(window))
+        return foreign->ShowWindow(window, command);
     auto object = FindWindowObject(window);
     if (!object)
         return FALSE;
@@ -343,7 +345,7 @@ BOOL ShowWindow(HWND window, int command)
             WindowManager::Instance().NotifyTopLevelChanged();
     }
     if (show && !(object->style & WS_CHILD)) {
-        ce::display::Active(); // the first window shown brings the display up
+        ce::windows::TopLevelShown(); // the first window shown brings the display up
         if (command != SW_SHOWNA && command != SW_SHOWNOACTIVATE)
             SetForegroundWindow(window);
     }
@@ -490,6 +492,19 @@ HWND WindowFromPoint(POINT point)
 
 LONG_PTR GetWindowLongPtr(HWND window, int index)
 {
+    if (index >= 0) {
+        LONG_PTR value = 0;
+        switch (WindowManager::Instance().ReadExtra(window, index, value)) {
+        case WindowManager::ExtraRead::Read:
+            return value;
+        case WindowManager::ExtraRead::NoWindow:
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        case WindowManager::ExtraRead::NoSlot:
+            SetLastError(ERROR_INVALID_INDEX);
+            return 0;
+        }
+    }
     auto object = FindWindowObject(window);
     if (!object) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -510,12 +525,10 @@ LONG_PTR GetWindowLongPtr(HWND window, int index)
         return static_cast<LONG>(object->exStyle);
     case GWL_USERDATA:
         return object->userData;
-    case DWL_MSGRESULT:
-    case DWL_DLGPROC:
-    case DWL_USER:
-        return object->dialogLongs[index / 4];
     }
-    SetLastError(ERROR_INVALID_PARAMETER);
+    if (LONG_PTR* slot = ExtraSlot(*object, index))
+        return *slot;
+    SetLastError(ERROR_INVALID_INDEX);
     return 0;
 }
 
@@ -543,14 +556,14 @@ LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value)
     case GWL_USERDATA:
         object->userData = value;
         break;
-    case DWL_MSGRESULT:
-    case DWL_DLGPROC:
-    case DWL_USER:
-        object->dialogLongs[index / 4] = value;
-        break;
-    default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+    default: {
+        LONG_PTR* slot = ExtraSlot(*object, index);
+        if (slot == nullptr) {
+            SetLastError(ERROR_INVALID_INDEX);
+            return 0;
+        }
+        *slot = value;
+    }
     }
     return previous;
 }
@@ -574,8 +587,8 @@ BOOL SetWindowText(HWND window, LPCWSTR text)
 
 int GetWindowText(HWND window, LPWSTR buffer, int maxCount)
 {
-    if (auto forwarded = ce::session::ForwardGetWindowText(window, buffer, maxCount)) // desktop session
-        return *forwarded;
+    if (auto* foreign = ForeignOwnerOf(window))
+        return foreign->GetWindowText(window, buffer, maxCount);
     if (buffer == nullptr || maxCount <= 0 || !IsWindow(window))
         return 0;
     buffer[0] = 0;
@@ -600,13 +613,14 @@ HWND FindWindow(LPCWSTR className, LPCWSTR windowName)
             continue;
         return top->handle;
     }
-    return ce::session::FindWindowInPeers(className, windowName); // desktop session
+    auto* foreign = ce::windows::InstalledForeignWindows();
+    return foreign ? foreign->FindWindow(className, windowName) : nullptr;
 }
 
 BOOL SetForegroundWindow(HWND window)
 {
-    if (auto forwarded = ce::session::ForwardSetForegroundWindow(window)) // desktop session
-        return *forwarded;
+    if (auto* foreign = ForeignOwnerOf(window))
+        return foreign->SetForegroundWindow(window);
     auto found = FindWindowObject(window);
     auto object = found ? ce::windows::TopLevelOf(*found) : nullptr;
     if (!object)

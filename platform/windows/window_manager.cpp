@@ -81,6 +81,22 @@ std::shared_ptr<Window> WindowManager::Find(HWND handle) const
     return window;
 }
 
+WindowManager::ExtraRead WindowManager::ReadExtra(HWND handle, int index, LONG_PTR& value) const
+{
+    std::size_t slot;
+    std::uint32_t generation;
+    if (!DecodeHandle(handle, slot, generation))
+        return ExtraRead::NoWindow;
+    std::lock_guard lock(mutex_);
+    if (slot >= slots_.size() || (slots_[slot].generation & 0xFF) != generation || !slots_[slot].window)
+        return ExtraRead::NoWindow;
+    const std::vector<LONG_PTR>& extra = slots_[slot].window->extra;
+    if (index < 0 || index % 4 != 0 || static_cast<std::size_t>(index / 4) >= extra.size())
+        return ExtraRead::NoSlot;
+    value = extra[static_cast<std::size_t>(index / 4)];
+    return ExtraRead::Read;
+}
+
 HWND WindowManager::Add(std::shared_ptr<Window> window)
 {
     std::lock_guard lock(mutex_);

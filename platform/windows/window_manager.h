@@ -20,6 +20,11 @@ public:
     static WindowManager& Instance();
 
     std::shared_ptr<Window> Find(HWND handle) const;
+
+    // A slot of the window's extra bytes, read in place: a control finds its
+    // object this way on every message.
+    enum class ExtraRead { Read, NoWindow, NoSlot };
+    ExtraRead ReadExtra(HWND handle, int index, LONG_PTR& value) const;
     HWND Add(std::shared_ptr<Window> window);
     void Remove(HWND handle);
     std::vector<std::shared_ptr<Window>> TopLevelWindows() const; // topmost first

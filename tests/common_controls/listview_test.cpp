@@ -377,6 +377,81 @@ TEST_F(ListViewTest, AParentThatRefusesTheChangeKeepsTheOldSelection)
     DestroyWindow(parent);
 }
 
+// A parent may destroy the list while it hears of a change; the list stops
+// there, and what follows the notification never touches the gone control.
+TEST_F(ListViewTest, AListDestroyedByItsParentInANotificationStopsThere)
+{
+    struct Destroyer {
+        static UINT& Code()
+        {
+            static UINT code = 0;
+            return code;
+        }
+        static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+        {
+            if (message == WM_NOTIFY) {
+                auto header = reinterpret_cast<NMHDR*>(lParam);
+                if (header->code == Code())
+                    DestroyWindow(header->hwndFrom);
+            }
+            return DefWindowProc(window, message, wParam, lParam);
+        }
+    };
+    WNDCLASS wc{};
+    wc.lpfnWndProc = Destroyer::Proc;
+    wc.lpszClassName = u"DestroyingParent";
+    RegisterClass(&wc);
+
+    struct Case {
+        const char* name;
+        UINT code;
+        void (*act)(HWND list);
+    };
+    const Case cases[] = {
+        {"changing on a tap", static_cast<UINT>(LVN_ITEMCHANGING),
+         [](HWND list) {
+             RECT row = ItemRect(list, 1);
+             SendMessage(list, WM_LBUTTONDOWN, 1, MAKELPARAM(5, (row.top + row.bottom) / 2));
+         }},
+        {"changed on a tap", static_cast<UINT>(LVN_ITEMCHANGED),
+         [](HWND list) {
+             RECT row = ItemRect(list, 2);
+             SendMessage(list, WM_LBUTTONDOWN, 1, MAKELPARAM(5, (row.top + row.bottom) / 2));
+         }},
+        {"focus on a tap", static_cast<UINT>(NM_SETFOCUS),
+         [](HWND list) { SendMessage(list, WM_LBUTTONDOWN, 1, MAKELPARAM(5, 30)); }},
+        {"insertion", static_cast<UINT>(LVN_INSERTITEM),
+         [](HWND list) {
+             LVITEM item{};
+             item.mask = LVIF_TEXT | LVIF_STATE;
+             item.iItem = 0;
+             item.pszText = const_cast<LPWSTR>(u"new");
+             item.state = item.stateMask = LVIS_SELECTED;
+             SendMessage(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+         }},
+        {"deletion", static_cast<UINT>(LVN_DELETEITEM), [](HWND list) { SendMessage(list, LVM_DELETEITEM, 1, 0); }},
+        {"deleting all", static_cast<UINT>(LVN_DELETEALLITEMS),
+         [](HWND list) { SendMessage(list, LVM_DELETEALLITEMS, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        SetFocus(nullptr);
+        HWND parent = CreateWindowEx(0, u"DestroyingParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr,
+                                     nullptr, nullptr, nullptr);
+        HWND own = CreateWindowEx(0, WC_LISTVIEW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 200, 200, parent,
+                                  nullptr, nullptr, nullptr);
+        AddColumns(own);
+        SetFullRow(own, true);
+        Fill(own, 3, u"row");
+        Destroyer::Code() = c.code;
+        c.act(own);
+        Destroyer::Code() = 0;
+        EXPECT_FALSE(IsWindow(own)) << c.name;
+        EXPECT_EQ(SendMessage(own, LVM_GETITEMCOUNT, 0, 0), 0) << c.name;
+        EXPECT_EQ(GetCapture(), nullptr) << c.name << ": a gone list holds no pen";
+        DestroyWindow(parent);
+    }
+}
+
 // --- pixels -------------------------------------------------------------------
 
 struct HighlightCase {

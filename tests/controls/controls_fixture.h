@@ -49,7 +49,6 @@ class ControlsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ce::controls::RegisterBasicControls();
         WNDCLASS wc{};
         wc.lpfnWndProc = HostProc;
         wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);

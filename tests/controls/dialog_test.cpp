@@ -18,7 +18,6 @@ INT_PTR CALLBACK RecordingDialogProc(HWND, UINT message, WPARAM wParam, LPARAM l
 
 TEST(DialogTest, ATemplateDialogOfBasicControlsWorksByTapsKeysAndPixels)
 {
-    ce::controls::RegisterBasicControls();
     dialogCommands.clear();
     HWND dialog = CreateDialogParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(300), nullptr, RecordingDialogProc, 0);
     ASSERT_NE(dialog, nullptr);

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "settings.h"
+#include "settings_ids.h"
 #include "support/device_root.h"
 
 // Writes of the value named here fail, so that a test can break a save
@@ -27,7 +28,7 @@ namespace {
 using testing_support::TempDeviceRoot;
 
 const WCHAR kSettingsKey[] = u"Software\\Quorvik\\Tallyport";
-const int kBoxes[] = {1000, 1001, 1002, 1003, 1005};
+const int kBoxes[] = {IDC_SHOW_TCP, IDC_SHOW_ICMP, IDC_SHOW_UDP, IDC_SHOW_LISTENING, IDC_ONLY_CONNECTED};
 
 INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM)
 {
@@ -50,10 +51,10 @@ public:
     std::u16string Field() const
     {
         WCHAR text[64] = {};
-        GetDlgItemText(dialog_, 1004, text, 64);
+        GetDlgItemText(dialog_, IDC_REFRESH_RATE, text, 64);
         return text;
     }
-    void SetField(const char16_t* text) { SetDlgItemText(dialog_, 1004, text); }
+    void SetField(const char16_t* text) { SetDlgItemText(dialog_, IDC_REFRESH_RATE, text); }
     void Check(int id, bool on) { SendDlgItemMessage(dialog_, id, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
 
 private:
@@ -98,11 +99,11 @@ TEST_F(SettingsDialog, StoredValuesAreReflectedOnlyWhenExactlyOne)
     Store({{u"TCP", 1}, {u"UDP", 0}, {u"ICMP", 1}, {u"Listen", 1}, {u"Connected", 0}, {u"Refresh", 500}});
     OptionsDialog dialog;
     LoadTodayItemSettings(dialog.get());
-    EXPECT_TRUE(dialog.Checked(1000));
-    EXPECT_TRUE(dialog.Checked(1001));
-    EXPECT_TRUE(dialog.Checked(1003));
-    EXPECT_FALSE(dialog.Checked(1002));
-    EXPECT_FALSE(dialog.Checked(1005));
+    EXPECT_TRUE(dialog.Checked(IDC_SHOW_TCP));
+    EXPECT_TRUE(dialog.Checked(IDC_SHOW_ICMP));
+    EXPECT_TRUE(dialog.Checked(IDC_SHOW_LISTENING));
+    EXPECT_FALSE(dialog.Checked(IDC_SHOW_UDP));
+    EXPECT_FALSE(dialog.Checked(IDC_ONLY_CONNECTED));
     EXPECT_EQ(dialog.Field(), u"500");
 }
 
@@ -111,7 +112,7 @@ TEST_F(SettingsDialog, AValueOtherThanOneStaysClearAndIsSavedAsZero)
     Store({{u"TCP", 1}, {u"UDP", 2}, {u"ICMP", 1}, {u"Listen", 0}, {u"Connected", 1}, {u"Refresh", 750}});
     OptionsDialog dialog;
     LoadTodayItemSettings(dialog.get());
-    EXPECT_FALSE(dialog.Checked(1002));
+    EXPECT_FALSE(dialog.Checked(IDC_SHOW_UDP));
     SaveSettings(dialog.get());
     EXPECT_EQ(Stored(u"UDP"), 0);
     EXPECT_EQ(Stored(u"TCP"), 1);
@@ -125,9 +126,9 @@ TEST_F(SettingsDialog, AMissingValueStopsTheReflectionAndTheSaveFillsItIn)
     Store({{u"TCP", 1}, {u"UDP", 1}, {u"Listen", 1}, {u"Connected", 1}, {u"Refresh", 250}});
     OptionsDialog dialog;
     LoadTodayItemSettings(dialog.get());
-    EXPECT_TRUE(dialog.Checked(1000));
-    EXPECT_TRUE(dialog.Checked(1002));
-    for (int id : {1001, 1003, 1005})
+    EXPECT_TRUE(dialog.Checked(IDC_SHOW_TCP));
+    EXPECT_TRUE(dialog.Checked(IDC_SHOW_UDP));
+    for (int id : {IDC_SHOW_ICMP, IDC_SHOW_LISTENING, IDC_ONLY_CONNECTED})
         EXPECT_FALSE(dialog.Checked(id)) << id;
     EXPECT_EQ(dialog.Field(), u"");
     SaveSettings(dialog.get());
@@ -180,7 +181,7 @@ TEST_F(SettingsDialog, ASaveThatFailsPartWayKeepsWhatCameBefore)
 {
     OptionsDialog dialog;
     for (int id : kBoxes)
-        dialog.Check(id, id != 1000);
+        dialog.Check(id, id != IDC_SHOW_TCP);
     dialog.SetField(u"300");
     settings = Settings{1, 1, 1, 0, 0, 1000};
     failingValue = u"UDP";

@@ -4,8 +4,8 @@
 
 #include "drawing/color.h"
 #include "shell/navigation_bar.h"
-#include "shell/shell_metrics.h"
 #include "shell_fixture.h"
+#include "style/metrics.h"
 #include "windows/painting.h"
 
 namespace shell_test {
@@ -68,7 +68,7 @@ TEST_F(ShellTest, TheDoneButtonSendsIdokOnlyWhenAskedFor)
         ASSERT_TRUE(Init(c.flags));
         EXPECT_EQ(GetForegroundWindow(), dialog) << "the bar does not take the foreground";
         EXPECT_EQ(ce::shell::NavigationBarSubject(), dialog);
-        RECT done = ce::shell::metrics::DoneButtonRect();
+        RECT done = ce::style::DoneButtonRect();
         Tap(POINT{(done.left + done.right) / 2, (done.top + done.bottom) / 2});
         Pump();
         EXPECT_EQ(commands, c.commands);

@@ -60,17 +60,17 @@ TEST_F(ViewerDisconnect, ChoosingDisconnectCutsTheTappedConnection)
 {
     RunningViewer viewer;
     const Rows all{listening, serverRow, clientRow};
-    auto report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, kTcpList) == all; });
-    ASSERT_EQ(ListRows(report, kTcpList), all);
+    auto report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, IDC_TCP_LIST) == all; });
+    ASSERT_EQ(ListRows(report, IDC_TCP_LIST), all);
 
     // Closed without a choice, the pop-up changes nothing.
-    ASSERT_TRUE(viewer.TapRow(kTcpList, 2));
+    ASSERT_TRUE(viewer.TapRow(IDC_TCP_LIST, 2));
     ASSERT_NE(PopupMenu(viewer.Report()), nullptr);
     ASSERT_TRUE(viewer.Inspector().Key(viewer.Pid(), VK_ESCAPE));
     EXPECT_EQ(PopupMenu(viewer.Report()), nullptr);
 
     // The pop-up opens with its top-left corner at the tap.
-    const ReportedWindow* list = Control(viewer.Report(), kTcpList);
+    const ReportedWindow* list = Control(viewer.Report(), IDC_TCP_LIST);
     ASSERT_TRUE(list && list->rowTop && list->rowHeight);
     int x = list->left + 30;
     int y = *list->rowTop + 2 * *list->rowHeight + 3;
@@ -80,7 +80,7 @@ TEST_F(ViewerDisconnect, ChoosingDisconnectCutsTheTappedConnection)
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->left, x);
     EXPECT_EQ(popup->top, y);
-    EXPECT_EQ(ListRows(report, kTcpList), all) << "the connection is still up";
+    EXPECT_EQ(ListRows(report, IDC_TCP_LIST), all) << "the connection is still up";
 
     // Its one item is "Disconnect": the client side is destroyed, and the
     // server side sees the connection reset.
@@ -88,8 +88,8 @@ TEST_F(ViewerDisconnect, ChoosingDisconnectCutsTheTappedConnection)
     EXPECT_EQ(ReadError(server), ECONNRESET);
     EXPECT_EQ(ReadError(client), ECONNABORTED);
     endpoints.Abort(server);
-    report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, kTcpList).size() == 1; });
-    EXPECT_EQ(ListRows(report, kTcpList), Rows{listening});
+    report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, IDC_TCP_LIST).size() == 1; });
+    EXPECT_EQ(ListRows(report, IDC_TCP_LIST), Rows{listening});
     EXPECT_EQ(PopupMenu(report), nullptr);
 }
 
@@ -98,20 +98,20 @@ TEST_F(ViewerDisconnect, TapsOnOtherRowsAndPagesOpenNothing)
     ASSERT_GE(endpoints.BindUdp(137, "127.0.0.1"), 0);
     RunningViewer viewer;
     const Rows all{listening, serverRow, clientRow};
-    ASSERT_EQ(ListRows(viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, kTcpList) == all; }), kTcpList),
+    ASSERT_EQ(ListRows(viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, IDC_TCP_LIST) == all; }), IDC_TCP_LIST),
               all);
-    ASSERT_TRUE(viewer.TapRow(kTcpList, 0)); // the listening row
+    ASSERT_TRUE(viewer.TapRow(IDC_TCP_LIST, 0)); // the listening row
     EXPECT_EQ(PopupMenu(viewer.Report()), nullptr) << "a listening row offers nothing";
-    EXPECT_EQ(Control(viewer.Report(), kTcpList)->selectionMark, 0) << "the tap reached the listening row";
-    ASSERT_TRUE(viewer.TapRow(kTcpList, 5)); // below the last row
+    EXPECT_EQ(Control(viewer.Report(), IDC_TCP_LIST)->selectionMark, 0) << "the tap reached the listening row";
+    ASSERT_TRUE(viewer.TapRow(IDC_TCP_LIST, 5)); // below the last row
     EXPECT_EQ(PopupMenu(viewer.Report()), nullptr) << "the empty space offers nothing";
 
     ASSERT_TRUE(viewer.TapTab(1));
-    auto report = viewer.WaitFor([](const WindowReport& r) { return ListRows(r, kUdpList).size() == 1; });
-    ASSERT_EQ(ListRows(report, kUdpList).size(), 1u);
-    ASSERT_TRUE(viewer.TapRow(kUdpList, 0));
+    auto report = viewer.WaitFor([](const WindowReport& r) { return ListRows(r, IDC_UDP_LIST).size() == 1; });
+    ASSERT_EQ(ListRows(report, IDC_UDP_LIST).size(), 1u);
+    ASSERT_TRUE(viewer.TapRow(IDC_UDP_LIST, 0));
     EXPECT_EQ(PopupMenu(viewer.Report()), nullptr) << "the UDP page offers nothing";
-    EXPECT_EQ(Control(viewer.Report(), kUdpList)->selectionMark, 0) << "the tap reached the UDP list";
+    EXPECT_EQ(Control(viewer.Report(), IDC_UDP_LIST)->selectionMark, 0) << "the tap reached the UDP list";
 }
 
 } // namespace

@@ -178,7 +178,7 @@ WindowReport RunningViewer::WaitFor(const std::function<bool(const WindowReport&
 
 bool RunningViewer::TapTab(int index) const
 {
-    const ReportedWindow* tabs = Control(Report(), kPageTabs);
+    const ReportedWindow* tabs = Control(Report(), IDC_PAGE_TABS);
     if (tabs == nullptr || index < 0 || index > 2)
         return false;
     return Tap(tabs->left + kTabOffsets[index], tabs->top + 8);

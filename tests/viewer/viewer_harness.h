@@ -19,17 +19,13 @@
 
 #include <windows.h>
 
+#include "resource.h" // the viewer's own control ids
+
 namespace viewer_test {
 
 using Rows = std::vector<std::vector<std::u16string>>;
 using ce::session::ReportedWindow;
 using ce::session::WindowReport;
-
-inline constexpr int kTcpList = 1001;
-inline constexpr int kUdpList = 1005;
-inline constexpr int kIcmpList = 1008;
-inline constexpr int kPageTabs = 1006;
-inline constexpr int kBanner = 1007;
 
 // Each viewer test runs on a fresh device and in a private network
 // namespace, and is skipped where namespaces cannot be made.

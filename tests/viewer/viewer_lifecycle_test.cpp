@@ -56,7 +56,7 @@ using ViewerLifecycle = ViewerTest;
 TEST_F(ViewerLifecycle, AboutOpensOnceAndMinimisingEndsBoth)
 {
     RunningViewer viewer;
-    viewer.WaitFor([](const WindowReport& r) { return Control(r, kBanner) && Control(r, kBanner)->visible; });
+    viewer.WaitFor([](const WindowReport& r) { return Control(r, IDC_TITLE_BANNER) && Control(r, IDC_TITLE_BANNER)->visible; });
 
     // Enter and Escape do not close the viewer.
     ASSERT_TRUE(viewer.Inspector().Key(viewer.Pid(), VK_RETURN));
@@ -76,7 +76,7 @@ TEST_F(ViewerLifecycle, AboutOpensOnceAndMinimisingEndsBoth)
 
     // A tap on the main dialog beside the box brings the dialog forward;
     // choosing About then brings the open box forward instead of a second one.
-    const ReportedWindow* list = Control(viewer.Report(), kTcpList);
+    const ReportedWindow* list = Control(viewer.Report(), IDC_TCP_LIST);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(viewer.Tap(list->left + 5, list->bottom - 20));
     EXPECT_TRUE(IsForeground(viewer.Report(), u"Quorvik Tallyport"));
@@ -101,7 +101,7 @@ TEST_F(ViewerLifecycle, AboutOpensOnceAndMinimisingEndsBoth)
 TEST_F(ViewerLifecycle, SecondStartBringsTheRunningViewerForwardAndEnds)
 {
     RunningViewer viewer;
-    viewer.WaitFor([](const WindowReport& r) { return Control(r, kBanner) && Control(r, kBanner)->visible; });
+    viewer.WaitFor([](const WindowReport& r) { return Control(r, IDC_TITLE_BANNER) && Control(r, IDC_TITLE_BANNER)->visible; });
     HWND main = MainDialog();
     ASSERT_NE(main, nullptr);
     ShowWindow(main, SW_HIDE);

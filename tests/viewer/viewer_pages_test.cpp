@@ -79,7 +79,7 @@ TEST_F(ViewerPages, EachTabShowsItsListAloneUnderItsRedTitle)
     Endpoints endpoints;
     ASSERT_GE(endpoints.BindUdp(137, "127.0.0.1"), 0);
     RunningViewer viewer;
-    auto bannerShown = [](const WindowReport& r) { return Control(r, kBanner) && Control(r, kBanner)->visible; };
+    auto bannerShown = [](const WindowReport& r) { return Control(r, IDC_TITLE_BANNER) && Control(r, IDC_TITLE_BANNER)->visible; };
     ASSERT_TRUE(bannerShown(viewer.WaitFor(bannerShown))) << "the first tick shows the banner";
 
     const struct {
@@ -87,20 +87,20 @@ TEST_F(ViewerPages, EachTabShowsItsListAloneUnderItsRedTitle)
         int list;
         const WCHAR* title;
     } pages[] = {
-        {1, kUdpList, u"UDP Status"},
-        {2, kIcmpList, u"ICMP Status"},
-        {2, kIcmpList, u"ICMP Status"}, // a tap on the selected tab applies the page again
-        {0, kTcpList, u"TCP/IP Status"},
-        {1, kUdpList, u"UDP Status"},
+        {1, IDC_UDP_LIST, u"UDP Status"},
+        {2, IDC_ICMP_LIST, u"ICMP Status"},
+        {2, IDC_ICMP_LIST, u"ICMP Status"}, // a tap on the selected tab applies the page again
+        {0, IDC_TCP_LIST, u"TCP/IP Status"},
+        {1, IDC_UDP_LIST, u"UDP Status"},
     };
     for (const auto& page : pages) {
         SCOPED_TRACE(testing::Message() << "tab " << page.tab);
         ASSERT_TRUE(viewer.TapTab(page.tab));
         WindowReport report = viewer.Report();
-        EXPECT_EQ(Control(report, kPageTabs)->selectedTab, page.tab);
-        for (int list : {kTcpList, kUdpList, kIcmpList})
+        EXPECT_EQ(Control(report, IDC_PAGE_TABS)->selectedTab, page.tab);
+        for (int list : {IDC_TCP_LIST, IDC_UDP_LIST, IDC_ICMP_LIST})
             EXPECT_EQ(Control(report, list)->visible, list == page.list) << "list " << list;
-        const ReportedWindow* banner = Control(report, kBanner);
+        const ReportedWindow* banner = Control(report, IDC_TITLE_BANNER);
         ASSERT_NE(banner, nullptr);
         EXPECT_TRUE(banner->visible);
         EXPECT_EQ(banner->text, u"TCP/IP Status") << "the static keeps its own text";
@@ -111,7 +111,7 @@ TEST_F(ViewerPages, EachTabShowsItsListAloneUnderItsRedTitle)
     }
 
     // The UDP page fills at its next tick; the ICMP page writes nothing.
-    viewer.WaitFor([](const WindowReport& r) { return ListRows(r, kUdpList).size() == 1; });
+    viewer.WaitFor([](const WindowReport& r) { return ListRows(r, IDC_UDP_LIST).size() == 1; });
     const std::string tcp = "TCP TABLE\n"
                             "            Loc Addr   Loc Port             Rem Addr   Rem Port State\n";
     const std::string udp = "UDP TABLE\n"

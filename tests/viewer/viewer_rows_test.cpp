@@ -52,8 +52,8 @@ TEST_F(ViewerRows, ConnectionsShowAndListenersOnlyWhenAsked)
             ASSERT_EQ(StoreSetting(u"Listen", static_cast<DWORD>(c.listen)), ERROR_SUCCESS);
         }
         RunningViewer viewer;
-        auto report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, kTcpList) == c.rows; });
-        EXPECT_EQ(ListRows(report, kTcpList), c.rows) << c.what;
+        auto report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, IDC_TCP_LIST) == c.rows; });
+        EXPECT_EQ(ListRows(report, IDC_TCP_LIST), c.rows) << c.what;
         // Standard output carries the table headers and nothing else.
         std::string rest = viewer.Output();
         EXPECT_EQ(rest.substr(0, tcpHeader.size()), tcpHeader) << c.what;
@@ -73,8 +73,8 @@ TEST_F(ViewerRows, HostNamesComeFromReverseLookups)
         Connection(u"127.0.0.1", u"41100", u"localhost", u"127.77.1.2", u"4100"),
     };
     RunningViewer viewer;
-    auto report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, kTcpList) == expected; });
-    EXPECT_EQ(ListRows(report, kTcpList), expected);
+    auto report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, IDC_TCP_LIST) == expected; });
+    EXPECT_EQ(ListRows(report, IDC_TCP_LIST), expected);
 }
 
 TEST_F(ViewerRows, RowsAreRewrittenInPlaceAppendedAndTrimmedKeepingTheSelection)
@@ -94,30 +94,30 @@ TEST_F(ViewerRows, RowsAreRewrittenInPlaceAppendedAndTrimmedKeepingTheSelection)
 
     RunningViewer viewer;
     auto rowsAre = [](const Rows& rows) {
-        return [&rows](const WindowReport& r) { return ListRows(r, kTcpList) == rows; };
+        return [&rows](const WindowReport& r) { return ListRows(r, IDC_TCP_LIST) == rows; };
     };
-    ASSERT_EQ(ListRows(viewer.WaitFor(rowsAre(before)), kTcpList), before);
+    ASSERT_EQ(ListRows(viewer.WaitFor(rowsAre(before)), IDC_TCP_LIST), before);
     // A listening row takes the selection without opening anything.
-    ASSERT_TRUE(viewer.TapRow(kTcpList, 2));
-    EXPECT_EQ(Control(viewer.Report(), kTcpList)->selectionMark, 2);
+    ASSERT_TRUE(viewer.TapRow(IDC_TCP_LIST, 2));
+    EXPECT_EQ(Control(viewer.Report(), IDC_TCP_LIST)->selectionMark, 2);
 
     int second = endpoints.Connect(4000, 41001);
     ASSERT_GE(second, 0);
     auto report = viewer.WaitFor(rowsAre(grown));
-    EXPECT_EQ(ListRows(report, kTcpList), grown);
+    EXPECT_EQ(ListRows(report, IDC_TCP_LIST), grown);
     // Rows are overwritten by index: the selection stays on row 2, whatever it holds now.
-    EXPECT_EQ(Control(report, kTcpList)->selectionMark, 2);
+    EXPECT_EQ(Control(report, IDC_TCP_LIST)->selectionMark, 2);
 
     endpoints.Abort(second);
     report = viewer.WaitFor(rowsAre(before));
-    EXPECT_EQ(ListRows(report, kTcpList), before);
-    EXPECT_EQ(Control(report, kTcpList)->selectionMark, 2);
+    EXPECT_EQ(ListRows(report, IDC_TCP_LIST), before);
+    EXPECT_EQ(Control(report, IDC_TCP_LIST)->selectionMark, 2);
 
     endpoints.Abort(first);
     const Rows listenersOnly{Listener(u"4000"), Listener(u"5000")};
     report = viewer.WaitFor(rowsAre(listenersOnly));
-    EXPECT_EQ(ListRows(report, kTcpList), listenersOnly);
-    EXPECT_EQ(Control(report, kTcpList)->selectionMark, -1) << "the selected row was trimmed";
+    EXPECT_EQ(ListRows(report, IDC_TCP_LIST), listenersOnly);
+    EXPECT_EQ(Control(report, IDC_TCP_LIST)->selectionMark, -1) << "the selected row was trimmed";
 }
 
 TEST_F(ViewerRows, UdpPageListsEveryListener)
@@ -132,13 +132,13 @@ TEST_F(ViewerRows, UdpPageListsEveryListener)
 
     RunningViewer viewer;
     ASSERT_TRUE(viewer.TapTab(1));
-    auto report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, kUdpList) == three; });
-    EXPECT_EQ(ListRows(report, kUdpList), three);
+    auto report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, IDC_UDP_LIST) == three; });
+    EXPECT_EQ(ListRows(report, IDC_UDP_LIST), three);
 
     endpoints.Abort(last);
     const Rows two(three.begin(), three.begin() + 2);
-    report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, kUdpList) == two; });
-    EXPECT_EQ(ListRows(report, kUdpList), two);
+    report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, IDC_UDP_LIST) == two; });
+    EXPECT_EQ(ListRows(report, IDC_UDP_LIST), two);
 }
 
 TEST_F(ViewerRows, IcmpPageShowsThirteenCountersRewrittenInPlace)
@@ -149,8 +149,8 @@ TEST_F(ViewerRows, IcmpPageShowsThirteenCountersRewrittenInPlace)
                                     u"dwAddrMaskReps"};
     RunningViewer viewer;
     ASSERT_TRUE(viewer.TapTab(2));
-    auto report = viewer.WaitFor([](const WindowReport& r) { return ListRows(r, kIcmpList).size() == 13; });
-    Rows rows = ListRows(report, kIcmpList);
+    auto report = viewer.WaitFor([](const WindowReport& r) { return ListRows(r, IDC_ICMP_LIST).size() == 13; });
+    Rows rows = ListRows(report, IDC_ICMP_LIST);
     ASSERT_EQ(rows.size(), 13u);
     for (std::size_t k = 0; k < 13; ++k)
         EXPECT_EQ(rows[k][0], names[k]);
@@ -159,11 +159,11 @@ TEST_F(ViewerRows, IcmpPageShowsThirteenCountersRewrittenInPlace)
 
     ASSERT_NO_THROW(testing_support::PingSelf());
     auto echoed = [](const WindowReport& r) {
-        Rows now = ListRows(r, kIcmpList);
+        Rows now = ListRows(r, IDC_ICMP_LIST);
         return now.size() == 13 && now[7][1] == u"1" && now[8][2] == u"1";
     };
     report = viewer.WaitFor(echoed);
-    rows = ListRows(report, kIcmpList);
+    rows = ListRows(report, IDC_ICMP_LIST);
     ASSERT_EQ(rows.size(), 13u);
     EXPECT_EQ(rows[7], (std::vector<std::u16string>{u"dwEchos", u"1", u"1"}));
     EXPECT_EQ(rows[8], (std::vector<std::u16string>{u"dwEchoReps", u"1", u"1"}));

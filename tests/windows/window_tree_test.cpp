@@ -179,3 +179,50 @@ TEST_F(WindowTree, APenDownBringsItsTopLevelWindowForwardUnlessItNeverActivates)
 }
 
 } // namespace
+
+namespace {
+
+LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+// The class's extra bytes: pointer-wide slots at every fourth index, zero at
+// creation, and refused outside the room the class asked for.
+TEST(WindowExtraBytes, SlotsHoldPointersApartAndRefuseIndexesOutsideTheClass)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.cbWndExtra = 16;
+    wc.lpszClassName = u"ExtraBytes16";
+    RegisterClass(&wc);
+    HWND window = CreateWindowEx(0, u"ExtraBytes16", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+
+    const LONG_PTR pointer = static_cast<LONG_PTR>(0x1122334455667788LL);
+    EXPECT_EQ(GetWindowLongPtr(window, 0), 0) << "extra bytes start cleared";
+    EXPECT_EQ(SetWindowLongPtr(window, 0, pointer), 0);
+    EXPECT_EQ(SetWindowLongPtr(window, 4, 5), 0);
+    EXPECT_EQ(SetWindowLongPtr(window, 12, pointer + 1), 0);
+    EXPECT_EQ(GetWindowLongPtr(window, 0), pointer) << "the slot at 4 does not overlap the one at 0";
+    EXPECT_EQ(GetWindowLong(window, 4), 5);
+    EXPECT_EQ(GetWindowLongPtr(window, 12), pointer + 1);
+    EXPECT_EQ(SetWindowLong(window, 4, 6), 5) << "the previous value comes back";
+
+    for (int index : {2, 16, 100}) {
+        SetLastError(0);
+        EXPECT_EQ(SetWindowLongPtr(window, index, 1), 0) << index;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_INDEX)) << index;
+        EXPECT_EQ(GetWindowLongPtr(window, index), 0) << index;
+    }
+    DestroyWindow(window);
+
+    RegisterRecorder(); // a class without extra bytes
+    HWND plain = CreateWindowEx(0, u"Recorder", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetLastError(0);
+    EXPECT_EQ(SetWindowLongPtr(plain, 0, 1), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_INDEX));
+    DestroyWindow(plain);
+}
+
+} // namespace

@@ -1,22 +1,16 @@
-// The Pocket PC look of the basic controls: white faces, black text and
-// 1 px black lines, a dark-blue highlight. Every control draws through here.
+// The shared pieces of the Pocket PC look: fonts, the parent's colours, and
+// the marks, frames and highlights that controls, menus and bars draw with.
 #pragma once
 
 #include <string_view>
 #include <vector>
 
+#include "style/colors.h"
+#include "style/metrics.h"
 #include "wingdi.h"
 #include "winuser.h"
 
-namespace ce::controls::style {
-
-inline constexpr int kMarkSide = 13;         // check box square and radio circle
-inline constexpr int kMarkTextGap = 4;       // between the mark and its text
-inline constexpr int kGroupTitleIndent = 6;  // group box title from the left edge
-inline constexpr int kGroupTitlePadding = 2; // blank around the title in the frame
-inline constexpr int kPushBorder = 1;
-inline constexpr int kDefaultPushBorder = 2;
-inline constexpr int kEditMargin = 2; // text inset from an edit's sides
+namespace ce::style {
 
 // The font a control draws with: the one it was given, else the system font.
 HFONT FontOr(HFONT chosen);
@@ -39,7 +33,5 @@ void UsePushTextColor(HDC dc, bool pressed);
 void DrawGroupFrame(HDC dc, const RECT& client, int lineY, int gapLeft, int gapRight);
 void DrawCaret(HDC dc, int x, int top, int bottom);
 void FillHighlight(HDC dc, const RECT& rect);
-COLORREF HighlightTextColor();
-COLORREF DisabledTextColor();
 
-} // namespace ce::controls::style
+} // namespace ce::style

@@ -1,11 +1,14 @@
-#include "controls/style.h"
+#include "style/painter.h"
 
 #include <algorithm>
 #include <array>
 
-#include "controls/gdi_guard.h"
+#include "drawing/gdi_guard.h"
 
-namespace ce::controls::style {
+namespace ce::style {
+
+using gdi::OwnedDC;
+using gdi::Selection;
 
 namespace {
 
@@ -163,14 +166,4 @@ void FillHighlight(HDC dc, const RECT& rect)
     FillRect(dc, &rect, GetSysColorBrush(COLOR_HIGHLIGHT));
 }
 
-COLORREF HighlightTextColor()
-{
-    return GetSysColor(COLOR_HIGHLIGHTTEXT);
-}
-
-COLORREF DisabledTextColor()
-{
-    return GetSysColor(COLOR_GRAYTEXT);
-}
-
-} // namespace ce::controls::style
+} // namespace ce::style

@@ -6,7 +6,7 @@
 
 #include "wingdi.h"
 
-namespace ce::controls {
+namespace ce::gdi {
 
 template <typename Handle, BOOL (*Release)(Handle)>
 class Owned {
@@ -65,4 +65,4 @@ private:
     HGDIOBJ previous_;
 };
 
-} // namespace ce::controls
+} // namespace ce::gdi

@@ -1,0 +1,119 @@
+// What every control's window procedure does the same way: the control's
+// object is made at WM_CREATE and kept in the window's extra bytes, found
+// there for each message, and let go at WM_DESTROY; the font, the erase and
+// the pen capture are handled once here. A control adds its own messages.
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "winuser.h"
+
+namespace ce::controls {
+
+// The room a control class asks for in cbWndExtra: its object.
+inline constexpr int kControlExtraBytes = sizeof(LONG_PTR);
+
+class Control {
+public:
+    explicit Control(HWND window) : window_(window) {}
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+    virtual ~Control() = default;
+
+    HWND Window() const { return window_; }
+    HFONT Font() const { return font_; }
+    // A new font; the control measures again and, when asked, redraws.
+    virtual void SetFont(HFONT font, bool redraw)
+    {
+        font_ = font;
+        if (redraw)
+            Redraw();
+    }
+    void Redraw() const { InvalidateRect(window_, nullptr, TRUE); }
+    // The window went (WM_DESTROY); the object lives on until the message
+    // that destroyed it has returned, so a call on the stack can still look.
+    bool Destroyed() const { return destroyed_; }
+
+protected:
+    HWND window_;
+    HFONT font_ = nullptr;
+
+private:
+    template <typename T>
+    friend LRESULT CALLBACK ControlProcedure(HWND, UINT, WPARAM, LPARAM);
+
+    int depth_ = 0; // messages of this control on the stack
+    bool destroyed_ = false;
+};
+
+// Taken before a call that may destroy the control's window (a notification,
+// a colour question, a focus change): Gone() tells afterwards whether it did.
+// The control's object outlives its window while any of its messages runs,
+// so the guard can always ask it.
+class AliveGuard {
+public:
+    explicit AliveGuard(const Control& control) : control_(control) {}
+    bool Gone() const { return control_.Destroyed(); }
+
+private:
+    const Control& control_;
+};
+
+namespace detail {
+
+inline Control* ControlOf(HWND window)
+{
+    return reinterpret_cast<Control*>(GetWindowLongPtr(window, 0));
+}
+
+} // namespace detail
+
+// The window procedure of a control class T, which provides
+//   static std::unique_ptr<T> Create(HWND window, const CREATESTRUCT& create); // null refuses
+//   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+// Handle ends in DefWindowProc for what it does not answer.
+template <typename T>
+LRESULT CALLBACK ControlProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CREATE) {
+        auto create = reinterpret_cast<const CREATESTRUCT*>(lParam);
+        std::unique_ptr<T> made = create ? T::Create(window, *create) : nullptr;
+        if (!made)
+            return -1;
+        // The window's extra bytes own the object from here to WM_DESTROY.
+        std::unique_ptr<Control> replaced(detail::ControlOf(window));
+        SetWindowLongPtr(window, 0, reinterpret_cast<LONG_PTR>(static_cast<Control*>(made.release())));
+        return 0;
+    }
+    Control* base = detail::ControlOf(window);
+    if (base == nullptr)
+        return DefWindowProc(window, message, wParam, lParam);
+    auto* control = static_cast<T*>(base);
+    LRESULT result = 0;
+    ++base->depth_;
+    switch (message) {
+    case WM_DESTROY:
+        if (GetCapture() == window)
+            ReleaseCapture();
+        base->destroyed_ = true;
+        SetWindowLongPtr(window, 0, 0);
+        break;
+    case WM_ERASEBKGND:
+        result = 1; // the paint fills
+        break;
+    case WM_SETFONT:
+        control->SetFont(reinterpret_cast<HFONT>(wParam), LOWORD(lParam) != 0);
+        break;
+    case WM_GETFONT:
+        result = reinterpret_cast<LRESULT>(control->Font());
+        break;
+    default:
+        result = control->Handle(message, wParam, lParam);
+    }
+    if (--base->depth_ == 0 && base->destroyed_)
+        std::unique_ptr<Control> gone(base);
+    return result;
+}
+
+} // namespace ce::controls

@@ -1,0 +1,130 @@
+// The list view in report view: a header of column titles over rows of text
+// cells, one selection, a scroll frame when the rows overflow. The rows, the
+// selection and the notifications are in listview.cpp, the header and the
+// columns in listview_header.cpp, the scroll frame in listview_scroll_frame.cpp.
+#pragma once
+
+#include <string_view>
+
+#include "commctrl.h"
+#include "controls/control_procedure.h"
+#include "controls/control_support.h"
+#include "controls/listview_model.h"
+#include "controls/listview_scroll_frame.h"
+
+namespace ce::controls {
+
+inline constexpr UINT kCellFormat = DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS | DT_VCENTER;
+
+// The DrawText alignment of a column's LVCFMT_* format.
+UINT AlignmentOf(int format);
+
+inline std::u16string_view TextOf(LPCWSTR text)
+{
+    return text ? std::u16string_view(text) : std::u16string_view();
+}
+
+class ListView : public Control {
+public:
+    explicit ListView(HWND window) : Control(window), frame_(window)
+    {
+        Measure();
+        Relayout();
+    }
+    static std::unique_ptr<ListView> Create(HWND window, const CREATESTRUCT&)
+    {
+        return std::make_unique<ListView>(window);
+    }
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Window messages
+    void Paint();
+    void PenDown(POINT point);
+    void PenMove(POINT point);
+    void PenUp(POINT point);
+    void DoubleTap(POINT point);
+    void CaptureLost();
+    void KeyDown(WPARAM key);
+    void FocusChanged(bool focused);
+    void SetFont(HFONT font, bool redraw) override;
+    void Resized();
+    void RedrawAll() const { InvalidateRect(window_, nullptr, TRUE); }
+
+    // Columns (listview_header.cpp)
+    LRESULT InsertColumn(int at, const LVCOLUMN* column);
+    LRESULT SetColumn(int index, const LVCOLUMN* column);
+    LRESULT GetColumn(int index, LVCOLUMN* column) const;
+    LRESULT DeleteColumn(int index);
+    LRESULT ColumnWidth(int index) const { return model_.HasColumn(index) ? model_.Column(index).width : 0; }
+    LRESULT SetColumnWidth(int index, int width);
+
+    // Rows
+    LRESULT ItemCount() const { return model_.RowCount(); }
+    LRESULT InsertItem(const LVITEM* item);
+    LRESULT SetItem(const LVITEM* item);
+    LRESULT GetItem(LVITEM* item) const;
+    LRESULT SetItemText(int row, const LVITEM* item);
+    LRESULT GetItemText(int row, LVITEM* item) const;
+    LRESULT DeleteItem(int row);
+    LRESULT DeleteAllItems();
+    LRESULT SetItemState(int row, const LVITEM* item);
+    LRESULT ItemState(int row, UINT mask) const;
+    LRESULT NextItem(int start, UINT flags) const;
+    LRESULT SelectedCount() const;
+    LRESULT SelectionMark() const { return model_.SelectionMark(); }
+    LRESULT SetSelectionMark(int row) { return model_.SetSelectionMark(row); }
+
+    // View
+    LRESULT HitTest(LVHITTESTINFO* info) const;
+    LRESULT ItemRect(int row, RECT* rect) const;
+    LRESULT TopIndex() const { return model_.RowCount() ? frame_.Top() : 0; }
+    LRESULT CountPerPage() const { return frame_.PerPage(); }
+    LRESULT EnsureVisible(int row);
+    LRESULT ScrollBy(int dx, int dy);
+    LRESULT ExtendedStyle() const { return static_cast<LRESULT>(exStyle_); }
+    LRESULT SetExtendedStyle(DWORD mask, DWORD style);
+    LRESULT RedrawItems(int first, int last) const;
+
+private:
+    // Geometry, in client coordinates
+    RECT Client() const { return frame_.Current().client; }
+    bool HasHeader() const { return !(StyleOf(window_) & LVS_NOCOLUMNHEADER); }
+    int RowsTop() const { return HasHeader() ? headerHeight_ : 0; }
+    FrameContent Content() const;
+    void Relayout() { frame_.Layout(Content()); }
+    void ClampScroll() { frame_.Clamp(Content()); }
+    int Top() const { return frame_.Top(); }
+    int ScrollX() const { return frame_.ScrollX(); }
+    int ContentRight() const { return frame_.ContentRight(); }
+    RECT RowRect(int row) const;
+    RECT SelectionRect(HDC dc, int row) const;
+    int LabelRight(HDC dc, int row) const;
+    bool InView(int row) const { return row >= Top() && row < Top() + frame_.RowsShown(); }
+    int RowAt(POINT point) const;
+    int ColumnAt(int x) const;
+    bool FullRow() const { return exStyle_ & LVS_EX_FULLROWSELECT; }
+    bool ShowsSelection() const { return focused_ || (StyleOf(window_) & LVS_SHOWSELALWAYS); }
+    void InvalidateRow(int row) const;
+
+    // Painting
+    void PaintHeader(HDC dc, const RECT& client) const;
+    void PaintRow(HDC dc, int row) const;
+
+    // Selection; each returns false when the window went away meanwhile.
+    bool ChangeState(int row, UINT state, UINT mask);
+    bool SelectOnly(int row);
+    LRESULT Notify(UINT code, int row, UINT oldState, UINT newState, UINT changed) const;
+    void NotifyClick(UINT code, POINT point) const;
+
+    void Measure();
+
+    ListModel model_;
+    ScrollFrame frame_;
+    DWORD exStyle_ = 0;
+    int rowHeight_ = 1;
+    int headerHeight_ = 1;
+    bool focused_ = false;
+    bool penOnRows_ = false; // the pen went down on the rows and is not lifted yet
+};
+
+} // namespace ce::controls

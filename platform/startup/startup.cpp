@@ -1,0 +1,54 @@
+// Wires the floors together when the platform library loads. The window
+// manager sits at the bottom and includes nothing from above; here the
+// floors above install its hooks and the platform's own window classes are
+// registered, once, before any program code runs.
+#include "commctrl.h"
+#include "controls/common_controls.h"
+#include "controls/control_procedure.h"
+#include "controls/system_classes.h"
+#include "display/display.h"
+#include "menus/popup_window.h"
+#include "session/foreign_windows.h"
+#include "session/session_server.h"
+#include "shell/shell_state.h"
+#include "windows/class_registration.h"
+#include "windows/window_hooks.h"
+#include "wingdi.h"
+
+namespace ce {
+
+namespace {
+
+using controls::kControlExtraBytes;
+
+const windows::SystemClass kSystemClasses[] = {
+    {u"Static", controls::StaticProcedure, CS_GLOBALCLASS, kControlExtraBytes},
+    {u"Button", controls::ButtonProcedure, CS_GLOBALCLASS, kControlExtraBytes},
+    {u"Edit", controls::EditProcedure, CS_GLOBALCLASS, kControlExtraBytes},
+    {WC_LISTVIEW, controls::ListViewProcedure, CS_GLOBALCLASS | CS_DBLCLKS, kControlExtraBytes},
+    {WC_TABCONTROL, controls::TabControlProcedure, CS_GLOBALCLASS | CS_DBLCLKS, kControlExtraBytes},
+    {windows::kDialogClass, windows::DialogWindowProc, 0, windows::kDialogExtraBytes, COLOR_WINDOW},
+    {menus::kPopupClass, menus::PopupProcedure, CS_GLOBALCLASS},
+    {shell::kNavigationBarClass, shell::NavigationBarProcedure},
+    {shell::kMenuBarClass, shell::MenuBarProcedure},
+};
+
+struct Startup {
+    Startup()
+    {
+        windows::SetForeignWindows(session::MakeForeignWindows());
+        windows::SetActivationHooks(windows::ActivationHooks{
+            // The first top-level window joins the desktop session.
+            [] { session::JoinSession(); },
+            // The first one shown brings the display up.
+            [] { display::Active(); },
+        });
+        windows::RegisterSystemClasses(kSystemClasses);
+    }
+};
+
+const Startup startup;
+
+} // namespace
+
+} // namespace ce

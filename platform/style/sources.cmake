@@ -1,0 +1,3 @@
+# The Pocket PC look: metrics, colours and the shared drawing pieces.
+target_sources(ceplat PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/painter.cpp)
