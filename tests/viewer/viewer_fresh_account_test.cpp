@@ -64,7 +64,7 @@ TEST_F(ViewerFreshAccount, ASecondStartBringsTheFirstForwardThoughNoDataFolderEx
                             account.data ? std::optional<std::string>((scratch / account.data).string()) : std::nullopt);
 
         RunningViewer viewer;
-        viewer.WaitFor([](const WindowReport& r) { return Control(r, kBanner) && Control(r, kBanner)->visible; });
+        viewer.WaitFor([](const WindowReport& r) { return Control(r, IDC_TITLE_BANNER) && Control(r, IDC_TITLE_BANNER)->visible; });
         EXPECT_TRUE(fs::is_directory(scratch / account.root / "run" / "desktop"));
         HWND main = FindWindow(nullptr, u"Quorvik Tallyport");
         ASSERT_NE(main, nullptr) << "the viewer is not in the desktop session";
