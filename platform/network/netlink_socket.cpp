@@ -53,7 +53,6 @@ int NetlinkSocket::Exchange(nlmsghdr* request, Visit visit, void* context) {
     if (mnl_socket_sendto(socket_.get(), request, request->nlmsg_len) < 0) {
         return errno;
     }
-    VisitContext visitContext{visit, context};
     for (;;) {
         ssize_t received = mnl_socket_recvfrom(socket_.get(), buffer_.data(), buffer_.size());
         if (received < 0) {
@@ -62,16 +61,25 @@ int NetlinkSocket::Exchange(nlmsghdr* request, Visit visit, void* context) {
             }
             return errno;
         }
-        errno = 0;
-        int result = mnl_cb_run(buffer_.data(), static_cast<std::size_t>(received), request->nlmsg_seq,
-                                portId_, RunVisit, &visitContext);
-        if (result == MNL_CB_ERROR) {
-            return errno != 0 ? errno : EPROTO;
-        }
-        if (result == MNL_CB_STOP) {
-            return 0;
+        std::span<const std::byte> part(buffer_.data(), static_cast<std::size_t>(received));
+        if (auto result = WalkAnswer(part, request->nlmsg_seq, portId_, visit, context)) {
+            return *result;
         }
     }
+}
+
+std::optional<int> NetlinkSocket::WalkAnswer(std::span<const std::byte> part, unsigned sequence, unsigned portId,
+                                             Visit visit, void* context) {
+    VisitContext visitContext{visit, context};
+    errno = 0;
+    int result = mnl_cb_run(part.data(), part.size(), sequence, portId, RunVisit, &visitContext);
+    if (result == MNL_CB_ERROR) {
+        return errno != 0 ? errno : EPROTO;
+    }
+    if (result == MNL_CB_STOP) {
+        return 0;
+    }
+    return std::nullopt;
 }
 
 } // namespace ce::net
