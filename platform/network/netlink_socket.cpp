@@ -1,6 +1,7 @@
 #include "network/netlink_socket.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include <libmnl/libmnl.h>
@@ -70,6 +71,20 @@ int NetlinkSocket::Exchange(nlmsghdr* request, Visit visit, void* context) {
 
 std::optional<int> NetlinkSocket::WalkAnswer(std::span<const std::byte> part, unsigned sequence, unsigned portId,
                                              Visit visit, void* context) {
+    // libmnl compares a message's length with what is left as a signed int,
+    // so a length of 2^31 or more passes and the walk leaves the buffer. A
+    // message never spans two parts: one longer than the rest is damaged.
+    for (std::size_t at = 0; part.size() - at >= sizeof(nlmsghdr);) {
+        nlmsghdr header;
+        std::memcpy(&header, part.data() + at, sizeof(header));
+        if (header.nlmsg_len < sizeof(nlmsghdr) || header.nlmsg_len > part.size() - at) {
+            return EBADMSG;
+        }
+        at += MNL_ALIGN(header.nlmsg_len);
+        if (at >= part.size()) {
+            break;
+        }
+    }
     VisitContext visitContext{visit, context};
     errno = 0;
     int result = mnl_cb_run(part.data(), part.size(), sequence, portId, RunVisit, &visitContext);
