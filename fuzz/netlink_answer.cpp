@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&port, data + 4, 4);
     // The socket's receive buffer is aligned, as a kernel answer is.
     std::vector<std::uint64_t> buffer((size - 8 + 7) / 8);
-    std::memcpy(buffer.data(), data + 8, size - 8);
+    if (size > 8)
+        std::memcpy(buffer.data(), data + 8, size - 8);
     Seen seen;
     ce::net::NetlinkSocket::WalkAnswer(std::as_bytes(std::span(buffer)).first(size - 8), sequence, port, Visit,
                                        &seen);
