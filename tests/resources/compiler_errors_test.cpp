@@ -144,6 +144,8 @@ const BadScript badScripts[] = {
      "bad.rc", 5, "a pop-up menu needs an item"},
     {"string longer than its length word", "STRINGTABLE\nBEGIN\n 1, \"" + Repeat("x", 65536) + "\"\nEND\n", nullptr,
      nullptr, "bad.rc", 3, "longer than 65535"},
+    {"raw data typed as a menu", "1 4 { 1, 2L }\n", nullptr, nullptr, "bad.rc", 1,
+     "resource type 4 is written by MENU statements only"},
     {"name that reads as a number", "\"#12\" RCDATA { 1 }\n", nullptr, nullptr, "bad.rc", 1,
      "is looked up as the number 12"},
 };

@@ -69,6 +69,14 @@ void Parser::Statement()
         cursor_.Next();
         if (kind.number > 0xFFFF)
             Fail(kind.where, "resource type " + std::to_string(kind.number) + " is out of range");
+        // Raw bytes under a type the platform reads as a template or image
+        // would bypass every check of its statement.
+        for (const auto& [number, statement] : {std::pair{type::bitmap, "BITMAP"}, {type::icon, "ICON"},
+                                                {type::menu, "MENU"}, {type::dialog, "DIALOG"},
+                                                {type::string, "STRINGTABLE"}, {type::groupIcon, "ICON"}})
+            if (kind.number == number)
+                Fail(kind.where, "resource type " + std::to_string(number) + " is written by " + statement +
+                                     " statements only");
         RawData(NameOrOrdinal::Ordinal(static_cast<std::uint16_t>(kind.number)), std::move(name), where);
         return;
     }
