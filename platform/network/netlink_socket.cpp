@@ -1,6 +1,7 @@
 #include "network/netlink_socket.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include <libmnl/libmnl.h>
@@ -53,7 +54,6 @@ int NetlinkSocket::Exchange(nlmsghdr* request, Visit visit, void* context) {
     if (mnl_socket_sendto(socket_.get(), request, request->nlmsg_len) < 0) {
         return errno;
     }
-    VisitContext visitContext{visit, context};
     for (;;) {
         ssize_t received = mnl_socket_recvfrom(socket_.get(), buffer_.data(), buffer_.size());
         if (received < 0) {
@@ -62,16 +62,39 @@ int NetlinkSocket::Exchange(nlmsghdr* request, Visit visit, void* context) {
             }
             return errno;
         }
-        errno = 0;
-        int result = mnl_cb_run(buffer_.data(), static_cast<std::size_t>(received), request->nlmsg_seq,
-                                portId_, RunVisit, &visitContext);
-        if (result == MNL_CB_ERROR) {
-            return errno != 0 ? errno : EPROTO;
-        }
-        if (result == MNL_CB_STOP) {
-            return 0;
+        std::span<const std::byte> part(buffer_.data(), static_cast<std::size_t>(received));
+        if (auto result = WalkAnswer(part, request->nlmsg_seq, portId_, visit, context)) {
+            return *result;
         }
     }
+}
+
+std::optional<int> NetlinkSocket::WalkAnswer(std::span<const std::byte> part, unsigned sequence, unsigned portId,
+                                             Visit visit, void* context) {
+    // libmnl compares a message's length with what is left as a signed int,
+    // so a length of 2^31 or more passes and the walk leaves the buffer. A
+    // message never spans two parts: one longer than the rest is damaged.
+    for (std::size_t at = 0; part.size() - at >= sizeof(nlmsghdr);) {
+        nlmsghdr header;
+        std::memcpy(&header, part.data() + at, sizeof(header));
+        if (header.nlmsg_len < sizeof(nlmsghdr) || header.nlmsg_len > part.size() - at) {
+            return EBADMSG;
+        }
+        at += MNL_ALIGN(header.nlmsg_len);
+        if (at >= part.size()) {
+            break;
+        }
+    }
+    VisitContext visitContext{visit, context};
+    errno = 0;
+    int result = mnl_cb_run(part.data(), part.size(), sequence, portId, RunVisit, &visitContext);
+    if (result == MNL_CB_ERROR) {
+        return errno != 0 ? errno : EPROTO;
+    }
+    if (result == MNL_CB_STOP) {
+        return 0;
+    }
+    return std::nullopt;
 }
 
 } // namespace ce::net

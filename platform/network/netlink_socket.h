@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 struct nlmsghdr;
@@ -32,6 +33,12 @@ public:
         return Exchange(
             request, [](const nlmsghdr* m, void* c) { return (*static_cast<F*>(c))(m); }, &visitor);
     }
+
+    // Walks one received part of an answer, feeding its messages of the
+    // sequence and port to visit. Nothing while more parts are to come; else
+    // 0, or the errno value the walk ended with.
+    static std::optional<int> WalkAnswer(std::span<const std::byte> part, unsigned sequence, unsigned portId,
+                                         Visit visit, void* context);
 
 private:
     struct Closer {

@@ -240,6 +240,10 @@ std::optional<WindowReport> ReadReport(Reader& reader)
         window.handle = reader.U32();
         window.parent = reader.U32();
         window.depth = reader.U32();
+        // A window has at most as many ancestors as windows came before it;
+        // a larger depth is a lie that would size the printed indent.
+        if (window.depth > i)
+            return std::nullopt;
         window.className = reader.Text16();
         window.id = reader.I32();
         window.text = reader.Text16();

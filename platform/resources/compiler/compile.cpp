@@ -4,11 +4,13 @@
 #include "preprocessor.h"
 
 namespace cerc {
+namespace {
 
-std::variant<Compiled, Diagnostic> Compile(const std::filesystem::path& script)
+template <class Preprocess>
+std::variant<Compiled, Diagnostic> Run(Preprocess preprocess)
 {
     try {
-        Preprocessed preprocessed = Preprocess(script);
+        Preprocessed preprocessed = preprocess();
         Compiled compiled;
         compiled.files = std::move(preprocessed.files);
         compiled.resources = Parser(preprocessed.tokens, compiled.files).Run();
@@ -16,6 +18,18 @@ std::variant<Compiled, Diagnostic> Compile(const std::filesystem::path& script)
     } catch (const CompileError& error) {
         return error.diagnostic();
     }
+}
+
+} // namespace
+
+std::variant<Compiled, Diagnostic> Compile(const std::filesystem::path& script)
+{
+    return Run([&] { return Preprocess(script); });
+}
+
+std::variant<Compiled, Diagnostic> CompileText(std::string_view text, const std::filesystem::path& scriptPath)
+{
+    return Run([&] { return PreprocessText(text, scriptPath); });
 }
 
 } // namespace cerc

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -17,5 +18,9 @@ struct Compiled {
 };
 
 std::variant<Compiled, Diagnostic> Compile(const std::filesystem::path& script);
+
+// A script's text held in memory; the files it names are looked up beside
+// scriptPath, which also names the script in errors.
+std::variant<Compiled, Diagnostic> CompileText(std::string_view text, const std::filesystem::path& scriptPath);
 
 } // namespace cerc

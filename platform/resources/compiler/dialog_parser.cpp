@@ -80,22 +80,31 @@ void Parser::Dialog(NameOrOrdinal name, const Location& where, bool extended)
         } else if (cursor_.AcceptKeyword("EXSTYLE")) {
             dialog.exStyle = Expression().number;
         } else if (cursor_.AcceptKeyword("CAPTION")) {
-            dialog.caption = Utf16(cursor_.ExpectString("caption"));
+            dialog.caption = TemplateText(cursor_.ExpectString("caption"), "caption");
             hasCaption = true;
         } else if (cursor_.AcceptKeyword("FONT")) {
             dialog.pointSize = Word(cursor_.Peek().where, "font size");
             cursor_.ExpectPunct(',');
-            dialog.face = Utf16(cursor_.ExpectString("font name"));
+            dialog.face = TemplateText(cursor_.ExpectString("font name"), "font name");
             // Weight, italic and character set of the extended form are read and dropped.
             for (int extra = 0; extra < 3 && cursor_.AcceptPunct(','); ++extra)
                 Expression();
             hasFont = true;
         } else if (cursor_.AcceptKeyword("CLASS")) {
-            dialog.className = cursor_.Peek().kind == TokenKind::String
-                                   ? NameOrOrdinal::Text(Utf16(cursor_.Next()))
-                                   : NameOrOrdinal::Ordinal(Word(option.where, "class"));
+            const Token& value = cursor_.Peek();
+            if (value.kind == TokenKind::String) {
+                cursor_.Next();
+                dialog.className = FieldText(TemplateText(value, "class"), value, "class");
+            } else {
+                dialog.className = NameOrOrdinal::Ordinal(Word(value.where, "class"));
+                if (dialog.className.ordinal == 0)
+                    Fail(value.where, "class 0 reads as no class");
+            }
         } else if (cursor_.AcceptKeyword("MENU")) {
+            const Token& value = cursor_.Peek();
             dialog.menu = ResourceName();
+            if (!dialog.menu.isOrdinal)
+                dialog.menu = FieldText(dialog.menu.text, value, "menu name");
         } else if (cursor_.IsKeyword("LANGUAGE") || cursor_.IsKeyword("CHARACTERISTICS") ||
                    cursor_.IsKeyword("VERSION")) {
             SkipLanguage();
@@ -105,6 +114,10 @@ void Parser::Dialog(NameOrOrdinal name, const Location& where, bool extended)
     }
     // CAPTION brings a title bar and FONT the font fields, whatever STYLE says.
     dialog.style = style | (hasCaption ? wsCaption : 0) | (hasFont ? dsSetFont : 0);
+    // The platform takes a template that starts with 0xFFFF in the style's
+    // high word for an extended one.
+    if ((dialog.style >> 16) == 0xFFFF)
+        Fail(where, "a dialog style with all of its high 16 bits set reads as an extended template");
 
     cursor_.ExpectBlockStart();
     while (!cursor_.AcceptBlockEnd()) {
@@ -180,10 +193,13 @@ NameOrOrdinal Parser::ControlText()
 {
     const Token& token = cursor_.Peek();
     if (token.kind == TokenKind::String)
-        return NameOrOrdinal::Text(Utf16(cursor_.Next()));
+        return FieldText(TemplateText(cursor_.Next(), "control text"), token, "control text");
     if (token.kind == TokenKind::Identifier && !BuiltInConstant(token.text))
         return NameOrOrdinal::Text(UpperAscii(Utf16(cursor_.Next())));
-    return NameOrOrdinal::Ordinal(Word(token.where, "control text"));
+    const std::uint16_t ordinal = Word(token.where, "control text");
+    if (ordinal == 0)
+        Fail(token.where, "control text 0 reads as no text");
+    return NameOrOrdinal::Ordinal(ordinal);
 }
 
 NameOrOrdinal Parser::ControlClass()
@@ -196,9 +212,12 @@ NameOrOrdinal Parser::ControlClass()
                 return NameOrOrdinal::Ordinal(static_cast<std::uint16_t>(button + i));
         if (token.text.empty())
             Fail(token.where, "empty control class");
-        return NameOrOrdinal::Text(Utf16(token));
+        return FieldText(TemplateText(token, "control class"), token, "control class");
     }
-    return NameOrOrdinal::Ordinal(Word(token.where, "control class"));
+    const std::uint16_t ordinal = Word(token.where, "control class");
+    if (ordinal == 0)
+        Fail(token.where, "control class 0 reads as no class");
+    return NameOrOrdinal::Ordinal(ordinal);
 }
 
 } // namespace cerc

@@ -6,6 +6,10 @@
 namespace cerc {
 namespace {
 
+// Parentheses and unary operators nest only this deep, so that a hostile
+// script ends with an error rather than overflowing the stack.
+constexpr int maxDepth = 256;
+
 Value Combine(const Value& left, const Value& right, std::uint32_t number)
 {
     return Value{number, left.isLong || right.isLong, left.named || right.named};
@@ -104,6 +108,7 @@ private:
     Value Unary()
     {
         const Token& token = cursor_.Next();
+        const Nesting nesting(depth_, token.where);
         if (token.kind == TokenKind::Punct && token.text == "-") {
             Value value = Unary();
             value.number = 0u - value.number;
@@ -136,8 +141,25 @@ private:
         Fail(token.where, "expected a number but found " + Describe(token));
     }
 
+    // Counts one level of nesting for as long as it lives.
+    class Nesting {
+    public:
+        Nesting(int& depth, const Location& where) : depth_(depth)
+        {
+            if (++depth_ > maxDepth)
+                Fail(where, "expression nested more than " + std::to_string(maxDepth) + " deep");
+        }
+        ~Nesting() { --depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        int& depth_;
+    };
+
     TokenCursor& cursor_;
     const NameLookup& lookup_;
+    int depth_ = 0;
 };
 
 } // namespace

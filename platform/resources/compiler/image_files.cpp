@@ -1,10 +1,8 @@
 #include "image_files.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "byte_writer.h"
 #include "diagnostic.h"
+#include "read_file.h"
 
 namespace cerc {
 namespace {
@@ -20,14 +18,6 @@ std::uint32_t DwordAt(const std::vector<std::uint8_t>& data, std::size_t at)
 }
 
 } // namespace
-
-std::vector<std::uint8_t> ReadRawFile(const std::filesystem::path& file, const Location& where)
-{
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
-        Fail(where, "cannot open '" + file.string() + "'");
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
 
 std::vector<IconImage> ReadIconFile(const std::filesystem::path& file, const Location& where)
 {

@@ -26,7 +26,4 @@ std::vector<std::uint8_t> EncodeIconGroup(const std::vector<IconImage>& images, 
 // A bitmap file without its 14-byte file header.
 std::vector<std::uint8_t> ReadBitmapFile(const std::filesystem::path& file, const Location& where);
 
-// A file's bytes as they are.
-std::vector<std::uint8_t> ReadRawFile(const std::filesystem::path& file, const Location& where);
-
 } // namespace cerc

@@ -1,6 +1,7 @@
 #include "lexer.h"
 
 #include <cctype>
+#include <cstdio>
 #include <limits>
 
 #include "diagnostic.h"
@@ -16,6 +17,16 @@ bool IsIdentifierStart(char c)
 bool IsIdentifierPart(char c)
 {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// A character as a message shows it: 'c', or its code when it does not print.
+std::string Shown(char c)
+{
+    if (std::isprint(static_cast<unsigned char>(c)))
+        return std::string("'") + c + "'";
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(c));
+    return code;
 }
 
 int DigitValue(char c)
@@ -88,7 +99,7 @@ Token LexString(std::string_view line, std::size_t& i, const Location& where, bo
         case '0': token.text.push_back('\0'); break;
         case '\\': token.text.push_back('\\'); break;
         case '"': token.text.push_back('"'); break;
-        default: Fail(where, std::string("unknown escape \\") + escaped + " in string");
+        default: Fail(where, "unknown escape \\ followed by " + Shown(escaped) + " in string");
         }
     }
 }
@@ -123,7 +134,7 @@ std::vector<Token> LexLine(std::string_view line, const Location& where)
             tokens.push_back(Token{TokenKind::Punct, std::string(1, c), 0, false, where});
             ++i;
         } else {
-            Fail(where, std::string("unexpected character '") + c + "'");
+            Fail(where, "unexpected character " + Shown(c));
         }
     }
     return tokens;

@@ -6,6 +6,9 @@
 namespace cerc {
 namespace {
 
+// The platform reads pop-ups nested at most this deep.
+constexpr int maxPopupDepth = 16;
+
 struct Option {
     std::string_view keyword;
     std::uint16_t flag;
@@ -34,28 +37,34 @@ void Parser::Menu(NameOrOrdinal name, const Location& where)
     SkipMemoryOptions();
     SkipLanguage();
     cursor_.ExpectBlockStart();
-    Add(NameOrOrdinal::Ordinal(type::menu), std::move(name), EncodeMenu(MenuItems()), where);
+    Add(NameOrOrdinal::Ordinal(type::menu), std::move(name), EncodeMenu(MenuItems(0)), where);
 }
 
-std::vector<MenuItem> Parser::MenuItems()
+// The items of one level up to its END. A level needs an item, since the
+// template marks the end of a level on its last item.
+std::vector<MenuItem> Parser::MenuItems(int depth)
 {
     std::vector<MenuItem> items;
+    if (cursor_.IsKeyword("END") || cursor_.IsPunct('}'))
+        Fail(cursor_.Peek().where, depth == 0 ? "a menu needs an item" : "a pop-up menu needs an item");
     while (!cursor_.AcceptBlockEnd()) {
         const Token& keyword = cursor_.Peek();
         MenuItem item;
         if (cursor_.AcceptKeyword("MENUITEM")) {
             if (!cursor_.AcceptKeyword("SEPARATOR")) {
-                item.text = Utf16(cursor_.ExpectString("menu item text"));
+                item.text = TemplateText(cursor_.ExpectString("menu item text"), "menu item text");
                 cursor_.ExpectPunct(',');
                 item.id = Word(cursor_.Peek().where, "menu item id");
                 item.flags = MenuOptions();
             }
         } else if (cursor_.AcceptKeyword("POPUP")) {
+            if (depth + 1 > maxPopupDepth)
+                Fail(keyword.where, "pop-up menus nested more than " + std::to_string(maxPopupDepth) + " deep");
             item.popup = true;
-            item.text = Utf16(cursor_.ExpectString("pop-up menu text"));
+            item.text = TemplateText(cursor_.ExpectString("pop-up menu text"), "pop-up menu text");
             item.flags = MenuOptions();
             cursor_.ExpectBlockStart();
-            item.children = MenuItems();
+            item.children = MenuItems(depth + 1);
         } else if (keyword.kind == TokenKind::End) {
             Fail(keyword.where, "missing END of menu");
         } else {

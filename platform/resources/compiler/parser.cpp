@@ -6,6 +6,7 @@
 #include "byte_writer.h"
 #include "diagnostic.h"
 #include "image_files.h"
+#include "read_file.h"
 #include "text.h"
 
 namespace cerc {
@@ -15,6 +16,13 @@ bool IsOneOf(std::string_view word, std::initializer_list<std::string_view> choi
 {
     return std::any_of(choices.begin(), choices.end(),
                        [word](std::string_view choice) { return EqualsIgnoringCase(word, choice); });
+}
+
+// "#123": the platform's lookup reads such a name as the number.
+bool ReadsAsNumber(const std::u16string& name)
+{
+    return name.size() > 1 && name[0] == u'#' &&
+           std::all_of(name.begin() + 1, name.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
 
 std::string Upper(std::string text)
@@ -61,6 +69,14 @@ void Parser::Statement()
         cursor_.Next();
         if (kind.number > 0xFFFF)
             Fail(kind.where, "resource type " + std::to_string(kind.number) + " is out of range");
+        // Raw bytes under a type the platform reads as a template or image
+        // would bypass every check of its statement.
+        for (const auto& [number, statement] : {std::pair{type::bitmap, "BITMAP"}, {type::icon, "ICON"},
+                                                {type::menu, "MENU"}, {type::dialog, "DIALOG"},
+                                                {type::string, "STRINGTABLE"}, {type::groupIcon, "ICON"}})
+            if (kind.number == number)
+                Fail(kind.where, "resource type " + std::to_string(number) + " is written by " + statement +
+                                     " statements only");
         RawData(NameOrOrdinal::Ordinal(static_cast<std::uint16_t>(kind.number)), std::move(name), where);
         return;
     }
@@ -92,6 +108,11 @@ NameOrOrdinal Parser::ResourceName()
         const auto text = ToUtf16(token.text);
         if (!text || text->empty())
             Fail(token.where, "bad resource name");
+        if (text->find(u'\0') != std::u16string::npos)
+            Fail(token.where, "resource name holds a NUL character");
+        if (ReadsAsNumber(*text))
+            Fail(token.where, "resource name \"" + token.text + "\" is looked up as the number " +
+                                  token.text.substr(1) + "; write the number");
         return NameOrOrdinal::Text(UpperAscii(*text));
     }
     const Location where = token.where;
@@ -155,20 +176,31 @@ std::u16string Parser::Utf16(const Token& token)
     return *text;
 }
 
+std::u16string Parser::TemplateText(const Token& token, const std::string& what)
+{
+    std::u16string text = Utf16(token);
+    if (text.find(u'\0') != std::u16string::npos)
+        Fail(token.where, what + " holds a NUL character");
+    return text;
+}
+
+NameOrOrdinal Parser::FieldText(std::u16string text, const Token& token, const std::string& what)
+{
+    if (!text.empty() && text[0] == u'\xFFFF')
+        Fail(token.where, what + " starts with U+FFFF, which marks a number");
+    return NameOrOrdinal::Text(std::move(text));
+}
+
 std::filesystem::path Parser::FileNamed(const Token& token)
 {
-    const std::filesystem::path script(*token.where.file);
-    const std::filesystem::path file = script.parent_path() / token.text;
+    const std::filesystem::path file = FileBeside(*token.where.file, token.text, token.where);
     files_.push_back(file);
     return file;
 }
 
 void Parser::Add(NameOrOrdinal type, NameOrOrdinal name, std::vector<std::uint8_t> bytes, const Location& where)
 {
-    const bool taken = std::any_of(resources_.begin(), resources_.end(), [&](const Resource& resource) {
-        return resource.type == type && resource.name == name;
-    });
-    if (taken)
+    if (!defined_.emplace(type.isOrdinal, type.ordinal, type.text, name.isOrdinal, name.ordinal, name.text).second)
         Fail(where, "resource defined twice");
     resources_.push_back(Resource{std::move(type), std::move(name), std::move(bytes), where});
 }
@@ -187,7 +219,11 @@ void Parser::StringTableStatement()
         const std::uint16_t id = Word(where, "string id");
         cursor_.AcceptPunct(',');
         const Token& text = cursor_.ExpectString("string");
-        if (!strings_.Add(id, Utf16(text)))
+        std::u16string units = Utf16(text);
+        // Each string carries its length in a word.
+        if (units.size() > 0xFFFF)
+            Fail(text.where, "string " + std::to_string(id) + " is longer than 65535 UTF-16 units");
+        if (!strings_.Add(id, std::move(units)))
             Fail(where, "string " + std::to_string(id) + " defined twice");
     }
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dialog_template.h"
@@ -32,6 +34,11 @@ private:
     std::uint16_t Word(const Location& where, const std::string& what);
     std::int16_t Coordinate();
     std::u16string Utf16(const Token& token);
+    // Text of a template, which the platform reads up to its first NUL.
+    std::u16string TemplateText(const Token& token, const std::string& what);
+    // Text of a name-or-number field, which the platform reads as a number
+    // when it starts with U+FFFF.
+    NameOrOrdinal FieldText(std::u16string text, const Token& token, const std::string& what);
     std::filesystem::path FileNamed(const Token& token);
     void Add(NameOrOrdinal type, NameOrOrdinal name, std::vector<std::uint8_t> bytes, const Location& where);
 
@@ -43,7 +50,7 @@ private:
 
     // menu_parser.cpp
     void Menu(NameOrOrdinal name, const Location& where);
-    std::vector<MenuItem> MenuItems();
+    std::vector<MenuItem> MenuItems(int depth);
     std::uint16_t MenuOptions();
 
     void StringTableStatement();
@@ -57,6 +64,7 @@ private:
     StringTable strings_;
     Location stringsWhere_;
     std::vector<Resource> resources_;
+    std::set<std::tuple<bool, std::uint16_t, std::u16string, bool, std::uint16_t, std::u16string>> defined_;
     std::uint16_t nextIconId_ = 1;
 };
 

@@ -1,14 +1,13 @@
 #include "preprocessor.h"
 
 #include <cctype>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "diagnostic.h"
 #include "expression.h"
 #include "lexer.h"
+#include "read_file.h"
 #include "text.h"
 #include "token_cursor.h"
 
@@ -16,6 +15,14 @@ namespace cerc {
 namespace {
 
 constexpr int maxIncludeDepth = 32;
+// A name defined through a chain of other names expands only this deep, and
+// into no more tokens than this, so that a long #define chain or names that
+// double at each step end with an error, not the stack or the memory of the
+// machine.
+constexpr int maxExpansionDepth = 256;
+constexpr std::size_t maxExpansionTokens = 1u << 16;
+// All the tokens of a script after expansion.
+constexpr std::size_t maxScriptTokens = 1u << 20;
 
 struct Conditional {
     bool parentActive;
@@ -87,33 +94,44 @@ public:
         return std::move(result_);
     }
 
+    Preprocessed RunText(std::string_view text, const std::filesystem::path& script)
+    {
+        result_.files.push_back(script);
+        ReadText(text, script, 0);
+        return std::move(result_);
+    }
+
 private:
     bool Active() const { return conditionals_.empty() || conditionals_.back().active; }
 
     void ReadFile(const std::filesystem::path& path, const Location& includedFrom, int depth)
     {
-        std::ifstream stream(path, std::ios::binary);
-        if (!stream) {
-            if (includedFrom.file)
-                Fail(includedFrom, "cannot open '" + path.string() + "'");
-            Fail(Location{std::make_shared<const std::string>(path.string()), 0}, "cannot open the script");
-        }
+        const Location where = includedFrom.file ? includedFrom
+                                                 : Location{std::make_shared<const std::string>(path.string()), 0};
+        const auto bytes = ReadRawFile(path, where);
         result_.files.push_back(path);
+        ReadText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path, depth);
+    }
+
+    void ReadText(std::string_view text, const std::filesystem::path& path, int depth)
+    {
         const auto name = std::make_shared<const std::string>(path.string());
         const bool headerOnly = depth > 0 && HeaderOnly(path);
         const std::size_t openAtStart = conditionals_.size();
         bool inBlock = false;
-        std::string line;
         int number = 0;
-        while (std::getline(stream, line)) {
+        while (!text.empty()) {
+            const std::size_t end = text.find('\n');
+            const std::string_view line = text.substr(0, end);
+            text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
             ++number;
             const Location where{name, number};
             const std::string code = StripComments(line, inBlock);
-            const std::string_view text = Trim(code);
-            if (!text.empty() && text.front() == '#')
-                Directive(text.substr(1), where, path, depth);
-            else if (!headerOnly && Active() && !text.empty())
-                Append(LexLine(text, where));
+            const std::string_view trimmed = Trim(code);
+            if (!trimmed.empty() && trimmed.front() == '#')
+                Directive(trimmed.substr(1), where, path, depth);
+            else if (!headerOnly && Active() && !trimmed.empty())
+                Append(LexLine(trimmed, where), where);
         }
         if (conditionals_.size() > openAtStart)
             Fail(conditionals_.back().where, "#if without #endif");
@@ -205,7 +223,7 @@ private:
             tokens.push_back(Token{TokenKind::Number, {}, defines_.count(raw[at].text) ? 1u : 0u, false, where});
             i = at + (parenthesised ? 1 : 0);
         }
-        const auto expanded = Expand(tokens);
+        const auto expanded = Expand(tokens, where);
         if (expanded.empty())
             Fail(where, "#if without a condition");
         TokenCursor cursor(expanded);
@@ -237,38 +255,47 @@ private:
             Fail(where, "#include expects a \"file\"");
         if (depth + 1 > maxIncludeDepth)
             Fail(where, "#include nested too deeply");
-        const std::filesystem::path name(std::string(rest.substr(1, rest.size() - 2)));
-        ReadFile(path.parent_path() / name, where, depth + 1);
+        ReadFile(FileBeside(path.string(), std::string(rest.substr(1, rest.size() - 2)), where), where, depth + 1);
     }
 
-    std::vector<Token> Expand(const std::vector<Token>& tokens)
+    std::vector<Token> Expand(const std::vector<Token>& tokens, const Location& line)
     {
         std::vector<Token> out;
         for (const Token& token : tokens)
-            ExpandInto(token, token.where, out);
+            ExpandInto(token, token.where, line, 0, out.size(), out);
         return out;
     }
 
-    void ExpandInto(const Token& token, const Location& where, std::vector<Token>& out)
+    // first: where the expansion of the line's name began in out.
+    void ExpandInto(const Token& token, const Location& where, const Location& line, int depth,
+                    std::size_t first, std::vector<Token>& out)
     {
         if (token.kind == TokenKind::Identifier) {
             const auto found = defines_.find(token.text);
             if (found != defines_.end() && expanding_.insert(token.text).second) {
+                if (depth >= maxExpansionDepth)
+                    Fail(line, "'" + token.text + "' expands through more than " +
+                                   std::to_string(maxExpansionDepth) + " nested names");
                 for (const Token& inner : found->second)
-                    ExpandInto(inner, where, out);
+                    ExpandInto(inner, where, line, depth + 1, first, out);
                 expanding_.erase(token.text);
                 return;
             }
         }
+        if (depth > 0 && out.size() - first >= maxExpansionTokens)
+            Fail(line, "a name expands into more than " + std::to_string(maxExpansionTokens) + " tokens");
         Token placed = token;
         placed.where = where;
         out.push_back(std::move(placed));
     }
 
-    void Append(const std::vector<Token>& tokens)
+    void Append(const std::vector<Token>& tokens, const Location& line)
     {
-        for (Token& token : Expand(tokens))
+        for (Token& token : Expand(tokens, line)) {
+            if (result_.tokens.size() >= maxScriptTokens)
+                Fail(line, "the script expands into more than " + std::to_string(maxScriptTokens) + " tokens");
             result_.tokens.push_back(std::move(token));
+        }
     }
 
     Preprocessed result_;
@@ -282,6 +309,11 @@ private:
 Preprocessed Preprocess(const std::filesystem::path& script)
 {
     return Preprocessor().Run(script);
+}
+
+Preprocessed PreprocessText(std::string_view text, const std::filesystem::path& scriptPath)
+{
+    return Preprocessor().RunText(text, scriptPath);
 }
 
 } // namespace cerc

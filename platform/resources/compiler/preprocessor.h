@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "token.h"
@@ -19,5 +20,9 @@ struct Preprocessed {
 
 // Throws CompileError on the first error.
 Preprocessed Preprocess(const std::filesystem::path& script);
+
+// The same for a script's text in memory; the files it includes are looked
+// up beside scriptPath, which also names it in errors.
+Preprocessed PreprocessText(std::string_view text, const std::filesystem::path& scriptPath);
 
 } // namespace cerc

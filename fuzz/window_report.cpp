@@ -1,0 +1,20 @@
+// The inspector's report reader on any bytes, and the report printed as the
+// inspector prints it.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "session/window_report.h"
+#include "session/wire.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    ce::session::Reader reader(std::span(data, size));
+    const auto report = ce::session::ReadReport(reader);
+    if (report) {
+        ce::session::FormatText(*report);
+        ce::session::FormatJson(*report);
+        report->Find(u"SysListView32");
+    }
+    return 0;
+}
