@@ -70,10 +70,11 @@ TEST_F(ViewerDisconnect, ChoosingDisconnectCutsTheTappedConnection)
     EXPECT_EQ(PopupMenu(viewer.Report()), nullptr);
 
     // The pop-up opens with its top-left corner at the tap.
-    const ReportedWindow* list = Control(viewer.Report(), kTcpList);
+    report = viewer.Report();
+    const ReportedWindow* list = Control(report, kTcpList);
     ASSERT_TRUE(list && list->rowTop && list->rowHeight);
-    int x = list->left + 30;
-    int y = *list->rowTop + 2 * *list->rowHeight + 3;
+    const int x = list->left + 30;
+    const int y = *list->rowTop + 2 * *list->rowHeight + 3;
     ASSERT_TRUE(viewer.Tap(x, y));
     report = viewer.Report();
     const ReportedWindow* popup = PopupMenu(report);
@@ -101,17 +102,21 @@ TEST_F(ViewerDisconnect, TapsOnOtherRowsAndPagesOpenNothing)
     ASSERT_EQ(ListRows(viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, kTcpList) == all; }), kTcpList),
               all);
     ASSERT_TRUE(viewer.TapRow(kTcpList, 0)); // the listening row
-    EXPECT_EQ(PopupMenu(viewer.Report()), nullptr) << "a listening row offers nothing";
-    EXPECT_EQ(Control(viewer.Report(), kTcpList)->selectionMark, 0) << "the tap reached the listening row";
+    auto report = viewer.Report();
+    EXPECT_EQ(PopupMenu(report), nullptr) << "a listening row offers nothing";
+    ASSERT_NE(Control(report, kTcpList), nullptr);
+    EXPECT_EQ(Control(report, kTcpList)->selectionMark, 0) << "the tap reached the listening row";
     ASSERT_TRUE(viewer.TapRow(kTcpList, 5)); // below the last row
     EXPECT_EQ(PopupMenu(viewer.Report()), nullptr) << "the empty space offers nothing";
 
     ASSERT_TRUE(viewer.TapTab(1));
-    auto report = viewer.WaitFor([](const WindowReport& r) { return ListRows(r, kUdpList).size() == 1; });
+    report = viewer.WaitFor([](const WindowReport& r) { return ListRows(r, kUdpList).size() == 1; });
     ASSERT_EQ(ListRows(report, kUdpList).size(), 1u);
     ASSERT_TRUE(viewer.TapRow(kUdpList, 0));
-    EXPECT_EQ(PopupMenu(viewer.Report()), nullptr) << "the UDP page offers nothing";
-    EXPECT_EQ(Control(viewer.Report(), kUdpList)->selectionMark, 0) << "the tap reached the UDP list";
+    report = viewer.Report();
+    EXPECT_EQ(PopupMenu(report), nullptr) << "the UDP page offers nothing";
+    ASSERT_NE(Control(report, kUdpList), nullptr);
+    EXPECT_EQ(Control(report, kUdpList)->selectionMark, 0) << "the tap reached the UDP list";
 }
 
 } // namespace
