@@ -1,6 +1,8 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,36 @@ TEST_F(RegistryProcesses, NoWriterIsStarved)
         EXPECT_EQ(last.data, (std::vector<BYTE>{(kValuesEach - 1) & 0xFF, (kValuesEach - 1) >> 8,
                                                 0, 0}));
     }
+}
+
+// A writer waits while another holds the turn, and the waiting writers go in
+// the order they came.
+TEST_F(RegistryProcesses, WritersWaitForTheirTurnInOrder)
+{
+    ASSERT_EQ(SetDword(HKEY_LOCAL_MACHINE, u"Before", 1), ERROR_SUCCESS);
+    auto turn = ce::registry::WriteTurn::Open(DatabaseFile());
+    ASSERT_TRUE(turn);
+    std::optional<ce::registry::WriteTurn::Held> held;
+    {
+        auto taken = turn->Take(std::chrono::seconds(5));
+        ASSERT_TRUE(taken);
+        held.emplace(std::move(*taken));
+    }
+    std::vector<pid_t> writers;
+    for (DWORD order : {1u, 2u}) {
+        writers.push_back(Spawn([order] {
+            return SetDword(HKEY_LOCAL_MACHINE, u"Order", order) == ERROR_SUCCESS ? 0 : 1;
+        }));
+        // Long enough for the first to be waiting before the second asks.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, u"Order").result, ERROR_FILE_NOT_FOUND)
+        << "a writer wrote while another held the turn";
+    held.reset();
+    for (pid_t writer : writers)
+        EXPECT_EQ(ExitCode(writer), 0);
+    EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, u"Order").data, (std::vector<BYTE>{2, 0, 0, 0}))
+        << "the second writer went first";
 }
 
 // A writer that dies inside its turn does not hold up the next one.
