@@ -180,12 +180,14 @@ TEST_F(Modules, LibrariesOutsideTheDeviceOrMissingOrBrokenAreRefusedAndNotLoaded
 // that named it points at by the time the loader opens it.
 TEST_F(Modules, ALinkSwappedDuringTheLoadNeverLoadsALibraryOutsideTheDevice)
 {
+    // At least this many tries, and more (up to ten times as many) until one
+    // got the inside file: a fast swapper can refuse many in a row.
     constexpr int kTries = 400;
     int inside = 0;
     int outside = 0;
     {
         LinkSwapper swapper(Windows() / "swap.dll", "fixture.dll", FIXTURE_MODULE);
-        for (int attempt = 0; attempt < kTries; ++attempt) {
+        for (int attempt = 0; attempt < 10 * kTries && (attempt < kTries || inside == 0); ++attempt) {
             const HMODULE module = LoadLibrary(u"\\Windows\\swap.dll");
             if (module == nullptr)
                 continue;

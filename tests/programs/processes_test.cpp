@@ -233,12 +233,14 @@ TEST_F(Processes, PathsThatLeaveTheDeviceOrAreNoProgramAreRefusedAndNothingRuns)
 // a program inside the device and one outside never runs the outside one.
 TEST_F(Processes, ALinkSwappedDuringTheStartNeverRunsAProgramOutsideTheDevice)
 {
+    // At least this many tries, and more (up to ten times as many) until one
+    // got the inside file: a fast swapper can refuse many in a row.
     constexpr int kTries = 400;
     int inside = 0;
     int outside = 0;
     {
         LinkSwapper swapper(Windows() / "swap.exe", "fixture.exe", FIXTURE_PROGRAM);
-        for (int attempt = 0; attempt < kTries; ++attempt) {
+        for (int attempt = 0; attempt < 10 * kTries && (attempt < kTries || inside == 0); ++attempt) {
             fs::remove(Report());
             Started started = Start(u"\\Windows\\swap.exe", "report " + Report().string() + " 0");
             if (!started.ok) {
