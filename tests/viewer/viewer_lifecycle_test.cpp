@@ -25,6 +25,8 @@ std::vector<const ReportedWindow*> TopLevel(const WindowReport& report, std::u16
             found.push_back(&window);
     return found;
 }
+// Windows found in a temporary report would be gone with it.
+std::vector<const ReportedWindow*> TopLevel(WindowReport&& report, std::u16string_view title) = delete;
 
 bool IsForeground(const WindowReport& report, std::u16string_view title)
 {
@@ -102,7 +104,8 @@ TEST_F(ViewerLifecycle, AboutOpensOnceAndMinimisingEndsBoth)
 
     // Minimising with the box open ends both, and the process with 0.
     ChooseAbout(viewer);
-    ASSERT_EQ(TopLevel(viewer.Report(), u"About Tallyport").size(), 1u);
+    report = viewer.Report();
+    ASSERT_EQ(TopLevel(report, u"About Tallyport").size(), 1u);
     ShowWindow(MainDialog(), SW_MINIMIZE);
     EXPECT_EQ(viewer.WaitExit(), std::optional<int>(0));
 }
@@ -114,7 +117,8 @@ TEST_F(ViewerLifecycle, SecondStartBringsTheRunningViewerForwardAndEnds)
     HWND main = MainDialog();
     ASSERT_NE(main, nullptr);
     ShowWindow(main, SW_HIDE);
-    auto hidden = TopLevel(viewer.Report(), u"Quorvik Tallyport");
+    const WindowReport shown = viewer.Report();
+    auto hidden = TopLevel(shown, u"Quorvik Tallyport");
     ASSERT_EQ(hidden.size(), 1u);
     ASSERT_FALSE(hidden[0]->visible);
 
