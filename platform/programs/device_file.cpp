@@ -1,6 +1,12 @@
 #include "programs/device_file.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <string_view>
@@ -34,6 +40,20 @@ std::optional<fs::path> CanonicalRoot()
     if (error)
         return std::nullopt;
     return root;
+}
+
+// Opens relative below root without following any link and without leaving
+// root; a path that changed into a link since it was resolved fails.
+UniqueFd OpenBeneath(const fs::path& root, const fs::path& relative)
+{
+    UniqueFd top(open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!top)
+        return UniqueFd();
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return UniqueFd(static_cast<int>(
+        syscall(SYS_openat2, top.Get(), relative.c_str(), &how, sizeof how)));
 }
 
 DeviceFile Refused(DWORD error)
@@ -78,12 +98,20 @@ DeviceFile ResolveDeviceFile(LPCWSTR name, FileUse use)
     resolved = fs::canonical(resolved, error);
     if (error || !IsBelow(resolved, *root))
         return Refused(ERROR_ACCESS_DENIED);
-    if (use == FileUse::Program && access(resolved.c_str(), X_OK) != 0)
+
+    UniqueFd opened = OpenBeneath(*root, resolved.lexically_relative(*root));
+    if (!opened)
+        return Refused(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+    struct stat held {};
+    if (fstat(opened.Get(), &held) != 0 || !S_ISREG(held.st_mode))
+        return Refused(ERROR_ACCESS_DENIED);
+    if (use == FileUse::Program && faccessat(opened.Get(), "", X_OK, AT_EMPTY_PATH) != 0)
         return Refused(ERROR_ACCESS_DENIED);
 
     DeviceFile file;
     file.mapped = std::move(*mapped);
     file.resolved = std::move(resolved);
+    file.opened = std::move(opened);
     file.error = ERROR_SUCCESS;
     return file;
 }

@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <string>
+#include <utility>
+
 #include "resources/module_base.h"
 #include "winerror.h"
 
@@ -31,10 +34,21 @@ LoadedModules& LoadedModules::Process()
     return modules;
 }
 
-LoadedModules::Loaded LoadedModules::Load(const std::filesystem::path& file)
+namespace {
+
+std::string LoaderName(const UniqueFd& fd)
 {
-    // Outside the lock: the library's constructors may load libraries too.
-    LibraryHandle library(dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL));
+    return "/proc/self/fd/" + std::to_string(fd.Get());
+}
+
+} // namespace
+
+LoadedModules::Loaded LoadedModules::Load(UniqueFd fd, const std::filesystem::path& file)
+{
+    // The loader opens the descriptor's own file through its /proc link, so
+    // what loads is what was checked. Outside the lock: the library's
+    // constructors may load libraries too.
+    LibraryHandle library(dlopen(LoaderName(fd).c_str(), RTLD_NOW | RTLD_LOCAL));
     if (library.get() == nullptr)
         return Loaded{nullptr, ERROR_BAD_FORMAT};
     link_map* map = nullptr;
@@ -48,10 +62,13 @@ LoadedModules::Loaded LoadedModules::Load(const std::filesystem::path& file)
     LibraryHandle duplicate;
     const std::lock_guard lock(mutex_);
     Module& entry = modules_[module];
-    if (entry.references == 0)
+    if (entry.references == 0) {
         entry.library = std::move(library);
-    else
+        entry.file = file;
+    } else {
         duplicate = std::move(library); // the loader counts it; one handle is enough
+    }
+    entry.names.push_back(std::move(fd));
     ++entry.references;
     return Loaded{module, ERROR_SUCCESS};
 }
@@ -59,15 +76,39 @@ LoadedModules::Loaded LoadedModules::Load(const std::filesystem::path& file)
 bool LoadedModules::Release(HMODULE module)
 {
     LibraryHandle unloaded; // closed after the lock, for the library's destructors
-    const std::lock_guard lock(mutex_);
-    auto found = modules_.find(module);
-    if (found == modules_.end())
-        return false;
-    if (--found->second.references == 0) {
+    std::vector<UniqueFd> names;
+    {
+        const std::lock_guard lock(mutex_);
+        auto found = modules_.find(module);
+        if (found == modules_.end())
+            return false;
+        if (--found->second.references > 0)
+            return true;
         unloaded = std::move(found->second.library);
+        names = std::move(found->second.names);
         modules_.erase(found);
     }
+    unloaded = LibraryHandle();
+    // A library can outlive its last dlclose (unique symbols pin it); its
+    // name must then keep meaning its own file.
+    if (!names.empty()) {
+        LibraryHandle still(dlopen(LoaderName(names.front()).c_str(), RTLD_NOW | RTLD_NOLOAD));
+        if (still.get() != nullptr) {
+            const std::lock_guard lock(mutex_);
+            for (UniqueFd& name : names)
+                kept_.push_back(std::move(name));
+        }
+    }
     return true;
+}
+
+std::optional<std::filesystem::path> LoadedModules::FileOf(HMODULE module) const
+{
+    const std::lock_guard lock(mutex_);
+    const auto found = modules_.find(module);
+    if (found == modules_.end())
+        return std::nullopt;
+    return found->second.file;
 }
 
 bool LoadedModules::IsLoaded(HMODULE module) const

@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <vector>
+
+#include "base/unique_fd.h"
 
 #include "windef.h"
 
@@ -36,20 +40,30 @@ public:
         HMODULE module = nullptr;
         DWORD error = 0;
     };
-    // Loads the file, or counts one more reference to it when it is loaded.
-    Loaded Load(const std::filesystem::path& file);
+    // Loads the file open at fd (opened as file), or counts one more
+    // reference to it when it is loaded.
+    Loaded Load(UniqueFd fd, const std::filesystem::path& file);
     // Drops one reference, unloading at none; false for an unknown handle.
     bool Release(HMODULE module);
     bool IsLoaded(HMODULE module) const;
+    // The file a loaded module came from; nothing for any other handle.
+    std::optional<std::filesystem::path> FileOf(HMODULE module) const;
 
 private:
     struct Module {
         LibraryHandle library;
+        // The loader knows the library by the /proc names of the
+        // descriptors it was loaded through; they stay open while the
+        // library is mapped, so that no other file is ever opened under one.
+        std::vector<UniqueFd> names;
+        std::filesystem::path file;
         std::size_t references = 0;
     };
 
     mutable std::mutex mutex_;
     std::map<HMODULE, Module> modules_;
+    // Descriptors of libraries that stayed mapped after their last release.
+    std::vector<UniqueFd> kept_;
 };
 
 } // namespace ce::programs

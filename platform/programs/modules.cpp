@@ -72,12 +72,12 @@ std::optional<std::filesystem::path> ImageFile(HMODULE module)
 
 HMODULE LoadLibrary(LPCWSTR fileName)
 {
-    const auto file = ce::programs::ResolveDeviceFile(fileName, ce::programs::FileUse::Library);
+    auto file = ce::programs::ResolveDeviceFile(fileName, ce::programs::FileUse::Library);
     if (file.error != ERROR_SUCCESS) {
         SetLastError(file.error == ERROR_FILE_NOT_FOUND ? ERROR_MOD_NOT_FOUND : file.error);
         return nullptr;
     }
-    const auto loaded = LoadedModules::Process().Load(file.resolved);
+    const auto loaded = LoadedModules::Process().Load(std::move(file.opened), file.resolved);
     if (loaded.module == nullptr)
         SetLastError(loaded.error);
     return loaded.module;
@@ -117,8 +117,11 @@ FARPROC GetProcAddressA(HMODULE module, LPCSTR procName)
 
 DWORD GetModuleFileName(HMODULE module, LPWSTR fileName, DWORD size)
 {
-    const std::optional<std::filesystem::path> file =
-        ImageFile(module != nullptr ? module : ce::resources::MainProgram());
+    // A library is loaded through its descriptor, so the loader knows it
+    // only by that; the table keeps the file it was opened as.
+    std::optional<std::filesystem::path> file = LoadedModules::Process().FileOf(module);
+    if (!file)
+        file = ImageFile(module != nullptr ? module : ce::resources::MainProgram());
     if (!file) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;

@@ -65,7 +65,7 @@ BOOL CreateProcess(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRI
         for (std::string& word : ce::programs::SplitCommandLine(commandLine))
             arguments.push_back(std::move(word));
 
-    const auto spawned = ce::programs::Spawn(file.resolved, arguments);
+    const auto spawned = ce::programs::Spawn(file.opened.Get(), arguments);
     if (spawned.pid == -1)
         return Fail(ErrorOfSpawn(spawned.error));
     std::shared_ptr<ChildProcess> child = ChildProcess::Watch(spawned.pid);

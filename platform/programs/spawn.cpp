@@ -1,83 +1,83 @@
 #include "programs/spawn.h"
 
+#include <fcntl.h>
+#include <linux/close_range.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+
+#include "base/unique_fd.h"
 
 extern char** environ;
 
 namespace ce::programs {
 namespace {
 
-class FileActions {
-public:
-    FileActions() { ok_ = posix_spawn_file_actions_init(&actions_) == 0; }
-    ~FileActions()
-    {
-        if (ok_)
-            posix_spawn_file_actions_destroy(&actions_);
+// Between fork and exec only async-signal-safe calls are made: the parent
+// may have other threads holding locks that the child cannot see released.
+[[noreturn]] void RunChild(int file, char* const* argv, int report)
+{
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (signal != SIGKILL && signal != SIGSTOP)
+            sigaction(signal, &standard, nullptr);
     }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
-
-    bool ok() const { return ok_; }
-    posix_spawn_file_actions_t* get() { return &actions_; }
-
-private:
-    posix_spawn_file_actions_t actions_;
-    bool ok_ = false;
-};
-
-class Attributes {
-public:
-    Attributes() { ok_ = posix_spawnattr_init(&attributes_) == 0; }
-    ~Attributes()
-    {
-        if (ok_)
-            posix_spawnattr_destroy(&attributes_);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Descriptors the caller opened without close-on-exec stay with it; the
+    // program file and the report pipe last until the exec itself.
+    int error = 0;
+    if (syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) != 0)
+        error = errno;
+    if (error == 0) {
+        fexecve(file, argv, environ);
+        error = errno;
     }
-    Attributes(const Attributes&) = delete;
-    Attributes& operator=(const Attributes&) = delete;
-
-    bool ok() const { return ok_; }
-    posix_spawnattr_t* get() { return &attributes_; }
-
-private:
-    posix_spawnattr_t attributes_;
-    bool ok_ = false;
-};
+    // The exec failed: tell the parent why.
+    while (write(report, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    _exit(127);
+}
 
 } // namespace
 
-Spawned Spawn(const std::filesystem::path& file, const std::vector<std::string>& arguments)
+Spawned Spawn(int file, const std::vector<std::string>& arguments)
 {
-    FileActions actions;
-    Attributes attributes;
-    if (!actions.ok() || !attributes.ok())
-        return Spawned{-1, ENOMEM};
-    // Descriptors the caller opened without close-on-exec stay with it.
-    if (int error = posix_spawn_file_actions_addclosefrom_np(actions.get(), 3))
-        return Spawned{-1, error};
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    if (int error = posix_spawnattr_setsigmask(attributes.get(), &none))
-        return Spawned{-1, error};
-    if (int error = posix_spawnattr_setsigdefault(attributes.get(), &all))
-        return Spawned{-1, error};
-    if (int error = posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF))
-        return Spawned{-1, error};
-
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    pid_t pid = -1;
-    if (int error = posix_spawn(&pid, file.c_str(), actions.get(), attributes.get(), argv.data(), environ))
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return Spawned{-1, errno};
+    UniqueFd reading(ends[0]);
+    UniqueFd writing(ends[1]);
+
+    const pid_t pid = fork();
+    if (pid < 0)
+        return Spawned{-1, errno};
+    if (pid == 0)
+        RunChild(file, argv.data(), writing.Get());
+    writing.Reset();
+
+    // The pipe closes at a successful exec; otherwise it carries errno.
+    int error = 0;
+    ssize_t got;
+    do {
+        got = read(reading.Get(), &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(sizeof error)) {
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
         return Spawned{-1, error};
+    }
     return Spawned{pid, 0};
 }
 

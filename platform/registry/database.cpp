@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/unique_fd.h"
@@ -79,17 +80,37 @@ Failure SystemFailure(LONG code, const std::filesystem::path& where, std::string
     return Failure{code, std::move(line)};
 }
 
-Outcome<Database::Connection> Connect(const std::filesystem::path& file, int flags)
+Outcome<Database::Handle> Connect(const std::filesystem::path& file, int flags)
 {
     sqlite3* raw = nullptr;
     const int result = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
-    Database::Connection connection(raw);
+    Database::Handle connection(raw);
     if (result != SQLITE_OK) {
         return SqliteFailure(file, result,
                              connection ? sqlite3_errmsg(connection.get()) : sqlite3_errstr(result));
     }
     sqlite3_busy_timeout(connection.get(), kBusyTimeoutMs);
     return connection;
+}
+
+// Opening a FIFO for reading waits for a writer, and SQLite would wait with
+// the registry's lock held; so the file is looked at without blocking first.
+Outcome<Done> RefuseIrregular(const std::filesystem::path& file, bool mayBeMissing)
+{
+    UniqueFd fd(open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) {
+        if (errno == ENOENT && mayBeMissing)
+            return Done{};
+        if (errno == EISDIR)
+            return SystemFailure(ERROR_CANTOPEN, file, "not a regular file", errno);
+        return SystemFailure(ERROR_CANTOPEN, file, "cannot open", errno);
+    }
+    struct stat status {};
+    if (fstat(fd.Get(), &status) != 0)
+        return SystemFailure(ERROR_CANTOPEN, file, "cannot open", errno);
+    if (!S_ISREG(status.st_mode))
+        return Failure{ERROR_CANTOPEN, "registry: " + file.string() + ": not a regular file"};
+    return Done{};
 }
 
 Outcome<std::int64_t> PragmaNumber(sqlite3* connection, std::string_view sql)
@@ -222,6 +243,12 @@ Outcome<Database> Database::Open(const std::filesystem::path& file, Access acces
         return SystemFailure(ERROR_CANTOPEN, file, "cannot reach", error.value());
     }
 
+    if (auto regular = RefuseIrregular(file, false); !regular)
+        return regular.failure();
+    for (const char* suffix : {"-wal", "-shm"}) {
+        if (auto regular = RefuseIrregular(Beside(file, suffix), true); !regular)
+            return regular.failure();
+    }
     if (auto examined = Examine(file); !examined)
         return examined.failure();
 
@@ -232,7 +259,18 @@ Outcome<Database> Database::Open(const std::filesystem::path& file, Access acces
         if (auto done = Execute(connection->get(), sql); !done)
             return done.failure();
     }
-    return Database(std::move(*connection));
+    return Database(std::move(*connection), file);
+}
+
+Outcome<WriteTurn::Held> Database::TakeTurn()
+{
+    if (!turn_) {
+        auto opened = WriteTurn::Open(file_);
+        if (!opened)
+            return opened.failure();
+        turn_.emplace(std::move(*opened));
+    }
+    return turn_->Take(kTurnWait);
 }
 
 } // namespace ce::registry

@@ -2,14 +2,17 @@
 // transactions that every registry call runs in.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include <sqlite3.h>
 
 #include "registry/outcome.h"
 #include "registry/sqlite_failure.h"
 #include "registry/statement.h"
+#include "registry/write_turn.h"
 
 namespace ce::registry {
 
@@ -21,26 +24,33 @@ class Database {
 public:
     // Opens the registry at file. A missing file gives ERROR_FILE_NOT_FOUND
     // unless access is Create. A file that is not a sound registry database is
-    // only ever read, never changed.
+    // only ever read, never changed; one that is not a regular file (a FIFO, a
+    // device, a folder) is not even read, and gives ERROR_CANTOPEN.
     static Outcome<Database> Open(const std::filesystem::path& file, Access access);
 
     sqlite3* connection() const { return connection_.get(); }
 
-    // Runs work in one transaction and commits when it succeeds. Writers take
-    // the write lock up front; a run that meets a busy database is repeated a
-    // bounded number of times.
+    // Runs work in one transaction and commits when it succeeds. Writers wait
+    // for their turn, in order, and then take the write lock up front; a run
+    // that meets a busy database is repeated a bounded number of times.
     template <typename Work>
     auto Transact(Access access, Work&& work) -> decltype(work());
 
     struct Closer {
         void operator()(sqlite3* connection) const noexcept { sqlite3_close_v2(connection); }
     };
-    using Connection = std::unique_ptr<sqlite3, Closer>;
+    using Handle = std::unique_ptr<sqlite3, Closer>;
 
 private:
     static constexpr int kAttempts = 3;
+    static constexpr std::chrono::seconds kTurnWait{15};
 
-    explicit Database(Connection connection) : connection_(std::move(connection)) {}
+    Database(Handle connection, std::filesystem::path file)
+        : connection_(std::move(connection)), file_(std::move(file))
+    {
+    }
+
+    Outcome<WriteTurn::Held> TakeTurn();
 
     // Rolls back a transaction that did not commit.
     class Rollback {
@@ -58,12 +68,21 @@ private:
     template <typename Work>
     auto TransactOnce(Access access, Work& work) -> decltype(work());
 
-    Connection connection_;
+    Handle connection_;
+    std::filesystem::path file_;
+    std::optional<WriteTurn> turn_;
 };
 
 template <typename Work>
 auto Database::Transact(Access access, Work&& work) -> decltype(work())
 {
+    std::optional<WriteTurn::Held> turn;
+    if (access != Access::Read) {
+        auto taken = TakeTurn();
+        if (!taken)
+            return taken.failure();
+        turn.emplace(std::move(*taken));
+    }
     for (int attempt = 1;; ++attempt) {
         auto result = TransactOnce(access, work);
         if (result || !IsBusy(result.failure()) || attempt >= kAttempts)

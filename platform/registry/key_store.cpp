@@ -27,7 +27,36 @@ Outcome<Done> Run(Statement& statement)
 
 StoredValue ValueFrom(const Statement& row)
 {
-    return StoredValue{ToUtf16(row.Text(0)), static_cast<DWORD>(row.Integer(1)), row.Bytes(2)};
+    return StoredValue{ToUtf16(row.Text(0)), row.Text(3), static_cast<DWORD>(row.Integer(1)),
+                       row.Bytes(2)};
+}
+
+// Picks the rows of one parent in name order from the index-th on: a seek
+// from a known position when there is one that fits, an offset otherwise.
+// columns and table name what to read; the parent is ?1.
+Statement NthInOrder(sqlite3* db, const char* columns, const char* table, const char* parent,
+                     std::int64_t id, DWORD index, const Position* known)
+{
+    std::string sql = "SELECT ";
+    sql += columns;
+    sql += " FROM ";
+    sql += table;
+    sql += " WHERE ";
+    sql += parent;
+    sql += " = ?1 ";
+    const bool same = known != nullptr && known->index == index;
+    const bool next = known != nullptr && std::int64_t{known->index} + 1 == std::int64_t{index};
+    if (same || next) {
+        sql += same ? "AND folded >= ?2 " : "AND folded > ?2 ";
+        sql += "ORDER BY folded LIMIT 1";
+        Statement statement(db, sql);
+        statement.Bind(1, id).Bind(2, known->folded);
+        return statement;
+    }
+    sql += "ORDER BY folded LIMIT 1 OFFSET ?2";
+    Statement statement(db, sql);
+    statement.Bind(1, id).Bind(2, std::int64_t{index});
+    return statement;
 }
 
 } // namespace
@@ -77,22 +106,23 @@ Outcome<Done> KeyStore::DeleteTree(KeyId key)
     return Done{};
 }
 
-Outcome<std::optional<StoredKey>> KeyStore::NthSubkey(KeyId parent, DWORD index)
+Outcome<std::optional<StoredKey>> KeyStore::NthSubkey(KeyId parent, DWORD index,
+                                                      const Position* known)
 {
-    Statement statement(db_, "SELECT name, written FROM registry_keys WHERE parent = ?1 "
-                             "ORDER BY folded LIMIT 1 OFFSET ?2");
-    auto row = statement.Bind(1, parent).Bind(2, std::int64_t{index}).Step();
+    Statement statement = NthInOrder(db_, "name, written, folded", "registry_keys", "parent",
+                                     parent, index, known);
+    auto row = statement.Step();
     if (!row)
         return row.failure();
     if (!*row)
         return std::optional<StoredKey>();
-    return std::optional<StoredKey>(StoredKey{ToUtf16(statement.Text(0)),
+    return std::optional<StoredKey>(StoredKey{ToUtf16(statement.Text(0)), statement.Text(2),
                                               static_cast<std::uint64_t>(statement.Integer(1))});
 }
 
 Outcome<std::optional<StoredValue>> KeyStore::FindValue(KeyId key, const Name& name)
 {
-    Statement statement(db_, "SELECT name, type, data FROM registry_values "
+    Statement statement(db_, "SELECT name, type, data, folded FROM registry_values "
                              "WHERE key = ?1 AND folded = ?2");
     auto row = statement.Bind(1, key).Bind(2, name.folded).Step();
     if (!row)
@@ -128,11 +158,12 @@ Outcome<bool> KeyStore::DeleteValue(KeyId key, const Name& name)
     return true;
 }
 
-Outcome<std::optional<StoredValue>> KeyStore::NthValue(KeyId key, DWORD index)
+Outcome<std::optional<StoredValue>> KeyStore::NthValue(KeyId key, DWORD index,
+                                                       const Position* known)
 {
-    Statement statement(db_, "SELECT name, type, data FROM registry_values WHERE key = ?1 "
-                             "ORDER BY folded LIMIT 1 OFFSET ?2");
-    auto row = statement.Bind(1, key).Bind(2, std::int64_t{index}).Step();
+    Statement statement = NthInOrder(db_, "name, type, data, folded", "registry_values", "key",
+                                     key, index, known);
+    auto row = statement.Step();
     if (!row)
         return row.failure();
     if (!*row)

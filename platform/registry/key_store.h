@@ -16,14 +16,24 @@ namespace ce::registry {
 
 struct StoredValue {
     std::u16string name;
+    std::string folded;
     DWORD type = 0;
     std::vector<BYTE> data;
 };
 
 struct StoredKey {
     std::u16string name;
+    std::string folded;
     // 100-nanosecond intervals since 1601, as in FILETIME.
     std::uint64_t written = 0;
+};
+
+// Where a walk in name order stands: the folded name at index, so that the
+// next index is found by seeking past that name instead of counting from the
+// first one.
+struct Position {
+    DWORD index = 0;
+    std::string folded;
 };
 
 class KeyStore {
@@ -35,13 +45,17 @@ public:
     Outcome<KeyId> AddSubkey(KeyId parent, const Name& name);
     // Removes the key with all keys and values below it.
     Outcome<Done> DeleteTree(KeyId key);
-    Outcome<std::optional<StoredKey>> NthSubkey(KeyId parent, DWORD index);
+    // The index-th subkey in name order; known, when given, must describe
+    // the same key at this same state of the database.
+    Outcome<std::optional<StoredKey>> NthSubkey(KeyId parent, DWORD index,
+                                                const Position* known = nullptr);
 
     Outcome<std::optional<StoredValue>> FindValue(KeyId key, const Name& name);
     Outcome<Done> PutValue(KeyId key, const Name& name, DWORD type, std::span<const BYTE> data);
     // False when there was no such value.
     Outcome<bool> DeleteValue(KeyId key, const Name& name);
-    Outcome<std::optional<StoredValue>> NthValue(KeyId key, DWORD index);
+    Outcome<std::optional<StoredValue>> NthValue(KeyId key, DWORD index,
+                                                 const Position* known = nullptr);
 
 private:
     Outcome<Done> Touch(KeyId key);

@@ -1,10 +1,10 @@
-// The Reg* calls: argument checks and buffer handling over the session.
+// The Reg* calls: argument checks and buffer handling over the registry connection.
 #include <algorithm>
 #include <cstdio>
 #include <new>
 #include <string>
 
-#include "registry/session.h"
+#include "registry/connection.h"
 #include "winreg.h"
 
 using namespace ce::registry;
@@ -89,12 +89,12 @@ LONG RegOpenKeyEx(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY result)
         auto path = SplitKeyPath(subKey);
         if (!path)
             return path.failure().code;
-        Session& session = Session::Instance();
-        auto opened = session.OnKey(key, Access::Read, [&](KeyStore& store, KeyId id) {
+        Connection& registry = Connection::Instance();
+        auto opened = registry.OnKey(key, Access::Read, [&](KeyStore& store, KeyId id) {
             return Walk(store, id, *path);
         });
         if (opened)
-            *result = session.Issue(*opened);
+            *result = registry.Issue(*opened);
         return Report(opened);
     });
 }
@@ -113,8 +113,8 @@ LONG RegCreateKeyEx(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM,
             KeyId id;
             bool created;
         };
-        Session& session = Session::Instance();
-        auto made = session.OnKey(key, Access::Create, [&](KeyStore& store, KeyId id) -> Outcome<Made> {
+        Connection& registry = Connection::Instance();
+        auto made = registry.OnKey(key, Access::Create, [&](KeyStore& store, KeyId id) -> Outcome<Made> {
             bool created = false;
             for (const Name& name : *path) {
                 auto found = store.FindSubkey(id, name);
@@ -129,7 +129,7 @@ LONG RegCreateKeyEx(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM,
             return Made{id, created};
         });
         if (made) {
-            *result = session.Issue(made->id);
+            *result = registry.Issue(made->id);
             if (disposition != nullptr)
                 *disposition = made->created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
         }
@@ -146,7 +146,7 @@ LONG RegQueryValueEx(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE 
         auto name = ValueName(valueName);
         if (!name)
             return name.failure().code;
-        auto value = Session::Instance().OnKey(
+        auto value = Connection::Instance().OnKey(
             key, Access::Read,
             [&](KeyStore& store, KeyId id) -> Outcome<StoredValue> {
                 auto found = store.FindValue(id, *name);
@@ -174,7 +174,7 @@ LONG RegSetValueEx(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* d
         if (!name)
             return name.failure().code;
         const std::span<const BYTE> bytes(data, data ? dataSize : 0);
-        return Report(Session::Instance().OnKey(key, Access::Create, [&](KeyStore& store, KeyId id) {
+        return Report(Connection::Instance().OnKey(key, Access::Create, [&](KeyStore& store, KeyId id) {
             return store.PutValue(id, *name, type, bytes);
         }));
     });
@@ -186,7 +186,7 @@ LONG RegDeleteValue(HKEY key, LPCWSTR valueName)
         auto name = ValueName(valueName);
         if (!name)
             return name.failure().code;
-        return Report(Session::Instance().OnKey(
+        return Report(Connection::Instance().OnKey(
             key, Access::Write, [&](KeyStore& store, KeyId id) -> Outcome<Done> {
                 auto deleted = store.DeleteValue(id, *name);
                 if (!deleted)
@@ -206,7 +206,7 @@ LONG RegDeleteKey(HKEY key, LPCWSTR subKey)
         auto path = SplitKeyPath(subKey);
         if (!path)
             return path.failure().code;
-        return Report(Session::Instance().OnKey(
+        return Report(Connection::Instance().OnKey(
             key, Access::Write, [&](KeyStore& store, KeyId id) -> Outcome<Done> {
                 auto target = Walk(store, id, *path);
                 if (!target)
@@ -224,15 +224,7 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, LPWSTR name, LPDWORD nameCount, LPDWORD
     return Guarded([&] {
         if (name == nullptr || nameCount == nullptr || (keyClass != nullptr && classCount == nullptr))
             return LONG{ERROR_INVALID_PARAMETER};
-        auto subkey = Session::Instance().OnKey(
-            key, Access::Read, [&](KeyStore& store, KeyId id) -> Outcome<StoredKey> {
-                auto found = store.NthSubkey(id, index);
-                if (!found)
-                    return found.failure();
-                if (!*found)
-                    return Failure{ERROR_NO_MORE_ITEMS, {}};
-                return std::move(**found);
-            });
+        auto subkey = Connection::Instance().NthSubkey(key, index);
         if (!subkey)
             return Report(subkey);
         if (const LONG put = PutName(subkey->name, name, nameCount); put != ERROR_SUCCESS)
@@ -257,15 +249,7 @@ LONG RegEnumValue(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameCoun
         if (valueName == nullptr || valueNameCount == nullptr ||
             (data != nullptr && dataSize == nullptr))
             return LONG{ERROR_INVALID_PARAMETER};
-        auto value = Session::Instance().OnKey(
-            key, Access::Read, [&](KeyStore& store, KeyId id) -> Outcome<StoredValue> {
-                auto found = store.NthValue(id, index);
-                if (!found)
-                    return found.failure();
-                if (!*found)
-                    return Failure{ERROR_NO_MORE_ITEMS, {}};
-                return std::move(**found);
-            });
+        auto value = Connection::Instance().NthValue(key, index);
         if (!value)
             return Report(value);
         if (*valueNameCount <= value->name.size())
@@ -284,6 +268,6 @@ LONG RegCloseKey(HKEY key)
     return Guarded([&] {
         if (PredefinedKeyId(key))
             return LONG{ERROR_SUCCESS};
-        return Session::Instance().Close(key) ? LONG{ERROR_SUCCESS} : LONG{ERROR_INVALID_HANDLE};
+        return Connection::Instance().Close(key) ? LONG{ERROR_SUCCESS} : LONG{ERROR_INVALID_HANDLE};
     });
 }

@@ -6,7 +6,8 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/key_path.cpp
   ${CMAKE_CURRENT_LIST_DIR}/key_store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registry_api.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sqlite_failure.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/statement.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/statement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/write_turn.cpp)
 target_link_libraries(ceplat PRIVATE SQLite::SQLite3)

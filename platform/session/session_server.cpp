@@ -7,11 +7,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "session/gui_runner.h"
 #include "session/peer_directory.h"
@@ -25,8 +29,57 @@ namespace {
 
 // How long a connected client may take to send its request.
 constexpr std::chrono::seconds kRequestBound{2};
+// Connections served at once; more are closed as they come, so a crowd of
+// silent peers costs the others nothing but the refusals.
+constexpr int kMostConnections = 32;
 
-void Serve(int listener, int stop, std::shared_ptr<ce::windows::MessageQueue> queue)
+// The connections being served, each on its own thread.
+class Workers {
+public:
+    bool TryEnter()
+    {
+        std::lock_guard lock(mutex_);
+        if (active_ >= kMostConnections)
+            return false;
+        ++active_;
+        return true;
+    }
+    void Leave()
+    {
+        std::lock_guard lock(mutex_);
+        --active_;
+        idle_.notify_all();
+    }
+    // Waits until every connection is done; each is bounded by its own
+    // deadline and by the session's stop.
+    void WaitAll()
+    {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return active_ == 0; });
+    }
+    // A forked child has none of the threads.
+    void ForgetAfterFork() { active_ = 0; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    int active_ = 0;
+};
+
+// One request and its reply; a peer that says nothing within the bound, or
+// hangs up, is dropped.
+void ServeConnection(UniqueFd connection, int stop, const std::shared_ptr<ce::windows::MessageQueue>& queue)
+{
+    std::vector<std::uint8_t> request;
+    if (ReceiveFrame(connection.Get(), request, Clock::now() + kRequestBound) != IoResult::Done)
+        return;
+    GuiRunner runner(queue, connection.Get(), stop);
+    auto reply = HandleRequest(request, runner);
+    if (!reply.empty())
+        SendFrame(connection.Get(), reply, Clock::now() + kRequestBound);
+}
+
+void Serve(int listener, int stop, std::shared_ptr<ce::windows::MessageQueue> queue, Workers& workers)
 {
     for (;;) {
         pollfd entries[2] = {{listener, POLLIN, 0}, {stop, POLLIN, 0}};
@@ -38,15 +91,17 @@ void Serve(int listener, int stop, std::shared_ptr<ce::windows::MessageQueue> qu
         if (entries[1].revents)
             return;
         UniqueFd connection(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-        if (!connection || !SameUserPeer(connection.Get()))
+        if (!connection || !SameUserPeer(connection.Get()) || !workers.TryEnter())
             continue;
-        std::vector<std::uint8_t> request;
-        if (ReceiveFrame(connection.Get(), request, Clock::now() + kRequestBound) != IoResult::Done)
-            continue;
-        GuiRunner runner(queue, connection.Get(), stop);
-        auto reply = HandleRequest(request, runner);
-        if (!reply.empty())
-            SendFrame(connection.Get(), reply, Clock::now() + kRequestBound);
+        try {
+            std::thread([connection = std::move(connection), stop, queue, &workers]() mutable {
+                ServeConnection(std::move(connection), stop, queue);
+                workers.Leave();
+            }).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had: this connection closes unserved.
+            workers.Leave();
+        }
     }
 }
 
@@ -58,6 +113,7 @@ struct Session {
     UniqueFd listener;
     UniqueFd stop;
     std::thread* thread = nullptr; // left behind, not joined, in a forked child
+    Workers workers;
 
     ~Session() { Leave(); }
 
@@ -74,6 +130,7 @@ struct Session {
             thread->join();
         delete thread;
         thread = nullptr;
+        workers.WaitAll();
         listener.Reset();
         stop.Reset();
         joined = false;
@@ -84,6 +141,7 @@ struct Session {
     void ForgetAfterFork()
     {
         thread = nullptr;
+        workers.ForgetAfterFork();
         listener.Reset();
         stop.Reset();
         joined = false;
@@ -121,7 +179,7 @@ void JoinSession()
         return;
     }
     session.thread = new std::thread(Serve, session.listener.Get(), session.stop.Get(),
-                                     ce::windows::MessageQueue::ForCurrentThread());
+                                     ce::windows::MessageQueue::ForCurrentThread(), std::ref(session.workers));
 }
 
 void LeaveSession()

@@ -17,6 +17,9 @@ namespace {
 
 constexpr std::int32_t kMaxRows = 10000;
 constexpr int kMaxColumns = 64;
+// Deeper windows are left out of a report; a peer's report that claims more
+// is refused, as its depth sets the indentation of every line printed.
+constexpr std::uint32_t kMaxDepth = 64;
 constexpr int kCellCapacity = 1024;
 
 bool IsClass(const std::u16string& name, const char16_t* wanted)
@@ -117,6 +120,8 @@ void Collect(const std::shared_ptr<ce::windows::Window>& window, std::uint32_t d
     } else if (IsClass(entry.className, u"Button") && IsCheckable(window->style))
         entry.check = static_cast<std::int32_t>(SendMessage(handle, BM_GETCHECK, 0, 0));
     report.windows.push_back(std::move(entry));
+    if (depth >= kMaxDepth)
+        return;
     for (HWND child : std::vector<HWND>(window->children))
         if (auto object = ce::windows::FindWindowObject(child))
             Collect(object, depth + 1, report);
@@ -183,7 +188,7 @@ std::string Hex(std::uint32_t value)
 
 } // namespace
 
-const ReportedWindow* WindowReport::Find(std::u16string_view className, std::optional<std::u16string_view> text) const
+const ReportedWindow* WindowReport::Find(std::u16string_view className, std::optional<std::u16string_view> text) const&
 {
     for (const auto& window : windows)
         if (FoldCase(window.className) == FoldCase(className) && (!text || window.text == *text))
@@ -242,7 +247,7 @@ std::optional<WindowReport> ReadReport(Reader& reader)
         window.depth = reader.U32();
         // A window has at most as many ancestors as windows came before it;
         // a larger depth is a lie that would size the printed indent.
-        if (window.depth > i)
+        if (window.depth > i || window.depth > kMaxDepth)
             return std::nullopt;
         window.className = reader.Text16();
         window.id = reader.I32();
@@ -257,8 +262,12 @@ std::optional<WindowReport> ReadReport(Reader& reader)
         if (reader.U8() != 0) {
             window.rows.emplace();
             std::uint32_t rows = reader.U32();
+            if (rows > static_cast<std::uint32_t>(kMaxRows))
+                return std::nullopt;
             for (std::uint32_t r = 0; r < rows && reader.Ok(); ++r) {
                 std::uint32_t cells = reader.U32();
+                if (cells > static_cast<std::uint32_t>(kMaxColumns))
+                    return std::nullopt;
                 std::vector<std::u16string> row;
                 for (std::uint32_t c = 0; c < cells && reader.Ok(); ++c)
                     row.push_back(reader.Text16());

@@ -45,7 +45,9 @@ struct WindowReport {
     std::vector<ReportedWindow> windows;
 
     // The first window of the class (and, when given, with the text).
-    const ReportedWindow* Find(std::u16string_view className, std::optional<std::u16string_view> text = {}) const;
+    const ReportedWindow* Find(std::u16string_view className, std::optional<std::u16string_view> text = {}) const&;
+    // A window found in a temporary report would be gone with it.
+    const ReportedWindow* Find(std::u16string_view className, std::optional<std::u16string_view> text = {}) const&& = delete;
 };
 
 // Gathers the report of this process's windows; on the thread that owns them.

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -79,8 +80,11 @@ public:
     // The pixel at (x, y) of the framebuffer file, as 0xRRGGBB.
     std::optional<std::uint32_t> Pixel(int x, int y) const
     {
-        std::ifstream file(dir_ / "Xvfb_screen0", std::ios::binary);
-        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::ifstream file(dir_ / "Xvfb_screen0", std::ios::binary | std::ios::ate);
+        std::vector<unsigned char> bytes(file ? static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0)) : 0);
+        file.seekg(0);
+        file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
         auto field = [&](int index) {
             std::size_t at = static_cast<std::size_t>(index) * 4;
             return at + 4 <= bytes.size() ? (std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |
@@ -134,10 +138,14 @@ protected:
     bool PumpUntil(HWND window, const std::function<bool()>& condition,
                    std::chrono::milliseconds bound = std::chrono::seconds(10))
     {
-        SetTimer(window, 99, 20, nullptr);
+        // The timer is set again after each look: a look that outlasts the
+        // period (as under the sanitizers) would otherwise leave it due at
+        // every GetMessage, which then never waits, and the display shows
+        // what was painted only in those waits.
         auto deadline = std::chrono::steady_clock::now() + bound;
         bool held = condition();
         while (!held && std::chrono::steady_clock::now() < deadline) {
+            SetTimer(window, 99, 20, nullptr);
             MSG message;
             if (GetMessage(&message, nullptr, 0, 0) <= 0)
                 break;
@@ -155,10 +163,13 @@ TEST_F(SdlOnScreen, AWindowsPixelsReachTheScreen)
 {
     HWND window = MakeFilledWindow({0, 26, 100, 76}, RGB(255, 0, 0));
     ASSERT_STREQ(ce::display::Active().Name(), "sdl");
-    // Idle waits are where the display shows what was painted.
-    SetTimer(window, 1, 20, nullptr);
+    // Idle waits are where the display shows what was painted. The timer is
+    // set again after each look at the screen: a look that outlasts the
+    // period (as under the sanitizers) would otherwise leave the timer due at
+    // every GetMessage, which then never waits and the display never shows.
     std::optional<std::uint32_t> pixel;
     for (int tick = 0; tick < 100; ++tick) {
+        SetTimer(window, 1, 20, nullptr);
         MSG message;
         GetMessage(&message, nullptr, 0, 0);
         DispatchMessage(&message);

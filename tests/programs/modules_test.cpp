@@ -4,10 +4,12 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "support/device_root.h"
 #include "windows.h"
@@ -27,6 +29,33 @@ bool IsMapped(const fs::path& file)
     dlclose(handle);
     return true;
 }
+
+// Flips link between two targets until stopped, each flip one atomic rename.
+class LinkSwapper {
+public:
+    LinkSwapper(fs::path link, fs::path inside, fs::path outside)
+        : thread_([this, link = std::move(link), inside = std::move(inside),
+                   outside = std::move(outside)] {
+              const fs::path fresh = link.string() + ".new";
+              for (bool in = true; !stop_; in = !in) {
+                  std::error_code ignored;
+                  fs::remove(fresh, ignored);
+                  fs::create_symlink(in ? inside : outside, fresh, ignored);
+                  fs::rename(fresh, link, ignored);
+              }
+          })
+    {
+    }
+    ~LinkSwapper()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 class Modules : public testing::Test {
 protected:
@@ -145,6 +174,35 @@ TEST_F(Modules, LibrariesOutsideTheDeviceOrMissingOrBrokenAreRefusedAndNotLoaded
         EXPECT_EQ(GetLastError(), c.error);
     }
     EXPECT_FALSE(IsMapped(FIXTURE_MODULE)) << "the library outside the device was loaded";
+}
+
+// The library that loads is the file that was checked, whatever the link
+// that named it points at by the time the loader opens it.
+TEST_F(Modules, ALinkSwappedDuringTheLoadNeverLoadsALibraryOutsideTheDevice)
+{
+    // At least this many tries, and more (up to ten times as many) until one
+    // got the inside file: a fast swapper can refuse many in a row.
+    constexpr int kTries = 400;
+    int inside = 0;
+    int outside = 0;
+    {
+        LinkSwapper swapper(Windows() / "swap.dll", "fixture.dll", FIXTURE_MODULE);
+        for (int attempt = 0; attempt < 10 * kTries && (attempt < kTries || inside == 0); ++attempt) {
+            const HMODULE module = LoadLibrary(u"\\Windows\\swap.dll");
+            if (module == nullptr)
+                continue;
+            if (IsMapped(FIXTURE_MODULE))
+                ++outside;
+            else
+                ++inside;
+            WCHAR file[MAX_PATH] = {};
+            GetModuleFileName(module, file, MAX_PATH);
+            EXPECT_EQ(std::u16string(file), u"\\Windows\\fixture.dll");
+            FreeLibrary(module);
+        }
+    }
+    EXPECT_EQ(outside, 0) << "a library outside the device was loaded";
+    EXPECT_GT(inside, 0);
 }
 
 } // namespace

@@ -6,10 +6,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "support/device_root.h"
 #include "windows.h"
@@ -73,6 +75,33 @@ int CountChildren()
     }
     return children;
 }
+
+// Flips link between two targets until stopped, each flip one atomic rename.
+class LinkSwapper {
+public:
+    LinkSwapper(fs::path link, fs::path inside, fs::path outside)
+        : thread_([this, link = std::move(link), inside = std::move(inside),
+                   outside = std::move(outside)] {
+              const fs::path fresh = link.string() + ".new";
+              for (bool in = true; !stop_; in = !in) {
+                  std::error_code ignored;
+                  fs::remove(fresh, ignored);
+                  fs::create_symlink(in ? inside : outside, fresh, ignored);
+                  fs::rename(fresh, link, ignored);
+              }
+          })
+    {
+    }
+    ~LinkSwapper()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 class Processes : public testing::Test {
 protected:
@@ -198,6 +227,40 @@ TEST_F(Processes, PathsThatLeaveTheDeviceOrAreNoProgramAreRefusedAndNothingRuns)
     }
     EXPECT_EQ(CountChildren(), 0);
     EXPECT_FALSE(fs::exists(Report())) << "a refused program ran";
+}
+
+// The program that runs is the file that was checked: a link swapped between
+// a program inside the device and one outside never runs the outside one.
+TEST_F(Processes, ALinkSwappedDuringTheStartNeverRunsAProgramOutsideTheDevice)
+{
+    // At least this many tries, and more (up to ten times as many) until one
+    // got the inside file: a fast swapper can refuse many in a row.
+    constexpr int kTries = 400;
+    int inside = 0;
+    int outside = 0;
+    {
+        LinkSwapper swapper(Windows() / "swap.exe", "fixture.exe", FIXTURE_PROGRAM);
+        for (int attempt = 0; attempt < 10 * kTries && (attempt < kTries || inside == 0); ++attempt) {
+            fs::remove(Report());
+            Started started = Start(u"\\Windows\\swap.exe", "report " + Report().string() + " 0");
+            if (!started.ok) {
+                EXPECT_TRUE(started.error == ERROR_ACCESS_DENIED ||
+                            started.error == ERROR_FILE_NOT_FOUND)
+                    << started.error;
+                continue;
+            }
+            WaitForSingleObject(started.info.hProcess, INFINITE);
+            CloseHandle(started.info.hThread);
+            CloseHandle(started.info.hProcess);
+            const std::string report = ReadFile(Report());
+            if (report.find("module: \\Windows\\fixture.exe\n") != std::string::npos)
+                ++inside;
+            else
+                ++outside;
+        }
+    }
+    EXPECT_EQ(outside, 0) << "a program outside the device ran";
+    EXPECT_GT(inside, 0) << "the swap left no chance to start anything";
 }
 
 TEST_F(Processes, ArgumentsThatThePlatformDoesNotSupportAreRefused)

@@ -3,13 +3,17 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "base/device_root.h"
 #include "base/text_convert.h"
-#include "registry/session.h"
+#include "registry/connection.h"
 #include "registry_fixture.h"
 #include "support/output_capture.h"
 
@@ -185,6 +189,94 @@ TEST_F(RegistryMissingFile, RepairedFileIsUsedAgain)
     std::filesystem::remove(DatabaseFile());
     EXPECT_EQ(SetDword(HKEY_LOCAL_MACHINE, u"V", 1), ERROR_SUCCESS);
 }
+
+struct Irregular {
+    const char* name;
+    // Makes what stands in the way; a sound registry is there before.
+    void (*make)(const std::filesystem::path& database);
+    // What reads and writes then answer.
+    LONG reads;
+    LONG writes;
+};
+
+void FifoAsDatabase(const std::filesystem::path& database)
+{
+    std::filesystem::remove(database);
+    ASSERT_EQ(mkfifo(database.c_str(), 0600), 0);
+}
+
+void FolderAsDatabase(const std::filesystem::path& database)
+{
+    std::filesystem::remove(database);
+    std::filesystem::create_directory(database);
+}
+
+void FifoAsLog(const std::filesystem::path& database)
+{
+    std::filesystem::path wal = database;
+    wal += "-wal";
+    std::filesystem::remove(wal);
+    ASSERT_EQ(mkfifo(wal.c_str(), 0600), 0);
+}
+
+void FifoAsTurn(const std::filesystem::path& database)
+{
+    std::filesystem::path turn = database;
+    turn += "-turn";
+    std::filesystem::remove(turn);
+    ASSERT_EQ(mkfifo(turn.c_str(), 0600), 0);
+}
+
+class RegistryIrregularFile : public RegistryTest, public ::testing::WithParamInterface<Irregular> {
+};
+
+// A FIFO opened for reading waits for a writer forever; every call must come
+// back with an error instead. The calls run in a child with an alarm, so a
+// hang fails the test rather than stalling the run.
+TEST_P(RegistryIrregularFile, EveryCallAnswersWithoutWaiting)
+{
+    ASSERT_EQ(SetDword(HKEY_LOCAL_MACHINE, u"V", 1), ERROR_SUCCESS);
+    ce::registry::ResetForTesting();
+    GetParam().make(DatabaseFile());
+    ASSERT_FALSE(HasFatalFailure());
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(20);
+        int wrong = 0;
+        for (const Call& call : EveryCall()) {
+            const bool writes = std::string_view(call.name) != "open" &&
+                                std::string_view(call.name) != "query" &&
+                                std::string_view(call.name).find("enumerate") != 0;
+            StderrCapture capture;
+            const LONG result = call.run();
+            const std::string said = capture.Finish();
+            const LONG expected = writes ? GetParam().writes : GetParam().reads;
+            if (expected == ERROR_SUCCESS)
+                continue;
+            if (result != expected || std::count(said.begin(), said.end(), '\n') != 1) {
+                std::fprintf(stderr, "%s: %ld, said \"%s\"\n", call.name, long(result),
+                             said.c_str());
+                ++wrong;
+            }
+        }
+        _exit(wrong == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "the calls hung or crashed";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RegistryIrregularFile,
+    ::testing::Values(Irregular{"FifoAsDatabase", FifoAsDatabase, ERROR_CANTOPEN, ERROR_CANTOPEN},
+                      Irregular{"FolderAsDatabase", FolderAsDatabase, ERROR_CANTOPEN,
+                                ERROR_CANTOPEN},
+                      Irregular{"FifoAsLog", FifoAsLog, ERROR_CANTOPEN, ERROR_CANTOPEN},
+                      Irregular{"FifoAsTurn", FifoAsTurn, ERROR_SUCCESS, ERROR_CANTOPEN}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace registry_test

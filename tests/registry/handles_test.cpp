@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "base/device_root.h"
-#include "registry/session.h"
+#include "registry/connection.h"
 #include "registry_fixture.h"
 
 namespace registry_test {

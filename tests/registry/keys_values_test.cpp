@@ -1,8 +1,9 @@
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/text_convert.h"
-#include "registry/session.h"
+#include "registry/connection.h"
 #include "registry_fixture.h"
 
 namespace registry_test {
@@ -372,6 +373,105 @@ TEST_F(RegistryKeys, EnumerationWithShortBuffers)
     EXPECT_EQ(RegEnumKeyEx(key, 0, name, &count, nullptr, nullptr, nullptr, nullptr),
               ERROR_SUCCESS);
     EXPECT_EQ(count, 5u);
+}
+
+std::u16string EnumValueName(HKEY key, DWORD index, LONG* result)
+{
+    WCHAR name[32];
+    DWORD count = 32;
+    *result = RegEnumValue(key, index, name, &count, nullptr, nullptr, nullptr, nullptr);
+    return *result == ERROR_SUCCESS ? std::u16string(name, count) : std::u16string();
+}
+
+std::u16string EnumKeyName(HKEY key, DWORD index, LONG* result)
+{
+    WCHAR name[32];
+    DWORD count = 32;
+    *result = RegEnumKeyEx(key, index, name, &count, nullptr, nullptr, nullptr, nullptr);
+    return *result == ERROR_SUCCESS ? std::u16string(name, count) : std::u16string();
+}
+
+// An enumeration continues from where the last call stopped; whatever
+// changed in between, each index still names the entry at that place now.
+TEST_F(RegistryKeys, EnumerationAnswersByIndexAcrossChanges)
+{
+    HKEY key = CreateKey(u"Walk");
+    ASSERT_NE(key, nullptr);
+    for (const char16_t* name : {u"b", u"d", u"f"}) {
+        ASSERT_EQ(SetDword(key, name, 1), ERROR_SUCCESS);
+        ASSERT_NE(CreateKey(name, key), nullptr);
+    }
+    HKEY second = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Walk", 0, 0, &second), ERROR_SUCCESS);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        HKEY handle;
+        DWORD index;
+        const char16_t* expected;
+    };
+    const std::vector<Step> steps = {
+        {"first", [] {}, key, 0, u"b"},
+        {"next", [] {}, key, 1, u"d"},
+        {"same again", [] {}, key, 1, u"d"},
+        {"another handle", [] {}, second, 0, u"b"},
+        {"back on the first", [] {}, key, 2, u"f"},
+        {"an entry added before the place", [&] { SetDword(key, u"a", 1); }, key, 2, u"d"},
+        {"an entry removed before the place", [&] { RegDeleteValue(key, u"a"); }, key, 3,
+         nullptr},
+        {"backwards", [] {}, key, 0, u"b"},
+        {"skipping ahead", [] {}, key, 2, u"f"},
+        {"the entry at the place removed", [&] { RegDeleteValue(key, u"f"); }, key, 2, nullptr},
+        {"renewed after the end", [&] { SetDword(key, u"e", 1); }, key, 2, u"e"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        LONG result = ERROR_GEN_FAILURE;
+        const std::u16string name = EnumValueName(step.handle, step.index, &result);
+        if (step.expected == nullptr) {
+            EXPECT_EQ(result, ERROR_NO_MORE_ITEMS);
+        } else {
+            EXPECT_EQ(result, ERROR_SUCCESS);
+            EXPECT_EQ(name, step.expected);
+        }
+    }
+
+    // Subkeys walk the same way; a key made by another handle counts too.
+    LONG result = ERROR_GEN_FAILURE;
+    EXPECT_EQ(EnumKeyName(key, 0, &result), u"b");
+    EXPECT_EQ(EnumKeyName(key, 1, &result), u"d");
+    ASSERT_NE(CreateKey(u"c", second), nullptr);
+    EXPECT_EQ(EnumKeyName(key, 2, &result), u"d");
+    EXPECT_EQ(EnumKeyName(key, 3, &result), u"f");
+    EXPECT_EQ(EnumKeyName(key, 4, &result), u"");
+    EXPECT_EQ(result, ERROR_NO_MORE_ITEMS);
+}
+
+// Enumerating one key does not steer a walk over another key, even through a
+// handle value that was closed and issued again.
+TEST_F(RegistryKeys, EnumerationOfAReopenedHandleStartsAfresh)
+{
+    HKEY one = CreateKey(u"One");
+    ASSERT_NE(one, nullptr);
+    for (const char16_t* name : {u"a", u"b", u"c"})
+        ASSERT_EQ(SetDword(one, name, 1), ERROR_SUCCESS);
+    HKEY two = CreateKey(u"Two");
+    ASSERT_NE(two, nullptr);
+    for (const char16_t* name : {u"x", u"y"})
+        ASSERT_EQ(SetDword(two, name, 1), ERROR_SUCCESS);
+
+    LONG result = ERROR_GEN_FAILURE;
+    EXPECT_EQ(EnumValueName(one, 0, &result), u"a");
+    EXPECT_EQ(EnumValueName(two, 1, &result), u"y");
+    EXPECT_EQ(EnumValueName(one, 1, &result), u"b");
+    EXPECT_EQ(EnumValueName(HKEY_LOCAL_MACHINE, 0, &result), u"");
+    EXPECT_EQ(result, ERROR_NO_MORE_ITEMS);
+    ASSERT_EQ(RegCloseKey(one), ERROR_SUCCESS);
+    EXPECT_EQ(EnumValueName(one, 2, &result), u"");
+    EXPECT_EQ(result, ERROR_INVALID_HANDLE);
+    EXPECT_EQ(EnumValueName(two, 0, &result), u"x");
 }
 
 } // namespace

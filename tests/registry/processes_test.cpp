@@ -1,4 +1,8 @@
+#include <chrono>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -7,7 +11,8 @@
 #include <unistd.h>
 
 #include "base/text_convert.h"
-#include "registry/session.h"
+#include "registry/connection.h"
+#include "registry/write_turn.h"
 #include "registry_fixture.h"
 
 namespace registry_test {
@@ -137,6 +142,114 @@ TEST_F(RegistryProcesses, ConcurrentWritersLoseNothing)
         },
         &verdict, nullptr);
     EXPECT_EQ(verdict, "ok");
+}
+
+// Writers take turns in order: with four processes writing as fast as they
+// can, none is ever kept waiting until its call gives up.
+TEST_F(RegistryProcesses, NoWriterIsStarved)
+{
+    constexpr int kWriters = 4;
+    constexpr int kValuesEach = 1500;
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    int refusals[2];
+    ASSERT_EQ(pipe(refusals), 0);
+
+    std::vector<pid_t> writers;
+    for (int writer = 0; writer < kWriters; ++writer) {
+        writers.push_back(Spawn([&] {
+            close(gate[1]);
+            close(refusals[0]);
+            char byte;
+            if (read(gate[0], &byte, 1) != 0)
+                return 1;
+            HKEY key = CreateKey(u"Crowd");
+            if (key == nullptr)
+                return 2;
+            int refused = 0;
+            for (int index = 0; index < kValuesEach; ++index) {
+                if (SetDword(key, WriterValueName(writer, index % 50).c_str(),
+                             static_cast<DWORD>(index)) != ERROR_SUCCESS)
+                    ++refused;
+            }
+            if (write(refusals[1], &refused, sizeof refused) != sizeof refused)
+                return 3;
+            return 0;
+        }));
+    }
+    close(gate[0]);
+    close(gate[1]);
+    close(refusals[1]);
+    int refusedInAll = 0;
+    int refused = 0;
+    while (read(refusals[0], &refused, sizeof refused) == sizeof refused)
+        refusedInAll += refused;
+    close(refusals[0]);
+    for (pid_t writer : writers)
+        EXPECT_EQ(ExitCode(writer), 0);
+    EXPECT_EQ(refusedInAll, 0);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Crowd", 0, 0, &key), ERROR_SUCCESS);
+    for (int writer = 0; writer < kWriters; ++writer) {
+        const ReadBack last = Read(key, WriterValueName(writer, (kValuesEach - 1) % 50).c_str());
+        ASSERT_EQ(last.result, ERROR_SUCCESS);
+        EXPECT_EQ(last.data, (std::vector<BYTE>{(kValuesEach - 1) & 0xFF, (kValuesEach - 1) >> 8,
+                                                0, 0}));
+    }
+}
+
+// A writer waits while another holds the turn, and the waiting writers go in
+// the order they came.
+TEST_F(RegistryProcesses, WritersWaitForTheirTurnInOrder)
+{
+    ASSERT_EQ(SetDword(HKEY_LOCAL_MACHINE, u"Before", 1), ERROR_SUCCESS);
+    auto turn = ce::registry::WriteTurn::Open(DatabaseFile());
+    ASSERT_TRUE(turn);
+    std::optional<ce::registry::WriteTurn::Held> held;
+    {
+        auto taken = turn->Take(std::chrono::seconds(5));
+        ASSERT_TRUE(taken);
+        held.emplace(std::move(*taken));
+    }
+    std::vector<pid_t> writers;
+    for (DWORD order : {1u, 2u}) {
+        writers.push_back(Spawn([order] {
+            return SetDword(HKEY_LOCAL_MACHINE, u"Order", order) == ERROR_SUCCESS ? 0 : 1;
+        }));
+        // Long enough for the first to be waiting before the second asks.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, u"Order").result, ERROR_FILE_NOT_FOUND)
+        << "a writer wrote while another held the turn";
+    held.reset();
+    for (pid_t writer : writers)
+        EXPECT_EQ(ExitCode(writer), 0);
+    EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, u"Order").data, (std::vector<BYTE>{2, 0, 0, 0}))
+        << "the second writer went first";
+}
+
+// A writer that dies inside its turn does not hold up the next one.
+TEST_F(RegistryProcesses, AWriterThatDiesInItsTurnLeavesItToTheNext)
+{
+    ASSERT_EQ(SetDword(HKEY_LOCAL_MACHINE, u"Before", 1), ERROR_SUCCESS);
+    const std::filesystem::path database = DatabaseFile();
+    const pid_t holder = Spawn([&] {
+        auto turn = ce::registry::WriteTurn::Open(database);
+        if (!turn)
+            return 1;
+        auto held = turn->Take(std::chrono::seconds(5));
+        if (!held)
+            return 2;
+        // Ends with the turn held and nothing released.
+        _exit(0);
+    });
+    ASSERT_EQ(ExitCode(holder), 0);
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(SetDword(HKEY_LOCAL_MACHINE, u"After", 2), ERROR_SUCCESS);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, u"After").result, ERROR_SUCCESS);
 }
 
 } // namespace

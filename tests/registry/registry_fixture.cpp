@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "registry/session.h"
+#include "registry/connection.h"
 
 namespace registry_test {
 

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <vector>
 
 #include "peer_processes.h"
 #include "session/inspector.h"
 #include "session/peer_directory.h"
+#include "session/unix_socket.h"
 #include "support/device_root.h"
 #include "support/output_capture.h"
 
@@ -142,6 +144,25 @@ TEST_F(CrossProcess, PeerThatNeverAnswersDoesNotHoldTheSender)
     EXPECT_TRUE(returned) << "the sender waited beyond its bound";
     EXPECT_NE(written.find("process " + std::to_string(stopped) + " "), std::string::npos) << written;
     EXPECT_TRUE(fs::exists(MarkPath(awake, "Awake", "setting-242"))) << "the sender went on to the others";
+}
+
+// Peers that connect and say nothing cost only themselves: another peer's
+// request is answered at once, not after each silent one's deadline.
+TEST_F(CrossProcess, SilentConnectionsDoNotDelayOtherPeers)
+{
+    pid_t busy = peers.Start([] { MakePeerWindow(u"Crowded"); });
+    ASSERT_NE(busy, 0);
+    std::vector<ce::UniqueFd> silent(12);
+    for (ce::UniqueFd& socket : silent)
+        ASSERT_EQ(ce::session::ConnectTo(ce::session::SocketPath(busy), socket),
+                  ce::session::ConnectResult::Connected);
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_NE(FindWindow(nullptr, u"Crowded"), nullptr);
+    const auto took = std::chrono::steady_clock::now() - started;
+    // One silent connection alone used to hold every other for 2 s.
+    EXPECT_LT(took, std::chrono::seconds(4))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 } // namespace

@@ -70,10 +70,11 @@ TEST_F(ViewerDisconnect, ChoosingDisconnectCutsTheTappedConnection)
     EXPECT_EQ(PopupMenu(viewer.Report()), nullptr);
 
     // The pop-up opens with its top-left corner at the tap.
-    const ReportedWindow* list = Control(viewer.Report(), IDC_TCP_LIST);
+    report = viewer.Report();
+    const ReportedWindow* list = Control(report, IDC_TCP_LIST);
     ASSERT_TRUE(list && list->rowTop && list->rowHeight);
-    int x = list->left + 30;
-    int y = *list->rowTop + 2 * *list->rowHeight + 3;
+    const int x = list->left + 30;
+    const int y = *list->rowTop + 2 * *list->rowHeight + 3;
     ASSERT_TRUE(viewer.Tap(x, y));
     report = viewer.Report();
     const ReportedWindow* popup = PopupMenu(report);
@@ -101,17 +102,21 @@ TEST_F(ViewerDisconnect, TapsOnOtherRowsAndPagesOpenNothing)
     ASSERT_EQ(ListRows(viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, IDC_TCP_LIST) == all; }), IDC_TCP_LIST),
               all);
     ASSERT_TRUE(viewer.TapRow(IDC_TCP_LIST, 0)); // the listening row
-    EXPECT_EQ(PopupMenu(viewer.Report()), nullptr) << "a listening row offers nothing";
-    EXPECT_EQ(Control(viewer.Report(), IDC_TCP_LIST)->selectionMark, 0) << "the tap reached the listening row";
+    auto report = viewer.Report();
+    EXPECT_EQ(PopupMenu(report), nullptr) << "a listening row offers nothing";
+    ASSERT_NE(Control(report, IDC_TCP_LIST), nullptr);
+    EXPECT_EQ(Control(report, IDC_TCP_LIST)->selectionMark, 0) << "the tap reached the listening row";
     ASSERT_TRUE(viewer.TapRow(IDC_TCP_LIST, 5)); // below the last row
     EXPECT_EQ(PopupMenu(viewer.Report()), nullptr) << "the empty space offers nothing";
 
     ASSERT_TRUE(viewer.TapTab(1));
-    auto report = viewer.WaitFor([](const WindowReport& r) { return ListRows(r, IDC_UDP_LIST).size() == 1; });
+    report = viewer.WaitFor([](const WindowReport& r) { return ListRows(r, IDC_UDP_LIST).size() == 1; });
     ASSERT_EQ(ListRows(report, IDC_UDP_LIST).size(), 1u);
     ASSERT_TRUE(viewer.TapRow(IDC_UDP_LIST, 0));
-    EXPECT_EQ(PopupMenu(viewer.Report()), nullptr) << "the UDP page offers nothing";
-    EXPECT_EQ(Control(viewer.Report(), IDC_UDP_LIST)->selectionMark, 0) << "the tap reached the UDP list";
+    report = viewer.Report();
+    EXPECT_EQ(PopupMenu(report), nullptr) << "the UDP page offers nothing";
+    ASSERT_NE(Control(report, IDC_UDP_LIST), nullptr);
+    EXPECT_EQ(Control(report, IDC_UDP_LIST)->selectionMark, 0) << "the tap reached the UDP list";
 }
 
 } // namespace

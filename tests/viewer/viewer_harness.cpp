@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,8 +34,13 @@ fs::path ViewerProgram()
 pid_t StartViewer(const fs::path& output)
 {
     fs::path program = ViewerProgram();
+    const pid_t test = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        // A test that dies (a crash, a failed assertion's abort) takes its
+        // viewer along, so that nothing is left holding the run's output.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != test)
+            _exit(127);
         int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, STDOUT_FILENO);
         setenv("CE_DISPLAY", "headless", 1);
@@ -178,7 +184,8 @@ WindowReport RunningViewer::WaitFor(const std::function<bool(const WindowReport&
 
 bool RunningViewer::TapTab(int index) const
 {
-    const ReportedWindow* tabs = Control(Report(), IDC_PAGE_TABS);
+    const WindowReport report = Report();
+    const ReportedWindow* tabs = Control(report, IDC_PAGE_TABS);
     if (tabs == nullptr || index < 0 || index > 2)
         return false;
     return Tap(tabs->left + kTabOffsets[index], tabs->top + 8);
@@ -186,7 +193,8 @@ bool RunningViewer::TapTab(int index) const
 
 bool RunningViewer::TapRow(int list, int row) const
 {
-    const ReportedWindow* view = Control(Report(), list);
+    const WindowReport report = Report();
+    const ReportedWindow* view = Control(report, list);
     if (view == nullptr || !view->rowTop || !view->rowHeight)
         return false;
     return Tap(view->left + 20, *view->rowTop + row * *view->rowHeight + *view->rowHeight / 2);

@@ -59,6 +59,8 @@ LONG StoreSetting(const WCHAR* name, DWORD value);
 
 // The rows of a list view in a report, or none when it is not there.
 const ReportedWindow* Control(const WindowReport& report, int id);
+// A control found in a temporary report would be gone with it.
+const ReportedWindow* Control(WindowReport&& report, int id) = delete;
 Rows ListRows(const WindowReport& report, int id);
 
 class RunningViewer {

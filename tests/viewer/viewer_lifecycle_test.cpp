@@ -2,6 +2,12 @@
 // minimising as the only way out.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "viewer_harness.h"
@@ -19,6 +25,8 @@ std::vector<const ReportedWindow*> TopLevel(const WindowReport& report, std::u16
             found.push_back(&window);
     return found;
 }
+// Windows found in a temporary report would be gone with it.
+std::vector<const ReportedWindow*> TopLevel(WindowReport&& report, std::u16string_view title) = delete;
 
 bool IsForeground(const WindowReport& report, std::u16string_view title)
 {
@@ -29,10 +37,12 @@ bool IsForeground(const WindowReport& report, std::u16string_view title)
 // Help, then About, from the menu bar.
 void ChooseAbout(const RunningViewer& viewer)
 {
-    const ReportedWindow* bar = viewer.Report().Find(u"MenuBar");
+    const WindowReport before = viewer.Report();
+    const ReportedWindow* bar = before.Find(u"MenuBar");
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(viewer.Tap(bar->left + 20, (bar->top + bar->bottom) / 2));
-    const ReportedWindow* popup = viewer.Report().Find(u"#32768");
+    const WindowReport opened = viewer.Report();
+    const ReportedWindow* popup = opened.Find(u"#32768");
     ASSERT_NE(popup, nullptr) << "Help opens no menu";
     ASSERT_TRUE(viewer.Tap(popup->left + 20, popup->top + 10));
 }
@@ -76,7 +86,8 @@ TEST_F(ViewerLifecycle, AboutOpensOnceAndMinimisingEndsBoth)
 
     // A tap on the main dialog beside the box brings the dialog forward;
     // choosing About then brings the open box forward instead of a second one.
-    const ReportedWindow* list = Control(viewer.Report(), IDC_TCP_LIST);
+    report = viewer.Report();
+    const ReportedWindow* list = Control(report, IDC_TCP_LIST);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(viewer.Tap(list->left + 5, list->bottom - 20));
     EXPECT_TRUE(IsForeground(viewer.Report(), u"Quorvik Tallyport"));
@@ -93,7 +104,8 @@ TEST_F(ViewerLifecycle, AboutOpensOnceAndMinimisingEndsBoth)
 
     // Minimising with the box open ends both, and the process with 0.
     ChooseAbout(viewer);
-    ASSERT_EQ(TopLevel(viewer.Report(), u"About Tallyport").size(), 1u);
+    report = viewer.Report();
+    ASSERT_EQ(TopLevel(report, u"About Tallyport").size(), 1u);
     ShowWindow(MainDialog(), SW_MINIMIZE);
     EXPECT_EQ(viewer.WaitExit(), std::optional<int>(0));
 }
@@ -105,7 +117,8 @@ TEST_F(ViewerLifecycle, SecondStartBringsTheRunningViewerForwardAndEnds)
     HWND main = MainDialog();
     ASSERT_NE(main, nullptr);
     ShowWindow(main, SW_HIDE);
-    auto hidden = TopLevel(viewer.Report(), u"Quorvik Tallyport");
+    const WindowReport shown = viewer.Report();
+    auto hidden = TopLevel(shown, u"Quorvik Tallyport");
     ASSERT_EQ(hidden.size(), 1u);
     ASSERT_FALSE(hidden[0]->visible);
 
@@ -140,6 +153,44 @@ TEST_F(ViewerLifecycle, StoredRefreshPeriodPacesTheTicks)
         EXPECT_GT(gap, 4s);
         EXPECT_LT(gap, 6500ms);
     }
+}
+
+// A test process that dies takes its viewer with it, so a crashed test
+// cannot leave a viewer behind holding the run's output.
+TEST_F(ViewerLifecycle, TheViewerEndsWhenItsTestDies)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t test = fork();
+    ASSERT_GE(test, 0);
+    if (test == 0) {
+        close(ends[0]);
+        RunningViewer* viewer = new RunningViewer; // never destroyed: the test "crashes"
+        const pid_t pid = viewer->Pid();
+        if (write(ends[1], &pid, sizeof pid) != sizeof pid)
+            _exit(1);
+        raise(SIGKILL);
+    }
+    close(ends[1]);
+    pid_t viewer = -1;
+    const bool told = read(ends[0], &viewer, sizeof viewer) == sizeof viewer;
+    close(ends[0]);
+    waitpid(test, nullptr, 0);
+    ASSERT_TRUE(told);
+
+    // Gone, or a zombie for whoever adopted it.
+    auto alive = [viewer] {
+        std::ifstream stat("/proc/" + std::to_string(viewer) + "/stat");
+        std::string pid, name, state;
+        stat >> pid >> name >> state;
+        return stat && state != "Z";
+    };
+    for (int i = 0; i < 100 && alive(); ++i)
+        std::this_thread::sleep_for(50ms);
+    const bool survived = alive();
+    if (survived)
+        kill(viewer, SIGKILL);
+    EXPECT_FALSE(survived) << "the viewer outlived its test";
 }
 
 } // namespace

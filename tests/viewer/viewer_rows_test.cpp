@@ -99,11 +99,13 @@ TEST_F(ViewerRows, RowsAreRewrittenInPlaceAppendedAndTrimmedKeepingTheSelection)
     ASSERT_EQ(ListRows(viewer.WaitFor(rowsAre(before)), IDC_TCP_LIST), before);
     // A listening row takes the selection without opening anything.
     ASSERT_TRUE(viewer.TapRow(IDC_TCP_LIST, 2));
-    EXPECT_EQ(Control(viewer.Report(), IDC_TCP_LIST)->selectionMark, 2);
+    auto report = viewer.Report();
+    ASSERT_NE(Control(report, IDC_TCP_LIST), nullptr);
+    EXPECT_EQ(Control(report, IDC_TCP_LIST)->selectionMark, 2);
 
     int second = endpoints.Connect(4000, 41001);
     ASSERT_GE(second, 0);
-    auto report = viewer.WaitFor(rowsAre(grown));
+    report = viewer.WaitFor(rowsAre(grown));
     EXPECT_EQ(ListRows(report, IDC_TCP_LIST), grown);
     // Rows are overwritten by index: the selection stays on row 2, whatever it holds now.
     EXPECT_EQ(Control(report, IDC_TCP_LIST)->selectionMark, 2);

@@ -2,7 +2,9 @@
 // device root, and the key handles that belong to it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -13,9 +15,9 @@
 
 namespace ce::registry {
 
-class Session {
+class Connection {
 public:
-    static Session& Instance();
+    static Connection& Instance();
 
     // Runs work(store, id) for the key behind handle in one transaction.
     // Fails with ERROR_INVALID_HANDLE for a handle that is not open,
@@ -24,8 +26,14 @@ public:
     auto OnKey(HKEY handle, Access access, Work&& work)
         -> decltype(work(std::declval<KeyStore&>(), KeyId{}));
 
+    // The index-th value or subkey of the key behind handle, in name order.
+    // An enumeration that goes index by index continues where the last call
+    // on the same handle stopped, so walking n entries costs n seeks.
+    Outcome<StoredValue> NthValue(HKEY handle, DWORD index);
+    Outcome<StoredKey> NthSubkey(HKEY handle, DWORD index);
+
     HKEY Issue(KeyId id) { return handles_.Issue(id); }
-    bool Close(HKEY handle) { return handles_.Close(handle); }
+    bool Close(HKEY handle);
 
     // Closes the connection and forgets every handle.
     void Reset();
@@ -36,14 +44,27 @@ private:
     void FollowDeviceRoot();
     Outcome<Database*> Connect(Access access);
 
+    // Where the last enumeration on a handle stopped, valid while the
+    // database stays as it was then.
+    struct Cursor {
+        KeyId key = 0;
+        std::int64_t othersVersion = 0;
+        std::int64_t ownChanges = 0;
+        Position position;
+    };
+    enum class Walk { Values, Subkeys };
+    template <typename Entry, typename Find>
+    Outcome<Entry> Nth(HKEY handle, Walk walk, DWORD index, Find&& find);
+
     std::mutex mutex_;
     std::filesystem::path file_;
     std::optional<Database> database_;
     KeyHandles handles_;
+    std::map<std::pair<HKEY, Walk>, Cursor> cursors_;
 };
 
 template <typename Work>
-auto Session::OnKey(HKEY handle, Access access, Work&& work)
+auto Connection::OnKey(HKEY handle, Access access, Work&& work)
     -> decltype(work(std::declval<KeyStore&>(), KeyId{}))
 {
     std::lock_guard lock(mutex_);

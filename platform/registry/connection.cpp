@@ -1,0 +1,105 @@
+#include "registry/connection.h"
+
+#include "base/device_root.h"
+
+namespace ce::registry {
+
+Connection& Connection::Instance()
+{
+    static Connection connection;
+    return connection;
+}
+
+void Connection::Reset()
+{
+    std::lock_guard lock(mutex_);
+    database_.reset();
+    handles_.Clear();
+    cursors_.clear();
+    file_.clear();
+}
+
+void Connection::FollowDeviceRoot()
+{
+    std::filesystem::path file = DeviceRoot() / "registry.db";
+    if (file == file_)
+        return;
+    database_.reset();
+    handles_.Clear();
+    cursors_.clear();
+    file_ = std::move(file);
+}
+
+Outcome<Database*> Connection::Connect(Access access)
+{
+    if (!database_) {
+        auto opened = Database::Open(file_, access);
+        if (!opened)
+            return opened.failure();
+        database_.emplace(std::move(*opened));
+    }
+    return &*database_;
+}
+
+bool Connection::Close(HKEY handle)
+{
+    std::lock_guard lock(mutex_);
+    cursors_.erase({handle, Walk::Values});
+    cursors_.erase({handle, Walk::Subkeys});
+    return handles_.Close(handle);
+}
+
+template <typename Entry, typename Find>
+Outcome<Entry> Connection::Nth(HKEY handle, Walk walk, DWORD index, Find&& find)
+{
+    // OnKey holds mutex_ while the work runs, so the cursors are ours here.
+    return OnKey(handle, Access::Read, [&](KeyStore& store, KeyId id) -> Outcome<Entry> {
+        // Another connection's commit moves data_version; this one's own
+        // writes move its change count. Either makes a stored position stale.
+        sqlite3* db = database_->connection();
+        Statement version(db, "PRAGMA data_version");
+        auto row = version.Step();
+        if (!row)
+            return row.failure();
+        const std::int64_t others = *row ? version.Integer(0) : 0;
+        const std::int64_t own = sqlite3_total_changes64(db);
+
+        const auto slot = std::make_pair(handle, walk);
+        const auto cursor = cursors_.find(slot);
+        const bool fresh = cursor != cursors_.end() && cursor->second.key == id &&
+                           cursor->second.othersVersion == others &&
+                           cursor->second.ownChanges == own;
+        auto found = find(store, id, fresh ? &cursor->second.position : nullptr);
+        if (!found)
+            return found.failure();
+        if (!*found) {
+            cursors_.erase(slot);
+            return Failure{ERROR_NO_MORE_ITEMS, {}};
+        }
+        cursors_[slot] = Cursor{id, others, own, Position{index, (*found)->folded}};
+        return std::move(**found);
+    });
+}
+
+Outcome<StoredValue> Connection::NthValue(HKEY handle, DWORD index)
+{
+    return Nth<StoredValue>(handle, Walk::Values, index,
+                            [&](KeyStore& store, KeyId id, const Position* known) {
+                                return store.NthValue(id, index, known);
+                            });
+}
+
+Outcome<StoredKey> Connection::NthSubkey(HKEY handle, DWORD index)
+{
+    return Nth<StoredKey>(handle, Walk::Subkeys, index,
+                          [&](KeyStore& store, KeyId id, const Position* known) {
+                              return store.NthSubkey(id, index, known);
+                          });
+}
+
+void ResetForTesting()
+{
+    Connection::Instance().Reset();
+}
+
+} // namespace ce::registry
