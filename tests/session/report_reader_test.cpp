@@ -24,22 +24,39 @@ struct Shape {
     std::uint32_t depth = 1;
     std::uint32_t rows = 2;
     std::uint32_t cells = 3;
+    bool ancestors = true; // written before the list, one a level
 };
 
-std::vector<std::uint8_t> ListReport(const Shape& shape)
+// One window at the given depth; a list holds rows of cells.
+void WriteWindow(Writer& writer, std::uint32_t depth, const Shape* list)
 {
-    Writer writer;
-    writer.I32(1234).Text("peer").U32(1);
-    writer.U32(0x10).U32(0x8).U32(shape.depth).Text16(u"SysListView32").I32(1001);
+    writer.U32(0x10 + depth).U32(depth == 0 ? 0 : 0x10 + depth - 1).U32(depth);
+    writer.Text16(list ? u"SysListView32" : u"Dialog").I32(list ? 1001 : 0);
     writer.Text16(u"").U32(0).U8(1).U8(0).I32(0).I32(26).I32(240).I32(320);
-    writer.U8(1).U32(shape.rows);
-    for (std::uint32_t r = 0; r < shape.rows; ++r) {
-        writer.U32(shape.cells);
-        for (std::uint32_t c = 0; c < shape.cells; ++c)
-            writer.Text16(u"x");
+    writer.U8(list ? 1 : 0);
+    if (list) {
+        writer.U32(list->rows);
+        for (std::uint32_t r = 0; r < list->rows; ++r) {
+            writer.U32(list->cells);
+            for (std::uint32_t c = 0; c < list->cells; ++c)
+                writer.Text16(u"x");
+        }
     }
     for (int optional = 0; optional < 6; ++optional)
         writer.U8(0).I32(0);
+}
+
+// The list under a chain of ancestors as deep as the shape says (unless the
+// shape leaves them out, or the depth is too large to write), written as a
+// peer would.
+std::vector<std::uint8_t> ListReport(const Shape& shape)
+{
+    const std::uint32_t ancestors = shape.ancestors && shape.depth <= 100 ? shape.depth : 0;
+    Writer writer;
+    writer.I32(1234).Text("peer").U32(ancestors + 1);
+    for (std::uint32_t level = 0; level < ancestors; ++level)
+        WriteWindow(writer, level, nullptr);
+    WriteWindow(writer, shape.depth, &shape);
     return writer.Take();
 }
 
@@ -61,6 +78,7 @@ TEST(ReportReader, ClaimsBeyondThePlatformsOwnBoundsAreRefused)
         {"the deepest window written", {64, 1, 1}, true},
         {"a window one level deeper", {65, 1, 1}, false},
         {"a depth near 2^32", {0xFFFFFFFFu, 1, 1}, false},
+        {"deeper than the windows before it", {2, 1, 1, false}, false},
         {"the most rows written", {1, 10000, 0}, true},
         {"one row more", {1, 10001, 0}, false},
         {"the most cells in a row", {1, 1, 64}, true},
@@ -72,8 +90,8 @@ TEST(ReportReader, ClaimsBeyondThePlatformsOwnBoundsAreRefused)
         ASSERT_EQ(report.has_value(), c.accepted);
         if (!report)
             continue;
-        ASSERT_EQ(report->windows.size(), 1u);
-        const ReportedWindow& list = report->windows[0];
+        ASSERT_EQ(report->windows.size(), c.shape.depth + 1);
+        const ReportedWindow& list = report->windows.back();
         EXPECT_EQ(list.depth, c.shape.depth);
         ASSERT_TRUE(list.rows.has_value());
         EXPECT_EQ(list.rows->size(), c.shape.rows);
