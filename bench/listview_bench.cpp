@@ -30,8 +30,8 @@ struct BigList {
         RegisterClass(&wc);
         host = CreateWindowEx(0, u"ListBenchHost", u"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr,
                               nullptr, nullptr);
-        list = CreateWindowEx(0, WC_LISTVIEW, u"List1", WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT, 0, 26, 240,
-                              204, host, nullptr, nullptr, nullptr);
+        list = CreateWindowEx(0, WC_LISTVIEW, u"List1", WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT, 0, 26, 240, 204,
+                              host, nullptr, nullptr, nullptr);
         for (int i = 0; i < kCells; ++i) {
             LVCOLUMN column{};
             column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;

@@ -53,8 +53,7 @@ HKEY KeyWithValues(int count)
     // One transaction per value is what callers pay; filling is not measured.
     for (int index = 0; index < count; ++index) {
         const DWORD data = static_cast<DWORD>(index);
-        RegSetValueEx(key, Name(index).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
-                      sizeof data);
+        RegSetValueEx(key, Name(index).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
     }
     return key;
 }
@@ -69,8 +68,7 @@ void BM_EnumerateEveryValue(benchmark::State& state)
         for (;; ++index) {
             WCHAR name[32];
             DWORD length = 32;
-            if (RegEnumValue(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
-                ERROR_SUCCESS)
+            if (RegEnumValue(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
                 break;
         }
         if (index != static_cast<DWORD>(count))
@@ -88,8 +86,7 @@ void BM_FourWriters(benchmark::State& state)
     BenchRoot root;
     const int writes = static_cast<int>(state.range(0));
     HKEY crowd = nullptr;
-    if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Crowd", 0, nullptr, 0, 0, nullptr, &crowd, nullptr) !=
-        ERROR_SUCCESS)
+    if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Crowd", 0, nullptr, 0, 0, nullptr, &crowd, nullptr) != ERROR_SUCCESS)
         state.SkipWithError("no key to write to");
     RegCloseKey(crowd);
     for (auto _ : state) {
@@ -108,9 +105,8 @@ void BM_FourWriters(benchmark::State& state)
                 for (int index = 0; index < writes; ++index) {
                     const DWORD data = static_cast<DWORD>(index);
                     const auto started = std::chrono::steady_clock::now();
-                    const LONG result =
-                        RegSetValueEx(key, Name(writer * 100 + index % 100).c_str(), 0, REG_DWORD,
-                                      reinterpret_cast<const BYTE*>(&data), sizeof data);
+                    const LONG result = RegSetValueEx(key, Name(writer * 100 + index % 100).c_str(), 0, REG_DWORD,
+                                                      reinterpret_cast<const BYTE*>(&data), sizeof data);
                     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
                     slowest = std::max(slowest, took.count());
                     refused += result != ERROR_SUCCESS;

@@ -48,9 +48,8 @@ void RunCached(benchmark::State& state, const std::vector<Address>& addresses)
         }
     }
     state.counters["failed"] = static_cast<double>(failed);
-    state.counters["per_lookup"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kLookupsPerIteration,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_lookup"] = benchmark::Counter(static_cast<double>(state.iterations()) * kLookupsPerIteration,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // 127.0.0.1 alone, named by the hosts file.

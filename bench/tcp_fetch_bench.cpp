@@ -43,7 +43,8 @@ namespace {
 
 // One dump of the IPv4 TCP sockets in every state, written straight against
 // the kernel interface: the floor any fetch pays. Returns the socket count.
-long BareDump() {
+long BareDump()
+{
     ce::UniqueFd socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     struct {
         nlmsghdr header;
@@ -80,7 +81,8 @@ long BareDump() {
 }
 
 // The query core's fetch: size query, a block of that size, the real call.
-DWORD TwoCallFetch(BOOL order, DWORD* entries) {
+DWORD TwoCallFetch(BOOL order, DWORD* entries)
+{
     DWORD size = 0;
     DWORD result = GetTcpTable(nullptr, &size, order);
     if (result != ERROR_INSUFFICIENT_BUFFER) {
@@ -97,7 +99,8 @@ std::unique_ptr<bench_support::LoopbackPopulation> population;
 int populationSize = -1;
 
 // Rebuilds the population in a fresh namespace when the size changes.
-bool Populate(benchmark::State& state, int entries) {
+bool Populate(benchmark::State& state, int entries)
+{
     if (populationSize == entries && population && population->ok()) {
         return true;
     }
@@ -116,7 +119,8 @@ bool Populate(benchmark::State& state, int entries) {
     return true;
 }
 
-void BM_BareDump(benchmark::State& state) {
+void BM_BareDump(benchmark::State& state)
+{
     const int entries = static_cast<int>(state.range(0));
     if (!Populate(state, entries)) {
         return;
@@ -130,7 +134,8 @@ void BM_BareDump(benchmark::State& state) {
     state.counters["entries"] = entries;
 }
 
-void BM_TwoCallFetch(benchmark::State& state, BOOL order) {
+void BM_TwoCallFetch(benchmark::State& state, BOOL order)
+{
     const int entries = static_cast<int>(state.range(0));
     if (!Populate(state, entries)) {
         return;
@@ -145,7 +150,8 @@ void BM_TwoCallFetch(benchmark::State& state, BOOL order) {
     state.counters["entries"] = entries;
 }
 
-int Hold(int entries) {
+int Hold(int entries)
+{
     bench_support::LoopbackPopulation held(entries);
     if (!held.ok()) {
         return 1;
@@ -163,21 +169,24 @@ struct Spent {
     double cpu = 0;
 };
 
-Spent Now() {
+Spent Now()
+{
     timespec cpu{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
     std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now().time_since_epoch();
     return {wall.count(), cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6};
 }
 
-double Median(std::vector<double> values) {
+double Median(std::vector<double> values)
+{
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
 // Alternates the two so that a busy machine slows both alike; prints the
 // median wall and CPU milliseconds of each.
-int Time(int rounds) {
+int Time(int rounds)
+{
     DWORD entries = 0;
     if (rounds < 1 || TwoCallFetch(TRUE, &entries) != NO_ERROR) {
         return 1;
@@ -204,7 +213,8 @@ int Time(int rounds) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc == 2 && std::strncmp(argv[1], "--hold=", 7) == 0) {
         return Hold(std::atoi(argv[1] + 7));
     }

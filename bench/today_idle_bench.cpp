@@ -67,8 +67,8 @@ LONG Register(bool withItem)
 {
     std::u16string path = std::u16string(TODAY_ITEMS_KEY) + u"\\\"Tallyport\"";
     HKEY key;
-    LONG status = RegCreateKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                 nullptr);
+    LONG status =
+        RegCreateKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     if (status != ERROR_SUCCESS)
         return status;
     std::u16string library = u"\\Windows\\Tallyport.dll";
@@ -86,8 +86,8 @@ void BM_TodayIdle(benchmark::State& state)
     bool withItem = state.range(0) != 0;
     // A device of its own for each run: the registry of a removed device
     // must not be the one the next run writes to.
-    fs::path root = fs::temp_directory_path() /
-                    ("today-idle-" + std::to_string(getpid()) + "-" + std::to_string(state.range(0)));
+    fs::path root =
+        fs::temp_directory_path() / ("today-idle-" + std::to_string(getpid()) + "-" + std::to_string(state.range(0)));
     fs::create_directories(root / "Windows");
     setenv(ce::kDeviceRootVariable, root.c_str(), 1);
     fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();

@@ -257,8 +257,8 @@ HWND CreateViewerWindow()
     windowClass.lpszClassName = u"ViewerRefreshBench";
     if (!RegisterClass(&windowClass))
         return nullptr;
-    HWND parent = CreateWindowEx(0, u"ViewerRefreshBench", u"Tallyport", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320,
-                                 nullptr, nullptr, nullptr, nullptr);
+    HWND parent = CreateWindowEx(0, u"ViewerRefreshBench", u"Tallyport", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr,
+                                 nullptr, nullptr, nullptr);
     if (parent == nullptr)
         return nullptr;
     for (int id : {IDC_TCP_LIST, IDC_UDP_LIST, IDC_ICMP_LIST}) {

@@ -19,10 +19,8 @@ typedef struct tagFlagSetting {
 } FlagSetting;
 
 static const FlagSetting flagSettings[] = {
-    {TEXT("TCP"), IDC_SHOW_TCP, &settings.showTcp},
-    {TEXT("UDP"), IDC_SHOW_UDP, &settings.showUdp},
-    {TEXT("ICMP"), IDC_SHOW_ICMP, &settings.showIcmp},
-    {TEXT("Listen"), IDC_SHOW_LISTENING, NULL},
+    {TEXT("TCP"), IDC_SHOW_TCP, &settings.showTcp},    {TEXT("UDP"), IDC_SHOW_UDP, &settings.showUdp},
+    {TEXT("ICMP"), IDC_SHOW_ICMP, &settings.showIcmp}, {TEXT("Listen"), IDC_SHOW_LISTENING, NULL},
     {TEXT("Connected"), IDC_ONLY_CONNECTED, NULL},
 };
 

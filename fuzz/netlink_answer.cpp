@@ -64,7 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 8)
         std::memcpy(buffer.data(), data + 8, size - 8);
     Seen seen;
-    ce::net::NetlinkSocket::WalkAnswer(std::as_bytes(std::span(buffer)).first(size - 8), sequence, port, Visit,
-                                       &seen);
+    ce::net::NetlinkSocket::WalkAnswer(std::as_bytes(std::span(buffer)).first(size - 8), sequence, port, Visit, &seen);
     return 0;
 }

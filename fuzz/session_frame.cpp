@@ -21,13 +21,27 @@ void ReadFields(const std::vector<std::uint8_t>& payload)
     ce::session::Reader reader(payload);
     while (reader.Ok() && !reader.Finished()) {
         switch (reader.U8() % 7) {
-        case 0: reader.U8(); break;
-        case 1: reader.U32(); break;
-        case 2: reader.I32(); break;
-        case 3: reader.U64(); break;
-        case 4: reader.I64(); break;
-        case 5: reader.Text(); break;
-        default: reader.Text16(); break;
+        case 0:
+            reader.U8();
+            break;
+        case 1:
+            reader.U32();
+            break;
+        case 2:
+            reader.I32();
+            break;
+        case 3:
+            reader.U64();
+            break;
+        case 4:
+            reader.I64();
+            break;
+        case 5:
+            reader.Text();
+            break;
+        default:
+            reader.Text16();
+            break;
         }
     }
 }

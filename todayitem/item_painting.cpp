@@ -15,29 +15,18 @@ typedef struct tagPageText {
 } PageText;
 
 static const PageText tcpPageTexts[] = {
-    {30, NULL, summaryLabel},
-    {80, TEXT("Listen:"), NULL},
-    {120, NULL, summaryValue1},
-    {140, TEXT("Connect:"), NULL},
-    {195, NULL, summaryValue2},
+    {30, NULL, summaryLabel},      {80, TEXT("Listen:"), NULL}, {120, NULL, summaryValue1},
+    {140, TEXT("Connect:"), NULL}, {195, NULL, summaryValue2},
 };
 
 static const PageText udpPageTexts[] = {
-    {30, NULL, summaryLabel},
-    {60, TEXT("Listen:"), NULL},
-    {100, NULL, summaryValue1},
-    {115, TEXT("In:"), NULL},
-    {132, NULL, summaryValue2},
-    {175, TEXT("Out:"), NULL},
-    {202, NULL, summaryValue3},
+    {30, NULL, summaryLabel},   {60, TEXT("Listen:"), NULL}, {100, NULL, summaryValue1}, {115, TEXT("In:"), NULL},
+    {132, NULL, summaryValue2}, {175, TEXT("Out:"), NULL},   {202, NULL, summaryValue3},
 };
 
 static const PageText icmpPageTexts[] = {
-    {30, NULL, summaryLabel},
-    {70, TEXT("EchoIn:"), NULL},
-    {115, NULL, summaryValue1},
-    {145, TEXT("EchoOut:"), NULL},
-    {200, NULL, summaryValue2},
+    {30, NULL, summaryLabel},      {70, TEXT("EchoIn:"), NULL}, {115, NULL, summaryValue1},
+    {145, TEXT("EchoOut:"), NULL}, {200, NULL, summaryValue2},
 };
 
 static void ReleaseBackground(void)

@@ -13,10 +13,14 @@ static const ListColumn tcpColumns[] = {
     {TEXT("Loc Address"), 90}, {TEXT("Loc Port"), 60}, {TEXT("Status"), 80},
 };
 static const ListColumn udpColumns[] = {
-    {TEXT("Loc Address"), 90}, {TEXT("Loc Port"), 70}, {TEXT("Status"), 80},
+    {TEXT("Loc Address"), 90},
+    {TEXT("Loc Port"), 70},
+    {TEXT("Status"), 80},
 };
 static const ListColumn icmpColumns[] = {
-    {TEXT("Message"), 145}, {TEXT("In"), 45}, {TEXT("Out"), 45},
+    {TEXT("Message"), 145},
+    {TEXT("In"), 45},
+    {TEXT("Out"), 45},
 };
 
 static void SetUpColumns(HWND list, const ListColumn* columns, int columnCount)

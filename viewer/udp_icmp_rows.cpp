@@ -5,8 +5,8 @@
 #include "viewer.h"
 
 static const LPCWSTR icmpCounterNames[] = {
-    TEXT("dwMsgs"),       TEXT("dwErrors"),       TEXT("dwDestUnreachs"), TEXT("dwTimeExcds"), TEXT("dwParmProbs"),
-    TEXT("dwSrcQuenchs"), TEXT("dwRedirects"),    TEXT("dwEchos"),        TEXT("dwEchoReps"),  TEXT("dwTimestamps"),
+    TEXT("dwMsgs"),          TEXT("dwErrors"),    TEXT("dwDestUnreachs"), TEXT("dwTimeExcds"), TEXT("dwParmProbs"),
+    TEXT("dwSrcQuenchs"),    TEXT("dwRedirects"), TEXT("dwEchos"),        TEXT("dwEchoReps"),  TEXT("dwTimestamps"),
     TEXT("dwTimestampReps"), TEXT("dwAddrMasks"), TEXT("dwAddrMaskReps"),
 };
 
@@ -39,8 +39,8 @@ void ShowUdpTable(const MIB_UDPTABLE* table)
 static DWORD IcmpCounter(const MIBICMPSTATS* stats, int counter)
 {
     const DWORD counters[] = {
-        stats->dwMsgs,      stats->dwErrors,     stats->dwDestUnreachs, stats->dwTimeExcds,     stats->dwParmProbs,
-        stats->dwSrcQuenchs, stats->dwRedirects, stats->dwEchos,        stats->dwEchoReps,      stats->dwTimestamps,
+        stats->dwMsgs,          stats->dwErrors,    stats->dwDestUnreachs, stats->dwTimeExcds, stats->dwParmProbs,
+        stats->dwSrcQuenchs,    stats->dwRedirects, stats->dwEchos,        stats->dwEchoReps,  stats->dwTimestamps,
         stats->dwTimestampReps, stats->dwAddrMasks, stats->dwAddrMaskReps,
     };
     return counters[counter];

@@ -23,7 +23,8 @@ constexpr int kEntriesPerChild = 16000;
 
 // One child: a listener and `connections` loopback connections to it, both
 // ends held until the child is killed. Returns only on failure.
-char OpenConnections(int index, int connections, int extraListeners, std::vector<ce::UniqueFd>& held) {
+char OpenConnections(int index, int connections, int extraListeners, std::vector<ce::UniqueFd>& held)
+{
     auto tcpSocket = [] { return ce::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)); };
     sockaddr_in listenAt{};
     listenAt.sin_family = AF_INET;
@@ -59,7 +60,8 @@ char OpenConnections(int index, int connections, int extraListeners, std::vector
     return 0;
 }
 
-[[noreturn]] void HoldConnections(int index, int connections, int extraListeners, int reportFd) {
+[[noreturn]] void HoldConnections(int index, int connections, int extraListeners, int reportFd)
+{
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     std::vector<ce::UniqueFd> held;
     char status = OpenConnections(index, connections, extraListeners, held);
@@ -72,7 +74,8 @@ char OpenConnections(int index, int connections, int extraListeners, std::vector
 }
 
 // Soft up to hard: a shell's soft limit of 1,024 would starve the children.
-void RaiseFileLimit() {
+void RaiseFileLimit()
+{
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
         limit.rlim_cur = limit.rlim_max;
@@ -82,7 +85,8 @@ void RaiseFileLimit() {
 
 } // namespace
 
-LoopbackPopulation::LoopbackPopulation(int entries) {
+LoopbackPopulation::LoopbackPopulation(int entries)
+{
     RaiseFileLimit();
     const int children = (entries + kEntriesPerChild - 1) / kEntriesPerChild;
     const int connections = (entries - children) / 2;
@@ -113,7 +117,8 @@ LoopbackPopulation::LoopbackPopulation(int entries) {
     ok_ = true;
 }
 
-LoopbackPopulation::~LoopbackPopulation() {
+LoopbackPopulation::~LoopbackPopulation()
+{
     for (pid_t pid : children_) {
         ::kill(pid, SIGKILL);
     }

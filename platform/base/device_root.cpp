@@ -40,11 +40,11 @@ int MakeFolders(const std::filesystem::path& folder)
         // A folder that cannot be made may still be there (a parent that
         // refuses to be written, say); only a missing one is a failure.
         int error = errno;
-        struct stat info{};
+        struct stat info {};
         if (::stat(made.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
             return error;
     }
-    struct stat info{};
+    struct stat info {};
     if (::stat(folder.c_str(), &info) != 0)
         return errno;
     return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
@@ -82,7 +82,7 @@ std::optional<std::filesystem::path> MapDevicePath(std::u16string_view devicePat
     }
     std::filesystem::path mapped = DeviceRoot();
     for (std::u16string_view part : parts) {
-        if (part == u"." )
+        if (part == u".")
             continue;
         if (part == u".." || part.find(u':') != std::u16string_view::npos ||
             part.find(u'\0') != std::u16string_view::npos)

@@ -121,7 +121,8 @@ int FormatPlain(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list a
             break;
         case u'd': {
             const int value = va_arg(args, int);
-            const unsigned int magnitude = value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
+            const unsigned int magnitude =
+                value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
             out.PutDecimal(magnitude, value < 0);
             break;
         }
@@ -213,18 +214,23 @@ int _vsnwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list a
             bool isSigned = *p == u'd' || *p == u'i';
             if (spec.longness >= 2) {
                 if (isSigned)
-                    std::snprintf(scratch, sizeof scratch, NarrowSpec(spec, "ll", spec.type).c_str(), va_arg(args, long long));
+                    std::snprintf(scratch, sizeof scratch, NarrowSpec(spec, "ll", spec.type).c_str(),
+                                  va_arg(args, long long));
                 else
-                    std::snprintf(scratch, sizeof scratch, NarrowSpec(spec, "ll", spec.type).c_str(), va_arg(args, unsigned long long));
+                    std::snprintf(scratch, sizeof scratch, NarrowSpec(spec, "ll", spec.type).c_str(),
+                                  va_arg(args, unsigned long long));
             } else {
                 // The platform's long is 32 bits, so %ld and %lu take an int.
                 unsigned int raw = va_arg(args, unsigned int);
                 if (spec.shortness == 1)
-                    raw = isSigned ? static_cast<unsigned int>(static_cast<short>(raw)) : static_cast<unsigned short>(raw);
+                    raw = isSigned ? static_cast<unsigned int>(static_cast<short>(raw))
+                                   : static_cast<unsigned short>(raw);
                 else if (spec.shortness >= 2)
-                    raw = isSigned ? static_cast<unsigned int>(static_cast<signed char>(raw)) : static_cast<unsigned char>(raw);
+                    raw = isSigned ? static_cast<unsigned int>(static_cast<signed char>(raw))
+                                   : static_cast<unsigned char>(raw);
                 if (isSigned)
-                    std::snprintf(scratch, sizeof scratch, NarrowSpec(spec, "", spec.type).c_str(), static_cast<int>(raw));
+                    std::snprintf(scratch, sizeof scratch, NarrowSpec(spec, "", spec.type).c_str(),
+                                  static_cast<int>(raw));
                 else
                     std::snprintf(scratch, sizeof scratch, NarrowSpec(spec, "", spec.type).c_str(), raw);
             }

@@ -117,8 +117,7 @@ int _wtoi(const WCHAR* text)
     return _wtol(text);
 }
 
-int MultiByteToWideChar(UINT, DWORD, LPCSTR source, int sourceLength, LPWSTR destination,
-                        int destinationCount)
+int MultiByteToWideChar(UINT, DWORD, LPCSTR source, int sourceLength, LPWSTR destination, int destinationCount)
 {
     if (source == nullptr || destinationCount < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -163,8 +162,8 @@ int MultiByteToWideChar(UINT, DWORD, LPCSTR source, int sourceLength, LPWSTR des
     return static_cast<int>(wide.size());
 }
 
-int WideCharToMultiByte(UINT, DWORD, LPCWSTR source, int sourceLength, LPSTR destination,
-                        int destinationSize, LPCSTR, LPBOOL usedDefaultChar)
+int WideCharToMultiByte(UINT, DWORD, LPCWSTR source, int sourceLength, LPSTR destination, int destinationSize, LPCSTR,
+                        LPBOOL usedDefaultChar)
 {
     if (usedDefaultChar != nullptr)
         *usedDefaultChar = FALSE;

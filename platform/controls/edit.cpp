@@ -104,7 +104,8 @@ void Edit::Paint()
     int lineHeight = style::LineHeight(font_);
     int top = (client.bottom - lineHeight) / 2;
     int left = style::kEditMargin - scroll_;
-    RECT area{style::kEditMargin, 0, std::max<LONG>(style::kEditMargin, client.right - style::kEditMargin), client.bottom};
+    RECT area{style::kEditMargin, 0, std::max<LONG>(style::kEditMargin, client.right - style::kEditMargin),
+              client.bottom};
     if (!IsWindowEnabled(window_))
         SetTextColor(dc, style::DisabledTextColor());
     ExtTextOut(dc, left, top, ETO_CLIPPED, &area, text.c_str(), static_cast<UINT>(text.size()), advances.data());

@@ -56,8 +56,7 @@ int ListView::RowAt(POINT point) const
 {
     RECT client = Client();
     const Areas& areas = frame_.Current();
-    if (!Contains(client, point) || point.y < RowsTop() || point.y >= areas.rowsBottom ||
-        point.x >= areas.contentRight)
+    if (!Contains(client, point) || point.y < RowsTop() || point.y >= areas.rowsBottom || point.x >= areas.contentRight)
         return -1;
     int row = Top() + (point.y - RowsTop()) / rowHeight_;
     if (!model_.HasRow(row))

@@ -27,7 +27,7 @@ struct ListRow {
     std::u16string_view Cell(int index) const
     {
         return index >= 0 && static_cast<std::size_t>(index) < cells.size() ? std::u16string_view(cells[index])
-                                                                              : std::u16string_view();
+                                                                            : std::u16string_view();
     }
 };
 

@@ -100,8 +100,8 @@ private:
         auto now = Clock::now();
         int timeout = -1;
         if (deadline != Clock::time_point::max())
-            timeout = static_cast<int>(
-                std::clamp<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1, 0, 1 << 30));
+            timeout = static_cast<int>(std::clamp<long long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1, 0, 1 << 30));
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, timeout) == 0)
             return;

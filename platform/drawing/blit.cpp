@@ -12,8 +12,7 @@ namespace {
 // Applies the operation over a logical rectangle of the destination, reading
 // the source (if any) through sourceAt(deviceX, deviceY).
 template <typename SourceAt>
-void Transfer(DeviceContext& dc, const RECT& logical, const RasterOp& op, Pixel pattern,
-              SourceAt sourceAt)
+void Transfer(DeviceContext& dc, const RECT& logical, const RasterOp& op, Pixel pattern, SourceAt sourceAt)
 {
     const Canvas canvas = dc.MakeCanvas();
     Surface& target = canvas.Target();
@@ -38,8 +37,7 @@ std::optional<Pixel> PatternOf(const DeviceContext& dc, const RasterOp& op)
 
 } // namespace
 
-BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX,
-            int sourceY, DWORD rop)
+BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop)
 {
     const auto target = FindDC(destination);
     const auto op = RasterOp::Of(rop);
@@ -53,8 +51,7 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
     if (!pattern)
         return TRUE;
     if (!op->UsesSource()) {
-        Transfer(*target, RECT{x, y, x + width, y + height}, *op, *pattern,
-                 [](LONG, LONG) { return Pixel{0}; });
+        Transfer(*target, RECT{x, y, x + width, y + height}, *op, *pattern, [](LONG, LONG) { return Pixel{0}; });
         return TRUE;
     }
     const auto from = FindDC(source);
@@ -84,8 +81,8 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
     const POINT destOrigin = target->Origin();
     const LONG deviceLeft = destLeft + destOrigin.x;
     const LONG deviceTop = destTop + destOrigin.y;
-    Transfer(*target, RECT{destLeft, destTop, destLeft + copyWidth, destTop + (bottom - top)}, *op,
-             *pattern, [&](LONG dx, LONG dy) {
+    Transfer(*target, RECT{destLeft, destTop, destLeft + copyWidth, destTop + (bottom - top)}, *op, *pattern,
+             [&](LONG dx, LONG dy) {
                  return block[static_cast<std::size_t>(dy - deviceTop) * copyWidth + (dx - deviceLeft)];
              });
     return TRUE;
@@ -100,8 +97,7 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop)
         return FALSE;
     }
     // Negative extents reach left or up from the point.
-    RECT logical{std::min(x, x + width), std::min(y, y + height), std::max(x, x + width),
-                 std::max(y, y + height)};
+    RECT logical{std::min(x, x + width), std::min(y, y + height), std::max(x, x + width), std::max(y, y + height)};
     const auto pattern = PatternOf(*target, *op);
     if (pattern)
         Transfer(*target, logical, *op, *pattern, [](LONG, LONG) { return Pixel{0}; });

@@ -4,22 +4,18 @@
 
 namespace ce::gdi {
 
-Canvas::Canvas(Surface& surface, POINT origin, const Region& clip)
-    : surface_(surface), origin_(origin), clip_(&clip)
-{
-}
+Canvas::Canvas(Surface& surface, POINT origin, const Region& clip) : surface_(surface), origin_(origin), clip_(&clip) {}
 
 Canvas::Canvas(Canvas&& other) noexcept
     : surface_(other.surface_), origin_(other.origin_), owned_(std::move(other.owned_)),
       clip_(owned_ ? &*owned_ : other.clip_)
-{
-}
+{}
 
 Canvas Canvas::Restricted(const RECT& logical) const
 {
     Region narrowed = *clip_;
-    narrowed.Intersect(RECT{logical.left + origin_.x, logical.top + origin_.y,
-                            logical.right + origin_.x, logical.bottom + origin_.y});
+    narrowed.Intersect(
+        RECT{logical.left + origin_.x, logical.top + origin_.y, logical.right + origin_.x, logical.bottom + origin_.y});
     Canvas result(surface_, origin_, *clip_);
     result.owned_ = std::move(narrowed);
     result.clip_ = &*result.owned_;
@@ -47,8 +43,7 @@ void Canvas::Fill(const RECT& logical, Pixel pixel)
     });
 }
 
-void Canvas::BlendMask(int x, int y, const std::uint8_t* coverage, int width, int height,
-                       int pitch, Pixel color)
+void Canvas::BlendMask(int x, int y, const std::uint8_t* coverage, int width, int height, int pitch, Pixel color)
 {
     const RECT logical{x, y, x + width, y + height};
     const int deviceX = x + origin_.x;

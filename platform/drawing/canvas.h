@@ -32,19 +32,17 @@ public:
     void Fill(const RECT& logical, Pixel pixel);
     // Mixes colour into the pixels under a coverage mask whose top-left is at
     // the logical point (x, y).
-    void BlendMask(int x, int y, const std::uint8_t* coverage, int width, int height, int pitch,
-                   Pixel color);
+    void BlendMask(int x, int y, const std::uint8_t* coverage, int width, int height, int pitch, Pixel color);
 
     // Calls visit(deviceRect) for each visible part of a logical rectangle.
     template <typename Visit>
     void ForEachVisible(const RECT& logical, Visit visit) const
     {
-        const RECT device{logical.left + origin_.x, logical.top + origin_.y,
-                          logical.right + origin_.x, logical.bottom + origin_.y};
+        const RECT device{logical.left + origin_.x, logical.top + origin_.y, logical.right + origin_.x,
+                          logical.bottom + origin_.y};
         for (const RECT& clip : clip_->Rects()) {
             const RECT part{std::max(device.left, clip.left), std::max(device.top, clip.top),
-                            std::min(device.right, clip.right),
-                            std::min(device.bottom, clip.bottom)};
+                            std::min(device.right, clip.right), std::min(device.bottom, clip.bottom)};
             if (part.left < part.right && part.top < part.bottom)
                 visit(part);
         }

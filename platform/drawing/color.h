@@ -35,8 +35,7 @@ constexpr Pixel Blend(Pixel destination, Pixel source, unsigned coverage)
         return ((lanes + ((lanes >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
     };
     const std::uint32_t redBlue = divide((source & 0xFF00FFu) * coverage + (destination & 0xFF00FFu) * inverse);
-    const std::uint32_t green =
-        divide(((source >> 8) & 0xFFu) * coverage + ((destination >> 8) & 0xFFu) * inverse);
+    const std::uint32_t green = divide(((source >> 8) & 0xFFu) * coverage + ((destination >> 8) & 0xFFu) * inverse);
     return redBlue | (green << 8);
 }
 

@@ -13,8 +13,8 @@ constexpr std::int64_t kMaxPixels = 1 << 26; // refuses absurd sizes before allo
 
 std::uint32_t Read32(std::span<const std::uint8_t> bytes, std::size_t at)
 {
-    return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
-           std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+    return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 | std::uint32_t(bytes[at + 2]) << 16 |
+           std::uint32_t(bytes[at + 3]) << 24;
 }
 
 std::uint16_t Read16(std::span<const std::uint8_t> bytes, std::size_t at)
@@ -24,7 +24,7 @@ std::uint16_t Read16(std::span<const std::uint8_t> bytes, std::size_t at)
 
 struct Layout {
     int width = 0;
-    int rows = 0;       // rows stored, whatever part of them is colour
+    int rows = 0; // rows stored, whatever part of them is colour
     bool topDown = false;
     int bitCount = 0;
     std::uint32_t masks[3] = {0x00FF0000, 0x0000FF00, 0x000000FF};
@@ -57,7 +57,10 @@ std::optional<Layout> ReadLayout(std::span<const std::uint8_t> bytes)
     if (static_cast<std::int64_t>(layout.width) * layout.rows > kMaxPixels)
         return std::nullopt;
     switch (layout.bitCount) {
-    case 1: case 4: case 8: case 24:
+    case 1:
+    case 4:
+    case 8:
+    case 24:
         if (compression != kCompressionRgb)
             return std::nullopt;
         break;
@@ -111,8 +114,7 @@ std::uint32_t Channel(std::uint32_t value, std::uint32_t mask)
 }
 
 // Reads colour rows [0, rows) of the layout into top-down 0xAARRGGBB pixels.
-bool ReadColorRows(std::span<const std::uint8_t> bytes, const Layout& layout, int rows,
-                   DibImage& image)
+bool ReadColorRows(std::span<const std::uint8_t> bytes, const Layout& layout, int rows, DibImage& image)
 {
     const std::size_t stride = Stride(layout.width, layout.bitCount);
     if (bytes.size() < layout.pixelOffset + stride * rows)
@@ -139,8 +141,8 @@ bool ReadColorRows(std::span<const std::uint8_t> bytes, const Layout& layout, in
             }
             case 16: {
                 const std::uint32_t v = row[2 * x] | row[2 * x + 1] << 8;
-                pixel = Channel(v, layout.masks[0]) << 16 | Channel(v, layout.masks[1]) << 8 |
-                        Channel(v, layout.masks[2]);
+                pixel =
+                    Channel(v, layout.masks[0]) << 16 | Channel(v, layout.masks[1]) << 8 | Channel(v, layout.masks[2]);
                 break;
             }
             case 24:
@@ -148,10 +150,8 @@ bool ReadColorRows(std::span<const std::uint8_t> bytes, const Layout& layout, in
                         std::uint32_t(row[3 * x + 2]) << 16;
                 break;
             case 32: {
-                const std::uint32_t v = std::uint32_t(row[4 * x]) |
-                                        std::uint32_t(row[4 * x + 1]) << 8 |
-                                        std::uint32_t(row[4 * x + 2]) << 16 |
-                                        std::uint32_t(row[4 * x + 3]) << 24;
+                const std::uint32_t v = std::uint32_t(row[4 * x]) | std::uint32_t(row[4 * x + 1]) << 8 |
+                                        std::uint32_t(row[4 * x + 2]) << 16 | std::uint32_t(row[4 * x + 3]) << 24;
                 pixel = Channel(v, layout.masks[0]) << 16 | Channel(v, layout.masks[1]) << 8 |
                         Channel(v, layout.masks[2]) | (v & 0xFF000000u);
                 anyAlpha = anyAlpha || (v >> 24) != 0;

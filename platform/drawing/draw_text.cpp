@@ -59,8 +59,8 @@ bool IsBreakSpace(char16_t c)
 
 // Splits a paragraph [begin, end) into lines no wider than maxWidth, breaking
 // only between words; a word wider than the line keeps a line of its own.
-void WrapParagraph(std::u16string_view text, const std::vector<int>& advances, std::size_t begin,
-                   std::size_t end, int maxWidth, std::vector<Line>& lines)
+void WrapParagraph(std::u16string_view text, const std::vector<int>& advances, std::size_t begin, std::size_t end,
+                   int maxWidth, std::vector<Line>& lines)
 {
     std::size_t start = begin;
     while (true) {
@@ -94,8 +94,7 @@ void WrapParagraph(std::u16string_view text, const std::vector<int>& advances, s
     }
 }
 
-std::vector<Line> SplitLines(std::u16string_view text, const std::vector<int>& advances,
-                             UINT format, int maxWidth)
+std::vector<Line> SplitLines(std::u16string_view text, const std::vector<int>& advances, UINT format, int maxWidth)
 {
     std::vector<Line> lines;
     if (format & DT_SINGLELINE) {
@@ -121,8 +120,7 @@ std::vector<Line> SplitLines(std::u16string_view text, const std::vector<int>& a
 }
 
 // Cuts the text until it and "..." fit the width.
-std::u16string WithEllipsis(const SizedFont& font, std::u16string_view text, int maxWidth,
-                            int tabStop)
+std::u16string WithEllipsis(const SizedFont& font, std::u16string_view text, int maxWidth, int tabStop)
 {
     std::u16string cut(text);
     while (true) {
@@ -165,8 +163,7 @@ int DrawText(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format)
     else if (count > 0)
         source = std::u16string_view(text, static_cast<std::size_t>(count));
     std::vector<std::size_t> underlined;
-    const std::u16string shown =
-        (format & DT_NOPREFIX) ? std::u16string(source) : StripPrefixes(source, underlined);
+    const std::u16string shown = (format & DT_NOPREFIX) ? std::u16string(source) : StripPrefixes(source, underlined);
 
     const int rectWidth = rect->right - rect->left;
     const TextRun whole = LayoutLine(*sized, shown, tabStop);

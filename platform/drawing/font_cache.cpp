@@ -19,12 +19,12 @@ std::shared_ptr<const SizedFont> FontCache::Get(const LOGFONT& logFont)
     style.oblique = logFont.lfItalic != 0 && !choice->italic;
     style.antialias = logFont.lfQuality != NONANTIALIASED_QUALITY;
     const int cellHeight = logFont.lfHeight > 0 ? static_cast<int>(logFont.lfHeight) : 0;
-    const int emPixels = logFont.lfHeight < 0 ? static_cast<int>(-static_cast<long long>(logFont.lfHeight))
-                                              : kDefaultEmPixels;
+    const int emPixels =
+        logFont.lfHeight < 0 ? static_cast<int>(-static_cast<long long>(logFont.lfHeight)) : kDefaultEmPixels;
     const std::string faceKey = choice->file + '#' + std::to_string(choice->index);
-    const std::string sizeKey = faceKey + '/' + std::to_string(cellHeight) + '/' +
-                                std::to_string(emPixels) + '/' + std::to_string(style.embolden) +
-                                std::to_string(style.oblique) + std::to_string(style.antialias);
+    const std::string sizeKey = faceKey + '/' + std::to_string(cellHeight) + '/' + std::to_string(emPixels) + '/' +
+                                std::to_string(style.embolden) + std::to_string(style.oblique) +
+                                std::to_string(style.antialias);
 
     std::scoped_lock lock(mutex_);
     if (auto found = sized_.find(sizeKey); found != sized_.end())

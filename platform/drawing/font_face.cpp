@@ -14,8 +14,7 @@ FreeTypeLibrary::~FreeTypeLibrary()
         FT_Done_FreeType(library_);
 }
 
-std::shared_ptr<FontFace> FontFace::Open(std::shared_ptr<FreeTypeLibrary> library,
-                                         const std::string& file, int index)
+std::shared_ptr<FontFace> FontFace::Open(std::shared_ptr<FreeTypeLibrary> library, const std::string& file, int index)
 {
     if (!library || !library->Get())
         return nullptr;
@@ -31,8 +30,7 @@ std::shared_ptr<FontFace> FontFace::Open(std::shared_ptr<FreeTypeLibrary> librar
 
 FontFace::FontFace(Key, std::shared_ptr<FreeTypeLibrary> library, FT_Face face)
     : library_(std::move(library)), face_(face)
-{
-}
+{}
 
 FontFace::~FontFace()
 {

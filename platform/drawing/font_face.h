@@ -28,8 +28,7 @@ private:
 class FontFace {
 public:
     // Nothing when the file cannot be opened as a face.
-    static std::shared_ptr<FontFace> Open(std::shared_ptr<FreeTypeLibrary> library,
-                                          const std::string& file, int index);
+    static std::shared_ptr<FontFace> Open(std::shared_ptr<FreeTypeLibrary> library, const std::string& file, int index);
     // Only Open makes faces; the key keeps the constructor usable by make_shared.
     class Key {
         friend class FontFace;

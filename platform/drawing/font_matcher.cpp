@@ -35,12 +35,10 @@ std::string FaceName(const LOGFONT& logFont)
 const char* ClassicEquivalent(const std::string& lowerFace)
 {
     static const std::pair<const char*, const char*> table[] = {
-        {"tahoma", "sans-serif"},          {"ms sans serif", "sans-serif"},
-        {"ms shell dlg", "sans-serif"},    {"arial", "sans-serif"},
-        {"verdana", "sans-serif"},         {"helvetica", "sans-serif"},
-        {"system", "sans-serif"},          {"times new roman", "serif"},
-        {"times", "serif"},                {"ms serif", "serif"},
-        {"courier new", "monospace"},      {"courier", "monospace"},
+        {"tahoma", "sans-serif"},        {"ms sans serif", "sans-serif"}, {"ms shell dlg", "sans-serif"},
+        {"arial", "sans-serif"},         {"verdana", "sans-serif"},       {"helvetica", "sans-serif"},
+        {"system", "sans-serif"},        {"times new roman", "serif"},    {"times", "serif"},
+        {"ms serif", "serif"},           {"courier new", "monospace"},    {"courier", "monospace"},
         {"lucida console", "monospace"},
     };
     for (const auto& [face, generic] : table) {
@@ -105,8 +103,8 @@ std::optional<FaceChoice> FontMatcher::Match(const LOGFONT& logFont)
     const bool italic = logFont.lfItalic != 0;
     const std::string face = FaceName(logFont);
     const std::string lowerFace = Lower(face);
-    const std::string key = lowerFace + '\n' + std::to_string(logFont.lfPitchAndFamily) +
-                            (bold ? "b" : "") + (italic ? "i" : "");
+    const std::string key =
+        lowerFace + '\n' + std::to_string(logFont.lfPitchAndFamily) + (bold ? "b" : "") + (italic ? "i" : "");
 
     std::scoped_lock lock(mutex_);
     if (auto found = cache_.find(key); found != cache_.end())
@@ -131,8 +129,8 @@ std::optional<FaceChoice> FontMatcher::Match(const LOGFONT& logFont)
     return choice;
 }
 
-std::optional<FaceChoice> FontMatcher::MatchFamily(const std::string& family, bool bold,
-                                                   bool italic, bool mustBeInstalled)
+std::optional<FaceChoice> FontMatcher::MatchFamily(const std::string& family, bool bold, bool italic,
+                                                   bool mustBeInstalled)
 {
     Pattern pattern(FcPatternCreate());
     if (!pattern)

@@ -33,8 +33,7 @@ private:
         void operator()(_FcConfig* config) const;
     };
 
-    std::optional<FaceChoice> MatchFamily(const std::string& family, bool bold, bool italic,
-                                          bool mustBeInstalled);
+    std::optional<FaceChoice> MatchFamily(const std::string& family, bool bold, bool italic, bool mustBeInstalled);
 
     std::unique_ptr<_FcConfig, ConfigDeleter> config_;
     std::mutex mutex_;

@@ -82,8 +82,8 @@ void* HandleTable::Add(GdiObject::Body body)
 
 void* HandleTable::Encode(std::size_t index) const
 {
-    const std::uintptr_t value = (std::uintptr_t(slots_[index].generation) << 32) |
-                                 (std::uintptr_t(index + 1) << 4) | kMarker;
+    const std::uintptr_t value =
+        (std::uintptr_t(slots_[index].generation) << 32) | (std::uintptr_t(index + 1) << 4) | kMarker;
     return reinterpret_cast<void*>(value);
 }
 
@@ -119,8 +119,7 @@ void HandleTable::Unpin(const std::shared_ptr<GdiObject>& object)
 HandleTable::Removal HandleTable::RemoveDrawingObject(const void* handle)
 {
     return RemoveIf(handle, [](const GdiObject& object) {
-        return !std::holds_alternative<DeviceContext>(object.body) &&
-               !std::holds_alternative<Icon>(object.body);
+        return !std::holds_alternative<DeviceContext>(object.body) && !std::holds_alternative<Icon>(object.body);
     });
 }
 

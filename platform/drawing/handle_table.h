@@ -58,9 +58,7 @@ public:
     template <typename T>
     Removal Remove(const void* handle)
     {
-        return RemoveIf(handle, [](const GdiObject& object) {
-            return std::holds_alternative<T>(object.body);
-        });
+        return RemoveIf(handle, [](const GdiObject& object) { return std::holds_alternative<T>(object.body); });
     }
     // Removes any kind except device contexts and icons.
     Removal RemoveDrawingObject(const void* handle);

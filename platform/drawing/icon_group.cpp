@@ -15,8 +15,8 @@ std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t at)
 
 } // namespace
 
-std::optional<std::uint16_t> PickIconFromGroup(std::span<const std::uint8_t> directory, bool icon,
-                                               int width, int height)
+std::optional<std::uint16_t> PickIconFromGroup(std::span<const std::uint8_t> directory, bool icon, int width,
+                                               int height)
 {
     if (directory.size() < kHeaderSize)
         return std::nullopt;

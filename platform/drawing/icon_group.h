@@ -14,7 +14,7 @@ constexpr int kSystemIconSize = 32;
 
 // The resource number of the image closest to the wanted size, preferring
 // more colours between equally close ones; nothing for a malformed directory.
-std::optional<std::uint16_t> PickIconFromGroup(std::span<const std::uint8_t> directory, bool icon,
-                                               int width, int height);
+std::optional<std::uint16_t> PickIconFromGroup(std::span<const std::uint8_t> directory, bool icon, int width,
+                                               int height);
 
 } // namespace ce::gdi

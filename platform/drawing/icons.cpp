@@ -103,8 +103,7 @@ HBITMAP CreateBitmapFromDib(const BYTE* bytes, std::size_t size)
 
 } // namespace ce::gdi
 
-HICON CreateIconFromResourceEx(PBYTE bits, DWORD size, BOOL icon, DWORD version, int width,
-                               int height, UINT flags)
+HICON CreateIconFromResourceEx(PBYTE bits, DWORD size, BOOL icon, DWORD version, int width, int height, UINT flags)
 {
     if (!bits || (version != kIconFormat3 && version != kIconFormat2) || width < 0 || height < 0 ||
         width > kMaxIconSide || height > kMaxIconSide) {
@@ -145,13 +144,11 @@ int LookupIconIdFromDirectoryEx(PBYTE directory, BOOL icon, int width, int heigh
     // The header and entries tell their own length; refuse counts beyond it.
     const std::size_t count = directory[4] | directory[5] << 8;
     const std::size_t size = 6 + 14 * count;
-    const auto id = PickIconFromGroup(std::span<const std::uint8_t>(directory, size), icon != FALSE,
-                                      width, height);
+    const auto id = PickIconFromGroup(std::span<const std::uint8_t>(directory, size), icon != FALSE, width, height);
     return id ? *id : 0;
 }
 
-BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step,
-                HBRUSH flickerFreeBrush, UINT flags)
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFreeBrush, UINT flags)
 {
     (void)step;
     const auto context = FindDC(dc);

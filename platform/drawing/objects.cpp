@@ -160,8 +160,8 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height)
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits)
 {
-    if (width < 0 || height < 0 || width > kMaxBitmapSide || height > kMaxBitmapSide ||
-        planes != 1 || (bitsPerPixel != 1 && bitsPerPixel != 32)) {
+    if (width < 0 || height < 0 || width > kMaxBitmapSide || height > kMaxBitmapSide || planes != 1 ||
+        (bitsPerPixel != 1 && bitsPerPixel != 32)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -254,8 +254,7 @@ int GetObject(HGDIOBJ object, int size, LPVOID buffer)
         return CopyOut(info, size, buffer);
     }
     if (const auto* brush = std::get_if<Brush>(&found->body))
-        return CopyOut(LOGBRUSH{brush->hollow ? UINT(BS_NULL) : UINT(BS_SOLID), brush->color, 0},
-                       size, buffer);
+        return CopyOut(LOGBRUSH{brush->hollow ? UINT(BS_NULL) : UINT(BS_SOLID), brush->color, 0}, size, buffer);
     if (const auto* pen = std::get_if<Pen>(&found->body))
         return CopyOut(LOGPEN{UINT(pen->style), POINT{pen->width, 0}, pen->color}, size, buffer);
     if (const auto* font = std::get_if<Font>(&found->body))

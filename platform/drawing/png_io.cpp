@@ -32,8 +32,7 @@ private:
 // Finishes a read begun on image into 0xAARRGGBB pixels (BGRA bytes in memory).
 std::optional<std::vector<std::uint32_t>> FinishRead(PngImage& image)
 {
-    if (image->width == 0 || image->height == 0 || image->width > kMaxDimension ||
-        image->height > kMaxDimension)
+    if (image->width == 0 || image->height == 0 || image->width > kMaxDimension || image->height > kMaxDimension)
         return std::nullopt;
     image->format = PNG_FORMAT_BGRA;
     std::vector<std::uint32_t> pixels(std::size_t(image->width) * image->height);

@@ -42,8 +42,7 @@ std::vector<Span> CombineSpans(const std::vector<Span>& a, const std::vector<Spa
     std::sort(xs.begin(), xs.end());
     xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
     auto inside = [](const std::vector<Span>& spans, LONG x) {
-        return std::any_of(spans.begin(), spans.end(),
-                           [x](const Span& s) { return s.first <= x && x < s.second; });
+        return std::any_of(spans.begin(), spans.end(), [x](const Span& s) { return s.first <= x && x < s.second; });
     };
     std::vector<Span> result;
     for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
@@ -64,8 +63,7 @@ bool Valid(const RECT& r)
 
 bool SameRect(const RECT& left, const RECT& right)
 {
-    return left.left == right.left && left.top == right.top && left.right == right.right &&
-           left.bottom == right.bottom;
+    return left.left == right.left && left.top == right.top && left.right == right.right && left.bottom == right.bottom;
 }
 
 } // namespace
@@ -92,9 +90,8 @@ RECT Region::Bounds() const
 
 bool Region::Contains(LONG x, LONG y) const
 {
-    return std::any_of(rects_.begin(), rects_.end(), [x, y](const RECT& r) {
-        return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
-    });
+    return std::any_of(rects_.begin(), rects_.end(),
+                       [x, y](const RECT& r) { return r.left <= x && x < r.right && r.top <= y && y < r.bottom; });
 }
 
 bool Region::Intersects(const RECT& rect) const
@@ -136,14 +133,12 @@ Region& Region::Offset(LONG dx, LONG dy)
 
 bool operator==(const Region& left, const Region& right)
 {
-    return std::equal(left.rects_.begin(), left.rects_.end(), right.rects_.begin(),
-                      right.rects_.end(), SameRect);
+    return std::equal(left.rects_.begin(), left.rects_.end(), right.rects_.begin(), right.rects_.end(), SameRect);
 }
 
 // Cuts the plane into horizontal bands at every rectangle edge, combines the
 // two regions' spans band by band, and joins equal neighbouring bands.
-std::vector<RECT> Region::Combine(const std::vector<RECT>& left, const std::vector<RECT>& right,
-                                  Operation operation)
+std::vector<RECT> Region::Combine(const std::vector<RECT>& left, const std::vector<RECT>& right, Operation operation)
 {
     std::vector<LONG> ys;
     for (const auto* rects : {&left, &right}) {

@@ -33,8 +33,8 @@ public:
 
 private:
     enum class Operation { Union, Intersect, Subtract };
-    static std::vector<RECT> Combine(const std::vector<RECT>& left,
-                                     const std::vector<RECT>& right, Operation operation);
+    static std::vector<RECT> Combine(const std::vector<RECT>& left, const std::vector<RECT>& right,
+                                     Operation operation);
 
     std::vector<RECT> rects_;
 };

@@ -93,8 +93,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    const RECT r{std::min(left, right), std::min(top, bottom), std::max(left, right),
-                 std::max(top, bottom)};
+    const RECT r{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
     const Pen& pen = SelectedIn<Pen>(*context, Slot::Pen);
     const Brush& brush = SelectedIn<Brush>(*context, Slot::Brush);
     Canvas canvas = context->MakeCanvas();
@@ -105,13 +104,15 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
         return TRUE;
     }
     if (!brush.hollow) {
-        canvas.Fill(RECT{r.left + pen.width, r.top + pen.width, r.right - pen.width,
-                         r.bottom - pen.width},
+        canvas.Fill(RECT{r.left + pen.width, r.top + pen.width, r.right - pen.width, r.bottom - pen.width},
                     ToPixel(brush.color));
     }
     if (pen.style == PS_DASH) {
-        const POINT corners[] = {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1},
-                                 {r.left, r.bottom - 1}, {r.left, r.top}};
+        const POINT corners[] = {{r.left, r.top},
+                                 {r.right - 1, r.top},
+                                 {r.right - 1, r.bottom - 1},
+                                 {r.left, r.bottom - 1},
+                                 {r.left, r.top}};
         for (int i = 0; i < 4; ++i)
             DrawLine(canvas, pen, corners[i], corners[i + 1]);
     } else {

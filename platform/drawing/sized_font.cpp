@@ -28,8 +28,8 @@ VerticalExtent CellOf(FT_Face face)
 
 } // namespace
 
-std::shared_ptr<SizedFont> SizedFont::Create(std::shared_ptr<FontFace> face, int cellHeight,
-                                             int emPixels, FontStyle style)
+std::shared_ptr<SizedFont> SizedFont::Create(std::shared_ptr<FontFace> face, int cellHeight, int emPixels,
+                                             FontStyle style)
 {
     if (!face)
         return nullptr;
@@ -60,8 +60,7 @@ std::shared_ptr<SizedFont> SizedFont::Create(std::shared_ptr<FontFace> face, int
 
 SizedFont::SizedFont(Key, std::shared_ptr<FontFace> face, FT_Size size, FontStyle style)
     : face_(std::move(face)), size_(size), style_(style)
-{
-}
+{}
 
 SizedFont::~SizedFont()
 {
@@ -77,8 +76,8 @@ void SizedFont::ComputeMetrics(int cellHeight)
     const double scale = size_->metrics.x_scale / 65536.0 / 64.0; // pixels per font unit
     const double emPixels = size_->metrics.y_ppem;
     const double yScale = size_->metrics.y_scale / 65536.0 / 64.0;
-    const int height = cellHeight > 0 ? cellHeight
-                                      : static_cast<int>(std::lround((cell.ascent + cell.descent) * yScale));
+    const int height =
+        cellHeight > 0 ? cellHeight : static_cast<int>(std::lround((cell.ascent + cell.descent) * yScale));
     metrics_.height = height;
     metrics_.ascent = static_cast<int>(std::lround(cell.ascent * yScale));
     metrics_.descent = height - metrics_.ascent;
@@ -114,8 +113,7 @@ const Glyph& SizedFont::Render(char32_t codePoint) const
     auto glyph = std::make_unique<Glyph>();
     FT_Face face = face_->Get();
     const FT_UInt index = FT_Get_Char_Index(face, codePoint);
-    const FT_Int32 loadFlags =
-        FT_LOAD_DEFAULT | (style_.antialias ? FT_LOAD_TARGET_LIGHT : FT_LOAD_TARGET_MONO);
+    const FT_Int32 loadFlags = FT_LOAD_DEFAULT | (style_.antialias ? FT_LOAD_TARGET_LIGHT : FT_LOAD_TARGET_MONO);
     if (FT_Activate_Size(size_) == 0 && FT_Load_Glyph(face, index, loadFlags) == 0) {
         FT_GlyphSlot slot = face->glyph;
         if (style_.oblique)
@@ -136,8 +134,7 @@ const Glyph& SizedFont::Render(char32_t codePoint) const
                 const unsigned char* row = bitmap.buffer + stored * stride;
                 for (int x = 0; x < glyph->width; ++x) {
                     const bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
-                    const std::uint8_t value =
-                        mono ? ((row[x / 8] >> (7 - x % 8)) & 1) * 255 : row[x];
+                    const std::uint8_t value = mono ? ((row[x / 8] >> (7 - x % 8)) & 1) * 255 : row[x];
                     glyph->coverage[std::size_t(y) * glyph->width + x] = value;
                 }
             }

@@ -14,11 +14,11 @@
 namespace ce::gdi {
 
 struct Glyph {
-    int left = 0;     // from the pen position to the bitmap's left edge
-    int top = 0;      // from the baseline up to the bitmap's top edge
+    int left = 0; // from the pen position to the bitmap's left edge
+    int top = 0;  // from the baseline up to the bitmap's top edge
     int width = 0;
     int rows = 0;
-    int advance = 0;  // whole pixels
+    int advance = 0;                    // whole pixels
     std::vector<std::uint8_t> coverage; // width * rows, 0..255
 };
 
@@ -43,8 +43,8 @@ class SizedFont {
 public:
     // Sizes: cellHeight > 0 asks for that cell, else emPixels is the em.
     // Nothing when FreeType refuses the size.
-    static std::shared_ptr<SizedFont> Create(std::shared_ptr<FontFace> face, int cellHeight,
-                                             int emPixels, FontStyle style);
+    static std::shared_ptr<SizedFont> Create(std::shared_ptr<FontFace> face, int cellHeight, int emPixels,
+                                             FontStyle style);
 
     // Only Create makes sized fonts; the key keeps the constructor usable by make_shared.
     class Key {

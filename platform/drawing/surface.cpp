@@ -5,11 +5,9 @@
 namespace ce::gdi {
 
 Surface::Surface(int width, int height, Pixel fill)
-    : width_(std::max(width, 1)),
-      height_(std::max(height, 1)),
+    : width_(std::max(width, 1)), height_(std::max(height, 1)),
       pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), fill & 0xFFFFFFu)
-{
-}
+{}
 
 Pixel Surface::At(int x, int y) const
 {

@@ -60,6 +60,5 @@ HBRUSH GetSysColorBrush(int index)
 {
     if (!ce::gdi::SysColor(index))
         return nullptr;
-    return static_cast<HBRUSH>(
-        ce::gdi::HandleTable::Instance().Stock(ce::gdi::HandleTable::kSysColorBase + index));
+    return static_cast<HBRUSH>(ce::gdi::HandleTable::Instance().Stock(ce::gdi::HandleTable::kSysColorBase + index));
 }

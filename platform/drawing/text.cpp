@@ -40,8 +40,7 @@ BOOL TextOut(HDC dc, int x, int y, LPCWSTR text, int count)
     return ExtTextOut(dc, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
 }
 
-BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
-                const INT* advances)
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT* advances)
 {
     const auto target = Prepare(dc);
     if (!target)
@@ -113,8 +112,8 @@ BOOL GetTextMetrics(HDC dc, LPTEXTMETRIC metrics)
     tm.tmItalic = lf.lfItalic;
     tm.tmUnderlined = lf.lfUnderline;
     tm.tmStruckOut = lf.lfStrikeOut;
-    tm.tmPitchAndFamily = static_cast<BYTE>((lf.lfPitchAndFamily & 0xF0) | kVector | kTrueType |
-                                            (m.fixedPitch ? 0 : kVariablePitchBit));
+    tm.tmPitchAndFamily =
+        static_cast<BYTE>((lf.lfPitchAndFamily & 0xF0) | kVector | kTrueType | (m.fixedPitch ? 0 : kVariablePitchBit));
     tm.tmCharSet = lf.lfCharSet;
     *metrics = tm;
     return TRUE;

@@ -14,8 +14,8 @@ TextRun LayoutText(const SizedFont& font, std::u16string_view text, const int* a
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t codePoint = text[i];
         bool pairHead = false;
-        if (codePoint >= 0xD800 && codePoint < 0xDC00 && i + 1 < text.size() &&
-            text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+        if (codePoint >= 0xD800 && codePoint < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
             codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             pairHead = true;
         } else if (codePoint >= 0xD800 && codePoint < 0xE000) {
@@ -54,8 +54,7 @@ RunStyle StyleOf(const DeviceContext& dc, const Font& font)
     return style;
 }
 
-void PaintRun(Canvas& canvas, const SizedFont& font, const TextRun& run, int x, int y,
-              const RunStyle& style)
+void PaintRun(Canvas& canvas, const SizedFont& font, const TextRun& run, int x, int y, const RunStyle& style)
 {
     const FontMetrics& metrics = font.Metrics();
     if (style.background)
@@ -64,11 +63,11 @@ void PaintRun(Canvas& canvas, const SizedFont& font, const TextRun& run, int x, 
     int penX = x;
     for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
         if (const Glyph* glyph = run.glyphs[i]; glyph && !glyph->coverage.empty()) {
-            canvas.BlendMask(penX + glyph->left, baseline - glyph->top, glyph->coverage.data(),
-                             glyph->width, glyph->rows, glyph->width, style.text);
+            canvas.BlendMask(penX + glyph->left, baseline - glyph->top, glyph->coverage.data(), glyph->width,
+                             glyph->rows, glyph->width, style.text);
         }
-        if (std::find(style.underlinedUnits.begin(), style.underlinedUnits.end(),
-                      static_cast<int>(i)) != style.underlinedUnits.end()) {
+        if (std::find(style.underlinedUnits.begin(), style.underlinedUnits.end(), static_cast<int>(i)) !=
+            style.underlinedUnits.end()) {
             const int lineY = std::min(baseline + 1, y + metrics.height - 1);
             canvas.Fill(RECT{penX, lineY, penX + run.advances[i], lineY + 1}, style.text);
         }

@@ -35,7 +35,6 @@ struct Font;
 RunStyle StyleOf(const DeviceContext& dc, const Font& font);
 
 // Paints the run with its cell's top-left corner at the logical point (x, y).
-void PaintRun(Canvas& canvas, const SizedFont& font, const TextRun& run, int x, int y,
-              const RunStyle& style);
+void PaintRun(Canvas& canvas, const SizedFont& font, const TextRun& run, int x, int y, const RunStyle& style);
 
 } // namespace ce::gdi

@@ -5,8 +5,7 @@
 
 // What the framework keeps per module. Nothing is kept yet; a module is told
 // apart by the address of its state.
-struct AFX_MODULE_STATE {
-};
+struct AFX_MODULE_STATE {};
 
 // The calling thread's current module state: the program's own until an
 // entry point switches it.

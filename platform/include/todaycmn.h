@@ -19,16 +19,16 @@ typedef enum _TODAYLISTITEMTYPE {
 } TODAYLISTITEMTYPE;
 
 typedef struct _TODAYLISTITEM {
-    WCHAR szName[MAX_ITEMNAME];  // the registration's key name
+    WCHAR szName[MAX_ITEMNAME]; // the registration's key name
     TODAYLISTITEMTYPE tlit;
     DWORD dwOrder;
-    DWORD cyp;                   // the item's height in pixels, 0 until it answers
+    DWORD cyp; // the item's height in pixels, 0 until it answers
     BOOL fEnabled;
-    BOOL fOptions;               // the item has an options dialog
+    BOOL fOptions; // the item has an options dialog
     DWORD grflags;
-    WCHAR szDLLPath[MAX_PATH];   // device path of the item's library
+    WCHAR szDLLPath[MAX_PATH]; // device path of the item's library
     HINSTANCE hinstDLL;
-    HWND hwndCustom;             // the item window, once made
+    HWND hwndCustom; // the item window, once made
     BOOL fSizeOnDraw;
     BYTE* prgbCachedData;
     DWORD cbCachedData;

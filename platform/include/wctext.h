@@ -36,8 +36,7 @@ int _vsnwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list a
 #define CP_UTF8 65001
 
 // UTF-8 is the 8-bit code page on this platform, whatever the page asked.
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLength,
-                        LPWSTR destination, int destinationCount);
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLength,
-                        LPSTR destination, int destinationSize, LPCSTR defaultChar,
-                        LPBOOL usedDefaultChar);
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLength, LPWSTR destination,
+                        int destinationCount);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLength, LPSTR destination,
+                        int destinationSize, LPCSTR defaultChar, LPBOOL usedDefaultChar);

@@ -55,9 +55,8 @@ typedef struct _STARTUPINFOW {
 // information is ignored. With a process-information record the caller gets a
 // process and a thread handle, both to be closed with CloseHandle.
 BOOL CreateProcess(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
-                   LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
-                   LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFO startupInfo,
-                   LPPROCESS_INFORMATION processInformation);
+                   LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags, LPVOID environment,
+                   LPCWSTR currentDirectory, LPSTARTUPINFO startupInfo, LPPROCESS_INFORMATION processInformation);
 
 // WAIT_OBJECT_0 once the process has ended, WAIT_TIMEOUT when it is still
 // running after the given milliseconds, WAIT_FAILED for a bad handle.

@@ -263,8 +263,7 @@ BOOL LineTo(HDC dc, int x, int y);
 BOOL Polyline(HDC dc, const POINT* points, int count);
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 COLORREF GetPixel(HDC dc, int x, int y);
-BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX,
-            int sourceY, DWORD rop);
+BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop);
 
 // Text.
 #define DT_TOP 0x00000000
@@ -284,8 +283,7 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
 #define DT_END_ELLIPSIS 0x00008000
 
 BOOL TextOut(HDC dc, int x, int y, LPCWSTR text, int count);
-BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
-                const INT* advances);
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT* advances);
 BOOL GetTextExtentPoint32(HDC dc, LPCWSTR text, int count, LPSIZE size);
 BOOL GetTextMetrics(HDC dc, LPTEXTMETRIC metrics);
 // Count -1 takes a terminated text. The result is the height of the text, or,
@@ -311,13 +309,12 @@ typedef struct _ICONINFO {
 
 // One image of an icon or cursor resource: a DIB of double height (colour
 // image, then the AND mask), or a PNG. Sizes of 0 keep the image's own size.
-HICON CreateIconFromResourceEx(PBYTE bits, DWORD size, BOOL icon, DWORD version, int width,
-                               int height, UINT flags);
+HICON CreateIconFromResourceEx(PBYTE bits, DWORD size, BOOL icon, DWORD version, int width, int height, UINT flags);
 // The resource number of the image of an icon or cursor group that best fits
 // the wanted size (0 stands for the system icon size); 0 when there is none.
 int LookupIconIdFromDirectoryEx(PBYTE directory, BOOL icon, int width, int height, UINT flags);
-BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step,
-                HBRUSH flickerFreeBrush, UINT flags);
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFreeBrush,
+                UINT flags);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 BOOL DestroyIcon(HICON icon);
 // The caller owns and deletes the two bitmaps it receives.

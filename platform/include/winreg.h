@@ -38,18 +38,15 @@ typedef DWORD REGSAM;
 #define REG_OPENED_EXISTING_KEY 0x0002
 
 LONG RegOpenKeyEx(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired, PHKEY result);
-LONG RegCreateKeyEx(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
-                    REGSAM desired, LPSECURITY_ATTRIBUTES security, PHKEY result,
-                    LPDWORD disposition);
-LONG RegQueryValueEx(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
-                     LPDWORD dataSize);
-LONG RegSetValueEx(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
-                   DWORD dataSize);
+LONG RegCreateKeyEx(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options, REGSAM desired,
+                    LPSECURITY_ATTRIBUTES security, PHKEY result, LPDWORD disposition);
+LONG RegQueryValueEx(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize);
+LONG RegSetValueEx(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
 LONG RegDeleteValue(HKEY key, LPCWSTR valueName);
 // Deletes the key with all its subkeys and values.
 LONG RegDeleteKey(HKEY key, LPCWSTR subKey);
-LONG RegEnumKeyEx(HKEY key, DWORD index, LPWSTR name, LPDWORD nameCount, LPDWORD reserved,
-                  LPWSTR keyClass, LPDWORD classCount, PFILETIME lastWriteTime);
-LONG RegEnumValue(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameCount,
-                  LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize);
+LONG RegEnumKeyEx(HKEY key, DWORD index, LPWSTR name, LPDWORD nameCount, LPDWORD reserved, LPWSTR keyClass,
+                  LPDWORD classCount, PFILETIME lastWriteTime);
+LONG RegEnumValue(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameCount, LPDWORD reserved, LPDWORD type,
+                  LPBYTE data, LPDWORD dataSize);
 LONG RegCloseKey(HKEY key);

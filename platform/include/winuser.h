@@ -312,8 +312,8 @@ BOOL GetClassInfo(HINSTANCE instance, LPCWSTR className, LPWNDCLASS windowClass)
 int GetClassName(HWND window, LPWSTR className, int maxCount);
 
 // Windows
-HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                    int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                    int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 #define CreateWindow(c, n, s, x, y, w, h, p, m, i, a) CreateWindowEx(0, c, n, s, x, y, w, h, p, m, i, a)
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);

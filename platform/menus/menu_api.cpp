@@ -14,8 +14,8 @@ using ce::menus::TemplateItem;
 
 namespace {
 
-constexpr UINT kKeptFlags = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR | MF_MENUBREAK |
-                            MF_MENUBARBREAK;
+constexpr UINT kKeptFlags =
+    MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR | MF_MENUBREAK | MF_MENUBARBREAK;
 constexpr UINT kNoItem = 0xFFFFFFFF;
 
 HMENU NewMenu()

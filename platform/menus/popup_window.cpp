@@ -111,8 +111,8 @@ std::unique_ptr<PopupWindow> PopupWindow::Open(std::vector<MenuItem> items, POIN
     std::unique_ptr<PopupWindow> popup(new PopupWindow(std::move(items)));
     RECT place = PlacePopup(popup->size_, at, flags);
     popup->window_ = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPopupClass, u"", WS_POPUP,
-                                    place.left, place.top, place.right - place.left, place.bottom - place.top,
-                                    nullptr, nullptr, nullptr, popup.get());
+                                    place.left, place.top, place.right - place.left, place.bottom - place.top, nullptr,
+                                    nullptr, nullptr, popup.get());
     if (popup->window_ == nullptr)
         return nullptr;
     ShowWindow(popup->window_, SW_SHOWNA);
@@ -186,7 +186,8 @@ void PopupWindow::Paint()
         const RECT& rect = rects_[i];
         if (item.IsSeparator()) {
             int lineY = (rect.top + rect.bottom) / 2;
-            RECT line{rect.left + style::kMenuSeparatorInset, lineY, rect.right - style::kMenuSeparatorInset, lineY + 1};
+            RECT line{rect.left + style::kMenuSeparatorInset, lineY, rect.right - style::kMenuSeparatorInset,
+                      lineY + 1};
             FillRect(dc, &line, GetSysColorBrush(COLOR_WINDOWFRAME));
             continue;
         }
@@ -202,7 +203,8 @@ void PopupWindow::Paint()
         if (item.flags & MF_CHECKED)
             DrawCheckMark(dc, rect, ink);
         RECT text{rect.left + style::kMenuTextLeft, rect.top, rect.right - style::kMenuTextRight, rect.bottom};
-        DrawText(dc, item.text.c_str(), static_cast<int>(item.text.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        DrawText(dc, item.text.c_str(), static_cast<int>(item.text.size()), &text,
+                 DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         if (item.submenu != nullptr) {
             RECT arrow{rect.right - style::kMenuTextRight, rect.top, rect.right, rect.bottom};
             DrawText(dc, u">", 1, &arrow, DT_CENTER | DT_VCENTER | DT_SINGLELINE);

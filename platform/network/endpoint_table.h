@@ -16,14 +16,16 @@
 namespace ce::net {
 
 // An address and a port, both held in network order, as one host-order number.
-inline std::uint64_t EndpointKey(DWORD address, DWORD port) {
+inline std::uint64_t EndpointKey(DWORD address, DWORD port)
+{
     return std::uint64_t{ntohl(address)} << 16 | ntohs(static_cast<std::uint16_t>(port));
 }
 
 // Traits name the row and table records and the transport, dump the rows
 // and write them, sorted or not, into the caller's block.
 template <class Traits>
-DWORD GetEndpointTable(typename Traits::Table* table, PDWORD size, BOOL order) {
+DWORD GetEndpointTable(typename Traits::Table* table, PDWORD size, BOOL order)
+{
     using Row = typename Traits::Row;
     using Table = typename Traits::Table;
 

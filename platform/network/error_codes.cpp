@@ -6,24 +6,33 @@
 
 namespace ce::net {
 
-DWORD ErrorFromErrno(int error) {
+DWORD ErrorFromErrno(int error)
+{
     switch (error) {
-    case 0: return NO_ERROR;
+    case 0:
+        return NO_ERROR;
     case EPERM:
-    case EACCES: return ERROR_ACCESS_DENIED;
+    case EACCES:
+        return ERROR_ACCESS_DENIED;
     case ENOENT:
-    case ESRCH: return ERROR_NOT_FOUND;
+    case ESRCH:
+        return ERROR_NOT_FOUND;
     case ENOMEM:
-    case ENOBUFS: return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOBUFS:
+        return ERROR_NOT_ENOUGH_MEMORY;
     case EOPNOTSUPP:
     case EPROTONOSUPPORT:
-    case EAFNOSUPPORT: return ERROR_NOT_SUPPORTED;
-    case EINVAL: return ERROR_INVALID_PARAMETER;
-    default: return ERROR_GEN_FAILURE;
+    case EAFNOSUPPORT:
+        return ERROR_NOT_SUPPORTED;
+    case EINVAL:
+        return ERROR_INVALID_PARAMETER;
+    default:
+        return ERROR_GEN_FAILURE;
     }
 }
 
-DWORD ErrorFromDumpErrno(int error) {
+DWORD ErrorFromDumpErrno(int error)
+{
     return error == ENOENT ? ERROR_NOT_SUPPORTED : ErrorFromErrno(error);
 }
 

@@ -63,12 +63,11 @@ bool HostsFile::Identity::operator==(const Identity& other) const
 
 HostsFile::HostsFile(std::string path, Clock::duration checkInterval)
     : path_(std::move(path)), checkInterval_(checkInterval)
-{
-}
+{}
 
 HostsFile::Identity HostsFile::Stat() const
 {
-    struct stat info{};
+    struct stat info {};
     if (path_.empty() || ::stat(path_.c_str(), &info) != 0)
         return {};
     return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};

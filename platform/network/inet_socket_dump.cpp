@@ -48,17 +48,20 @@ struct Ipv4Face {
     __be32 remote = 0;
 };
 
-bool IsUnspecified(const __be32 (&address)[4]) {
+bool IsUnspecified(const __be32 (&address)[4])
+{
     return (address[0] | address[1] | address[2] | address[3]) == 0;
 }
 
-bool IsV4Mapped(const __be32 (&address)[4]) {
+bool IsV4Mapped(const __be32 (&address)[4])
+{
     return address[0] == 0 && address[1] == 0 && address[2] == htonl(0xFFFF);
 }
 
 // The kernel tells whether a listening or unconnected IPv6 socket is
 // IPV6_V6ONLY; absent the attribute, nothing says it takes IPv4.
-bool TakesIpv4(const nlmsghdr* message) {
+bool TakesIpv4(const nlmsghdr* message)
+{
     bool v6Only = true;
     auto readAttribute = [](const nlattr* attribute, void* data) {
         if (mnl_attr_get_type(attribute) == INET_DIAG_SKV6ONLY && mnl_attr_validate(attribute, MNL_TYPE_U8) == 0) {
@@ -70,7 +73,8 @@ bool TakesIpv4(const nlmsghdr* message) {
     return !v6Only;
 }
 
-std::optional<Ipv4Face> FaceOf(const nlmsghdr* message, const inet_diag_msg& socketInfo) {
+std::optional<Ipv4Face> FaceOf(const nlmsghdr* message, const inet_diag_msg& socketInfo)
+{
     const auto& id = socketInfo.id;
     if (socketInfo.idiag_family == AF_INET) {
         return Ipv4Face{id.idiag_src[0], id.idiag_dst[0]};
@@ -92,8 +96,8 @@ std::optional<Ipv4Face> FaceOf(const nlmsghdr* message, const inet_diag_msg& soc
 // Sends one dump request and turns each answer of the wanted family (or
 // either, for AF_UNSPEC) into rows.
 template <class Row, class MakeRow>
-int DumpRequest(NetlinkSocket& socket, nlmsghdr* request, std::uint8_t family, std::vector<Row>& rows,
-                MakeRow& makeRow) {
+int DumpRequest(NetlinkSocket& socket, nlmsghdr* request, std::uint8_t family, std::vector<Row>& rows, MakeRow& makeRow)
+{
     const auto answerType = request->nlmsg_type;
     auto visit = [&](const nlmsghdr* message) {
         if (message->nlmsg_type != answerType || mnl_nlmsg_get_payload_len(message) < sizeof(inet_diag_msg)) {
@@ -112,8 +116,9 @@ int DumpRequest(NetlinkSocket& socket, nlmsghdr* request, std::uint8_t family, s
 }
 
 template <class Row, class MakeRow>
-int DumpFamily(NetlinkSocket& socket, std::uint8_t family, int protocol, unsigned states,
-               std::vector<Row>& rows, MakeRow& makeRow) {
+int DumpFamily(NetlinkSocket& socket, std::uint8_t family, int protocol, unsigned states, std::vector<Row>& rows,
+               MakeRow& makeRow)
+{
     std::array<std::byte, MNL_ALIGN(sizeof(nlmsghdr)) + MNL_ALIGN(sizeof(inet_diag_req_v2))> storage{};
     nlmsghdr* request = mnl_nlmsg_put_header(storage.data());
     request->nlmsg_type = SOCK_DIAG_BY_FAMILY;
@@ -128,7 +133,8 @@ int DumpFamily(NetlinkSocket& socket, std::uint8_t family, int protocol, unsigne
 // The older TCP request walks the kernel's tables once for both families,
 // where a request per family walks them twice.
 template <class Row, class MakeRow>
-int DumpTcpBothFamilies(NetlinkSocket& socket, unsigned states, std::vector<Row>& rows, MakeRow& makeRow) {
+int DumpTcpBothFamilies(NetlinkSocket& socket, unsigned states, std::vector<Row>& rows, MakeRow& makeRow)
+{
     std::array<std::byte, MNL_ALIGN(sizeof(nlmsghdr)) + MNL_ALIGN(sizeof(inet_diag_req))> storage{};
     nlmsghdr* request = mnl_nlmsg_put_header(storage.data());
     request->nlmsg_type = TCPDIAG_GETSOCK;
@@ -141,7 +147,8 @@ int DumpTcpBothFamilies(NetlinkSocket& socket, unsigned states, std::vector<Row>
 // The IPv4 faces of the IPv4 and IPv6 sockets. A kernel without IPv6 has
 // no IPv6 sockets to show.
 template <class Row, class MakeRow>
-int DumpInet(int protocol, unsigned states, std::vector<Row>& rows, MakeRow makeRow) {
+int DumpInet(int protocol, unsigned states, std::vector<Row>& rows, MakeRow makeRow)
+{
     int error = 0;
     auto socket = NetlinkSocket::Open(NETLINK_SOCK_DIAG, error);
     if (!socket) {
@@ -165,25 +172,40 @@ int DumpInet(int protocol, unsigned states, std::vector<Row>& rows, MakeRow make
 
 } // namespace
 
-DWORD MibTcpState(unsigned linuxState) {
+DWORD MibTcpState(unsigned linuxState)
+{
     switch (linuxState) {
-    case kEstablished: return MIB_TCP_STATE_ESTAB;
-    case kSynSent: return MIB_TCP_STATE_SYN_SENT;
-    case kSynRecv: return MIB_TCP_STATE_SYN_RCVD;
-    case kFinWait1: return MIB_TCP_STATE_FIN_WAIT1;
-    case kFinWait2: return MIB_TCP_STATE_FIN_WAIT2;
-    case kTimeWait: return MIB_TCP_STATE_TIME_WAIT;
-    case kClose: return MIB_TCP_STATE_CLOSED;
-    case kCloseWait: return MIB_TCP_STATE_CLOSE_WAIT;
-    case kLastAck: return MIB_TCP_STATE_LAST_ACK;
-    case kListen: return MIB_TCP_STATE_LISTEN;
-    case kClosing: return MIB_TCP_STATE_CLOSING;
-    case kNewSynRecv: return MIB_TCP_STATE_SYN_RCVD;
-    default: return 0;
+    case kEstablished:
+        return MIB_TCP_STATE_ESTAB;
+    case kSynSent:
+        return MIB_TCP_STATE_SYN_SENT;
+    case kSynRecv:
+        return MIB_TCP_STATE_SYN_RCVD;
+    case kFinWait1:
+        return MIB_TCP_STATE_FIN_WAIT1;
+    case kFinWait2:
+        return MIB_TCP_STATE_FIN_WAIT2;
+    case kTimeWait:
+        return MIB_TCP_STATE_TIME_WAIT;
+    case kClose:
+        return MIB_TCP_STATE_CLOSED;
+    case kCloseWait:
+        return MIB_TCP_STATE_CLOSE_WAIT;
+    case kLastAck:
+        return MIB_TCP_STATE_LAST_ACK;
+    case kListen:
+        return MIB_TCP_STATE_LISTEN;
+    case kClosing:
+        return MIB_TCP_STATE_CLOSING;
+    case kNewSynRecv:
+        return MIB_TCP_STATE_SYN_RCVD;
+    default:
+        return 0;
     }
 }
 
-int DumpTcpRows(std::vector<MIB_TCPROW>& rows) {
+int DumpTcpRows(std::vector<MIB_TCPROW>& rows)
+{
     auto makeRow = [](const inet_diag_msg& socketInfo, const Ipv4Face& face, auto& out) {
         DWORD state = MibTcpState(socketInfo.idiag_state);
         if (state == 0) {
@@ -195,7 +217,8 @@ int DumpTcpRows(std::vector<MIB_TCPROW>& rows) {
     return DumpInet(IPPROTO_TCP, kAllMibStates, rows, makeRow);
 }
 
-int DumpUdpRows(std::vector<MIB_UDPROW>& rows) {
+int DumpUdpRows(std::vector<MIB_UDPROW>& rows)
+{
     auto makeRow = [](const inet_diag_msg& socketInfo, const Ipv4Face& face, auto& out) {
         out.push_back(MIB_UDPROW{face.local, socketInfo.id.idiag_sport});
     };

@@ -20,7 +20,8 @@ namespace {
 using RequestStorage = std::array<std::byte, MNL_ALIGN(sizeof(nlmsghdr)) + MNL_ALIGN(sizeof(ifinfomsg))>;
 
 template <class Header>
-Header* PutDumpRequest(RequestStorage& storage, std::uint16_t type) {
+Header* PutDumpRequest(RequestStorage& storage, std::uint16_t type)
+{
     static_assert(MNL_ALIGN(sizeof(Header)) <= MNL_ALIGN(sizeof(ifinfomsg)));
     storage = {};
     nlmsghdr* request = mnl_nlmsg_put_header(storage.data());
@@ -29,19 +30,20 @@ Header* PutDumpRequest(RequestStorage& storage, std::uint16_t type) {
     return static_cast<Header*>(mnl_nlmsg_put_extra_header(request, sizeof(Header)));
 }
 
-nlmsghdr* RequestOf(RequestStorage& storage) {
+nlmsghdr* RequestOf(RequestStorage& storage)
+{
     return reinterpret_cast<nlmsghdr*>(storage.data());
 }
 
 // The route's table: the attribute when present, since the header field
 // holds only eight bits.
-std::uint32_t RouteTable(const nlmsghdr* message, const rtmsg& route) {
+std::uint32_t RouteTable(const nlmsghdr* message, const rtmsg& route)
+{
     std::uint32_t table = route.rtm_table;
     mnl_attr_parse(
         message, sizeof(rtmsg),
         [](const nlattr* attribute, void* data) {
-            if (mnl_attr_get_type(attribute) == RTA_TABLE &&
-                mnl_attr_validate(attribute, MNL_TYPE_U32) == 0) {
+            if (mnl_attr_get_type(attribute) == RTA_TABLE && mnl_attr_validate(attribute, MNL_TYPE_U32) == 0) {
                 *static_cast<std::uint32_t*>(data) = mnl_attr_get_u32(attribute);
             }
             return MNL_CB_OK;
@@ -52,7 +54,8 @@ std::uint32_t RouteTable(const nlmsghdr* message, const rtmsg& route) {
 
 } // namespace
 
-int CountIpConfig(IpConfigCounts& counts) {
+int CountIpConfig(IpConfigCounts& counts)
+{
     int error = 0;
     auto socket = NetlinkSocket::Open(NETLINK_ROUTE, error);
     if (!socket) {

@@ -17,24 +17,28 @@ struct VisitContext {
     void* context;
 };
 
-int RunVisit(const nlmsghdr* message, void* data) {
+int RunVisit(const nlmsghdr* message, void* data)
+{
     auto* visit = static_cast<VisitContext*>(data);
     return visit->visit(message, visit->context) ? MNL_CB_OK : MNL_CB_ERROR;
 }
 
 } // namespace
 
-void NetlinkSocket::Closer::operator()(mnl_socket* socket) const {
+void NetlinkSocket::Closer::operator()(mnl_socket* socket) const
+{
     mnl_socket_close(socket);
 }
 
 NetlinkSocket::NetlinkSocket(mnl_socket* socket)
-    : socket_(socket), portId_(mnl_socket_get_portid(socket)), buffer_(kReceiveBufferBytes) {
+    : socket_(socket), portId_(mnl_socket_get_portid(socket)), buffer_(kReceiveBufferBytes)
+{
     // A sequence that differs between sockets keeps stale answers apart.
     sequence_ = static_cast<unsigned>(std::time(nullptr));
 }
 
-std::optional<NetlinkSocket> NetlinkSocket::Open(int protocol, int& error) {
+std::optional<NetlinkSocket> NetlinkSocket::Open(int protocol, int& error)
+{
     mnl_socket* socket = mnl_socket_open2(protocol, SOCK_CLOEXEC);
     if (socket == nullptr) {
         error = errno;
@@ -48,7 +52,8 @@ std::optional<NetlinkSocket> NetlinkSocket::Open(int protocol, int& error) {
     return NetlinkSocket(socket);
 }
 
-int NetlinkSocket::Exchange(nlmsghdr* request, Visit visit, void* context) {
+int NetlinkSocket::Exchange(nlmsghdr* request, Visit visit, void* context)
+{
     request->nlmsg_seq = ++sequence_;
     request->nlmsg_pid = 0;
     if (mnl_socket_sendto(socket_.get(), request, request->nlmsg_len) < 0) {
@@ -70,7 +75,8 @@ int NetlinkSocket::Exchange(nlmsghdr* request, Visit visit, void* context) {
 }
 
 std::optional<int> NetlinkSocket::WalkAnswer(std::span<const std::byte> part, unsigned sequence, unsigned portId,
-                                             Visit visit, void* context) {
+                                             Visit visit, void* context)
+{
     // libmnl compares a message's length with what is left as a signed int,
     // so a length of 2^31 or more passes and the walk leaves the buffer. A
     // message never spans two parts: one longer than the rest is damaged.

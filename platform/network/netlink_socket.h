@@ -29,7 +29,8 @@ public:
     int Exchange(nlmsghdr* request, Visit visit, void* context);
 
     template <class F>
-    int Exchange(nlmsghdr* request, F& visitor) {
+    int Exchange(nlmsghdr* request, F& visitor)
+    {
         return Exchange(
             request, [](const nlmsghdr* m, void* c) { return (*static_cast<F*>(c))(m); }, &visitor);
     }

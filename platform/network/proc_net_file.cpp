@@ -12,7 +12,8 @@ namespace {
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
+    ~FileDescriptor()
+    {
         if (fd_ >= 0) {
             ::close(fd_);
         }
@@ -25,7 +26,8 @@ private:
     int fd_;
 };
 
-int OpenNetFile(const char* name) {
+int OpenNetFile(const char* name)
+{
     // /proc/self/net follows the main thread; thread-self follows this one.
     std::string path = std::string("/proc/thread-self/net/") + name;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -38,7 +40,8 @@ int OpenNetFile(const char* name) {
 
 } // namespace
 
-int ReadProcNetFile(const char* name, std::string& text) {
+int ReadProcNetFile(const char* name, std::string& text)
+{
     FileDescriptor file(OpenNetFile(name));
     if (file.get() < 0) {
         return errno;

@@ -41,8 +41,8 @@ ReverseLookup ResolveAddress(std::uint32_t networkOrderAddress)
         hostent entry{};
         hostent* result = nullptr;
         int error = 0;
-        const int rc = gethostbyaddr_r(&address, sizeof address, AF_INET, &entry, buffer.data(), buffer.size(),
-                                       &result, &error);
+        const int rc =
+            gethostbyaddr_r(&address, sizeof address, AF_INET, &entry, buffer.data(), buffer.size(), &result, &error);
         if (rc == ERANGE && buffer.size() < kLargestBufferSize) {
             buffer.resize(buffer.size() * 2);
             continue;

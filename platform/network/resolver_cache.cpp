@@ -20,7 +20,7 @@ namespace {
 
 struct Entry {
     std::uint32_t address = 0;
-    bool pending = true; // queued or being resolved
+    bool pending = true;   // queued or being resolved
     bool answered = false; // status and name hold an answer, fresh or stale
     LookupStatus status = LookupStatus::tryAgain;
     std::string name;
@@ -159,8 +159,7 @@ void ResolverCache::State::RunWorker(const std::shared_ptr<State>& state)
 
 ResolverCache::ResolverCache(ResolveFunction resolve, ClockFunction clock, ResolverCacheLimits limits)
     : state_(std::make_shared<State>(std::move(resolve), std::move(clock), std::move(limits)))
-{
-}
+{}
 
 ResolverCache::~ResolverCache()
 {

@@ -22,7 +22,8 @@ using ce::net::NetlinkSocket;
 
 using RequestStorage = std::array<std::byte, MNL_ALIGN(sizeof(nlmsghdr)) + MNL_ALIGN(sizeof(inet_diag_req_v2))>;
 
-nlmsghdr* PutRequest(RequestStorage& storage, std::uint16_t type, const inet_diag_sockid& id) {
+nlmsghdr* PutRequest(RequestStorage& storage, std::uint16_t type, const inet_diag_sockid& id)
+{
     storage = {};
     nlmsghdr* request = mnl_nlmsg_put_header(storage.data());
     request->nlmsg_type = type;
@@ -35,19 +36,22 @@ nlmsghdr* PutRequest(RequestStorage& storage, std::uint16_t type, const inet_dia
     return request;
 }
 
-bool SameEndpoints(const inet_diag_sockid& a, const inet_diag_sockid& b) {
-    return a.idiag_src[0] == b.idiag_src[0] && a.idiag_sport == b.idiag_sport &&
-           a.idiag_dst[0] == b.idiag_dst[0] && a.idiag_dport == b.idiag_dport;
+bool SameEndpoints(const inet_diag_sockid& a, const inet_diag_sockid& b)
+{
+    return a.idiag_src[0] == b.idiag_src[0] && a.idiag_sport == b.idiag_sport && a.idiag_dst[0] == b.idiag_dst[0] &&
+           a.idiag_dport == b.idiag_dport;
 }
 
-DWORD ErrorOf(int error) {
+DWORD ErrorOf(int error)
+{
     // A socket gone between the lookup and the destroy fails its cookie check.
     return error == ESTALE ? ERROR_NOT_FOUND : ce::net::ErrorFromErrno(error);
 }
 
 } // namespace
 
-DWORD SetTcpEntry(PMIB_TCPROW row) {
+DWORD SetTcpEntry(PMIB_TCPROW row)
+{
     if (row == nullptr || row->dwState != MIB_TCP_STATE_DELETE_TCB) {
         return ERROR_INVALID_PARAMETER;
     }

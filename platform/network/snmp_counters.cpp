@@ -7,14 +7,16 @@ namespace ce::net {
 
 namespace {
 
-std::string_view NextLine(std::string_view& text) {
+std::string_view NextLine(std::string_view& text)
+{
     std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     return line;
 }
 
-std::string_view NextWord(std::string_view& line) {
+std::string_view NextWord(std::string_view& line)
+{
     std::size_t start = line.find_first_not_of(" \t\r");
     if (start == std::string_view::npos) {
         line = {};
@@ -27,7 +29,8 @@ std::string_view NextWord(std::string_view& line) {
 }
 
 // Counters are unsigned 64-bit in the kernel, but a few (MaxConn) print -1.
-std::optional<std::uint32_t> ParseCounter(std::string_view word) {
+std::optional<std::uint32_t> ParseCounter(std::string_view word)
+{
     const char* first = word.data();
     const char* last = word.data() + word.size();
     if (!word.empty() && word.front() == '-') {
@@ -47,7 +50,8 @@ std::optional<std::uint32_t> ParseCounter(std::string_view word) {
 }
 
 // "Tcp: a b c" gives "Tcp" and leaves " a b c"; empty without a colon.
-std::string_view TakeProtocol(std::string_view& line) {
+std::string_view TakeProtocol(std::string_view& line)
+{
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) {
         return {};
@@ -59,7 +63,8 @@ std::string_view TakeProtocol(std::string_view& line) {
 
 } // namespace
 
-SnmpCounters SnmpCounters::Parse(std::string_view text) {
+SnmpCounters SnmpCounters::Parse(std::string_view text)
+{
     SnmpCounters counters;
     while (!text.empty()) {
         std::string_view names = NextLine(text);
@@ -88,7 +93,8 @@ SnmpCounters SnmpCounters::Parse(std::string_view text) {
     return counters;
 }
 
-std::uint32_t SnmpCounters::Get(std::string_view protocol, std::string_view field) const {
+std::uint32_t SnmpCounters::Get(std::string_view protocol, std::string_view field) const
+{
     for (const Counter& counter : counters_) {
         if (counter.protocol == protocol && counter.field == field) {
             return counter.value;

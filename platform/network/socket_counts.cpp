@@ -10,7 +10,8 @@ namespace ce::net {
 
 namespace {
 
-std::string_view NextWord(std::string_view& line) {
+std::string_view NextWord(std::string_view& line)
+{
     std::size_t start = line.find_first_not_of(' ');
     if (start == std::string_view::npos) {
         line = {};
@@ -24,7 +25,8 @@ std::string_view NextWord(std::string_view& line) {
 
 // Finds the line that starts with the prefix and reads its name and number
 // pairs ("inuse 3 orphan 0 tw 1 ...") into the counts.
-bool ParseLine(std::string_view sockstat, std::string_view prefix, SocketCounts& counts) {
+bool ParseLine(std::string_view sockstat, std::string_view prefix, SocketCounts& counts)
+{
     while (!sockstat.empty()) {
         std::size_t end = sockstat.find('\n');
         std::string_view line = sockstat.substr(0, end);
@@ -54,7 +56,8 @@ bool ParseLine(std::string_view sockstat, std::string_view prefix, SocketCounts&
 
 } // namespace
 
-std::optional<SocketCounts> ParseSocketCounts(std::string_view sockstat, Transport transport) {
+std::optional<SocketCounts> ParseSocketCounts(std::string_view sockstat, Transport transport)
+{
     SocketCounts counts;
     if (!ParseLine(sockstat, transport == Transport::Tcp ? "TCP:" : "UDP:", counts)) {
         return std::nullopt;
@@ -62,7 +65,8 @@ std::optional<SocketCounts> ParseSocketCounts(std::string_view sockstat, Transpo
     return counts;
 }
 
-std::optional<long long> ParseSocket6InUse(std::string_view sockstat6, Transport transport) {
+std::optional<long long> ParseSocket6InUse(std::string_view sockstat6, Transport transport)
+{
     SocketCounts counts;
     if (!ParseLine(sockstat6, transport == Transport::Tcp ? "TCP6:" : "UDP6:", counts)) {
         return std::nullopt;
@@ -70,7 +74,8 @@ std::optional<long long> ParseSocket6InUse(std::string_view sockstat6, Transport
     return counts.inUse;
 }
 
-std::optional<SocketCounts> ReadSocketCounts(Transport transport) {
+std::optional<SocketCounts> ReadSocketCounts(Transport transport)
+{
     std::string text;
     if (ReadProcNetFile("sockstat", text) != 0) {
         return std::nullopt;

@@ -9,15 +9,18 @@ thread_local SocketSnapshot<MIB_UDPROW> udpSnapshot;
 
 } // namespace
 
-SocketSnapshot<MIB_TCPROW>& ThreadSnapshot(const MIB_TCPROW*) {
+SocketSnapshot<MIB_TCPROW>& ThreadSnapshot(const MIB_TCPROW*)
+{
     return tcpSnapshot;
 }
 
-SocketSnapshot<MIB_UDPROW>& ThreadSnapshot(const MIB_UDPROW*) {
+SocketSnapshot<MIB_UDPROW>& ThreadSnapshot(const MIB_UDPROW*)
+{
     return udpSnapshot;
 }
 
-void ResetSocketSnapshots() {
+void ResetSocketSnapshots()
+{
     tcpSnapshot = {};
     udpSnapshot = {};
 }

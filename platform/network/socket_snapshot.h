@@ -27,7 +27,8 @@ inline constexpr std::chrono::milliseconds kSnapshotLifetime{1000};
 
 template <class Row>
 bool IsCurrent(const SocketSnapshot<Row>& snapshot, const SocketCounts& countsNow,
-               std::chrono::steady_clock::time_point now) {
+               std::chrono::steady_clock::time_point now)
+{
     return now - snapshot.takenAt < kSnapshotLifetime && snapshot.counts == countsNow;
 }
 

@@ -18,7 +18,8 @@ using ce::net::ErrorFromDumpErrno;
 using ce::net::ErrorFromErrno;
 using ce::net::SnmpCounters;
 
-DWORD ReadSnmp(SnmpCounters& counters) {
+DWORD ReadSnmp(SnmpCounters& counters)
+{
     std::string text;
     if (int error = ce::net::ReadProcNetFile("snmp", text); error != 0) {
         // A missing file is the platform lacking the counters, not a lookup miss.
@@ -28,7 +29,8 @@ DWORD ReadSnmp(SnmpCounters& counters) {
     return NO_ERROR;
 }
 
-void FillIcmp(const SnmpCounters& snmp, const char* direction, MIBICMPSTATS& out) {
+void FillIcmp(const SnmpCounters& snmp, const char* direction, MIBICMPSTATS& out)
+{
     auto get = [&](const char* name) { return snmp.Get("Icmp", std::string(direction) + name); };
     out.dwMsgs = get("Msgs");
     out.dwErrors = get("Errors");
@@ -47,7 +49,8 @@ void FillIcmp(const SnmpCounters& snmp, const char* direction, MIBICMPSTATS& out
 
 } // namespace
 
-DWORD GetIpStatistics(PMIB_IPSTATS stats) {
+DWORD GetIpStatistics(PMIB_IPSTATS stats)
+{
     if (stats == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -89,7 +92,8 @@ DWORD GetIpStatistics(PMIB_IPSTATS stats) {
     return NO_ERROR;
 }
 
-DWORD GetIcmpStatistics(PMIB_ICMP stats) {
+DWORD GetIcmpStatistics(PMIB_ICMP stats)
+{
     if (stats == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -102,7 +106,8 @@ DWORD GetIcmpStatistics(PMIB_ICMP stats) {
     return NO_ERROR;
 }
 
-DWORD GetTcpStatistics(PMIB_TCPSTATS stats) {
+DWORD GetTcpStatistics(PMIB_TCPSTATS stats)
+{
     if (stats == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -135,7 +140,8 @@ DWORD GetTcpStatistics(PMIB_TCPSTATS stats) {
     return NO_ERROR;
 }
 
-DWORD GetUdpStatistics(PMIB_UDPSTATS stats) {
+DWORD GetUdpStatistics(PMIB_UDPSTATS stats)
+{
     if (stats == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }

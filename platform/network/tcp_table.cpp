@@ -18,7 +18,8 @@ struct SortKey {
 
     static std::uint64_t Join(std::uint32_t high, std::uint32_t low) { return std::uint64_t{high} << 32 | low; }
 
-    bool operator<(const SortKey& other) const {
+    bool operator<(const SortKey& other) const
+    {
         std::uint64_t a = Join(word[0], word[1]);
         std::uint64_t b = Join(other.word[0], other.word[1]);
         return a != b ? a < b : Join(word[2], word[3]) < Join(other.word[2], other.word[3]);
@@ -33,7 +34,8 @@ struct TcpTraits {
     static int Dump(std::vector<Row>& rows) { return ce::net::DumpTcpRows(rows); }
 
     // Request sockets are not counted; a little slack covers most of them.
-    static std::size_t ExpectedRows(const ce::net::SocketCounts& counts) {
+    static std::size_t ExpectedRows(const ce::net::SocketCounts& counts)
+    {
         long long expected = counts.inUse + counts.inUse6 + counts.timeWait;
         return expected > 0 ? static_cast<std::size_t>(expected) + 16 : 16;
     }
@@ -41,7 +43,8 @@ struct TcpTraits {
     // Sorting keys is far cheaper than sorting rows. The keys live in a
     // buffer each thread keeps, since fresh pages cost more than the sort on
     // a large table.
-    static void WriteRows(const std::vector<Row>& rows, Row* out, bool order) {
+    static void WriteRows(const std::vector<Row>& rows, Row* out, bool order)
+    {
         const std::size_t count = rows.size();
         if (!order) {
             std::memcpy(out, rows.data(), count * sizeof(Row));
@@ -65,6 +68,7 @@ struct TcpTraits {
 
 } // namespace
 
-DWORD GetTcpTable(PMIB_TCPTABLE table, PDWORD size, BOOL order) {
+DWORD GetTcpTable(PMIB_TCPTABLE table, PDWORD size, BOOL order)
+{
     return ce::net::GetEndpointTable<TcpTraits>(table, size, order);
 }

@@ -15,12 +15,14 @@ struct UdpTraits {
 
     static int Dump(std::vector<Row>& rows) { return ce::net::DumpUdpRows(rows); }
 
-    static std::size_t ExpectedRows(const ce::net::SocketCounts& counts) {
+    static std::size_t ExpectedRows(const ce::net::SocketCounts& counts)
+    {
         long long expected = counts.inUse + counts.inUse6;
         return expected > 0 ? static_cast<std::size_t>(expected) + 16 : 16;
     }
 
-    static void WriteRows(const std::vector<Row>& rows, Row* out, bool order) {
+    static void WriteRows(const std::vector<Row>& rows, Row* out, bool order)
+    {
         std::memcpy(out, rows.data(), rows.size() * sizeof(Row));
         if (order) {
             std::sort(out, out + rows.size(), [](const Row& a, const Row& b) {
@@ -33,6 +35,7 @@ struct UdpTraits {
 
 } // namespace
 
-DWORD GetUdpTable(PMIB_UDPTABLE table, PDWORD size, BOOL order) {
+DWORD GetUdpTable(PMIB_UDPTABLE table, PDWORD size, BOOL order)
+{
     return ce::net::GetEndpointTable<UdpTraits>(table, size, order);
 }

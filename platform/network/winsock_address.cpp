@@ -105,8 +105,8 @@ char* ce_winsock::inet_ntoa(struct in_addr address)
 {
     // "255.255.255.255" and its terminator.
     thread_local std::array<char, 16> text;
-    const std::array<unsigned, 4> bytes{address.S_un.S_un_b.s_b1, address.S_un.S_un_b.s_b2,
-                                        address.S_un.S_un_b.s_b3, address.S_un.S_un_b.s_b4};
+    const std::array<unsigned, 4> bytes{address.S_un.S_un_b.s_b1, address.S_un.S_un_b.s_b2, address.S_un.S_un_b.s_b3,
+                                        address.S_un.S_un_b.s_b4};
     char* cursor = text.data();
     char* const end = text.data() + text.size();
     for (std::size_t i = 0; i < bytes.size(); ++i) {

@@ -52,8 +52,7 @@ UniqueFd OpenBeneath(const fs::path& root, const fs::path& relative)
     open_how how{};
     how.flags = O_PATH | O_CLOEXEC;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    return UniqueFd(static_cast<int>(
-        syscall(SYS_openat2, top.Get(), relative.c_str(), &how, sizeof how)));
+    return UniqueFd(static_cast<int>(syscall(SYS_openat2, top.Get(), relative.c_str(), &how, sizeof how)));
 }
 
 DeviceFile Refused(DWORD error)

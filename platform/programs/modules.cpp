@@ -53,7 +53,7 @@ std::optional<std::filesystem::path> ImageFile(HMODULE module)
                 // The program itself has no name here.
                 const char* name = info->dlpi_name;
                 search->file = (name != nullptr && *name != '\0') ? std::filesystem::path(name)
-                                                                   : std::filesystem::path("/proc/self/exe");
+                                                                  : std::filesystem::path("/proc/self/exe");
                 return 1;
             }
             return 0;

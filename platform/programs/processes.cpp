@@ -46,12 +46,11 @@ DWORD ErrorOfSpawn(int error)
 } // namespace
 
 BOOL CreateProcess(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
-                   LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
-                   LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFO /*startupInfo*/,
-                   LPPROCESS_INFORMATION processInformation)
+                   LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags, LPVOID environment,
+                   LPCWSTR currentDirectory, LPSTARTUPINFO /*startupInfo*/, LPPROCESS_INFORMATION processInformation)
 {
-    if (applicationName == nullptr || processAttributes != nullptr || threadAttributes != nullptr ||
-        inheritHandles || environment != nullptr || currentDirectory != nullptr)
+    if (applicationName == nullptr || processAttributes != nullptr || threadAttributes != nullptr || inheritHandles ||
+        environment != nullptr || currentDirectory != nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
     if (creationFlags != 0)
         return Fail(ERROR_NOT_SUPPORTED);
@@ -82,8 +81,8 @@ BOOL CreateProcess(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRI
             return Fail(ERROR_NOT_ENOUGH_MEMORY);
         }
         // The main thread's id is the process id.
-        *processInformation = PROCESS_INFORMATION{process, thread, static_cast<DWORD>(spawned.pid),
-                                                  static_cast<DWORD>(spawned.pid)};
+        *processInformation =
+            PROCESS_INFORMATION{process, thread, static_cast<DWORD>(spawned.pid), static_cast<DWORD>(spawned.pid)};
     }
     return TRUE;
 }

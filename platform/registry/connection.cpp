@@ -67,8 +67,7 @@ Outcome<Entry> Connection::Nth(HKEY handle, Walk walk, DWORD index, Find&& find)
         const auto slot = std::make_pair(handle, walk);
         const auto cursor = cursors_.find(slot);
         const bool fresh = cursor != cursors_.end() && cursor->second.key == id &&
-                           cursor->second.othersVersion == others &&
-                           cursor->second.ownChanges == own;
+                           cursor->second.othersVersion == others && cursor->second.ownChanges == own;
         auto found = find(store, id, fresh ? &cursor->second.position : nullptr);
         if (!found)
             return found.failure();
@@ -83,18 +82,16 @@ Outcome<Entry> Connection::Nth(HKEY handle, Walk walk, DWORD index, Find&& find)
 
 Outcome<StoredValue> Connection::NthValue(HKEY handle, DWORD index)
 {
-    return Nth<StoredValue>(handle, Walk::Values, index,
-                            [&](KeyStore& store, KeyId id, const Position* known) {
-                                return store.NthValue(id, index, known);
-                            });
+    return Nth<StoredValue>(handle, Walk::Values, index, [&](KeyStore& store, KeyId id, const Position* known) {
+        return store.NthValue(id, index, known);
+    });
 }
 
 Outcome<StoredKey> Connection::NthSubkey(HKEY handle, DWORD index)
 {
-    return Nth<StoredKey>(handle, Walk::Subkeys, index,
-                          [&](KeyStore& store, KeyId id, const Position* known) {
-                              return store.NthSubkey(id, index, known);
-                          });
+    return Nth<StoredKey>(handle, Walk::Subkeys, index, [&](KeyStore& store, KeyId id, const Position* known) {
+        return store.NthSubkey(id, index, known);
+    });
 }
 
 void ResetForTesting()

@@ -23,8 +23,7 @@ public:
     // Fails with ERROR_INVALID_HANDLE for a handle that is not open,
     // ERROR_KEY_DELETED when the key is gone, or the database's own failure.
     template <typename Work>
-    auto OnKey(HKEY handle, Access access, Work&& work)
-        -> decltype(work(std::declval<KeyStore&>(), KeyId{}));
+    auto OnKey(HKEY handle, Access access, Work&& work) -> decltype(work(std::declval<KeyStore&>(), KeyId{}));
 
     // The index-th value or subkey of the key behind handle, in name order.
     // An enumeration that goes index by index continues where the last call
@@ -64,8 +63,7 @@ private:
 };
 
 template <typename Work>
-auto Connection::OnKey(HKEY handle, Access access, Work&& work)
-    -> decltype(work(std::declval<KeyStore&>(), KeyId{}))
+auto Connection::OnKey(HKEY handle, Access access, Work&& work) -> decltype(work(std::declval<KeyStore&>(), KeyId{}))
 {
     std::lock_guard lock(mutex_);
     FollowDeviceRoot();

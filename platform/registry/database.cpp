@@ -68,8 +68,7 @@ private:
     std::filesystem::path path_;
 };
 
-Failure SystemFailure(LONG code, const std::filesystem::path& where, std::string_view what,
-                      int error)
+Failure SystemFailure(LONG code, const std::filesystem::path& where, std::string_view what, int error)
 {
     std::string line = "registry: ";
     line += where.string();
@@ -86,8 +85,7 @@ Outcome<Database::Handle> Connect(const std::filesystem::path& file, int flags)
     const int result = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     Database::Handle connection(raw);
     if (result != SQLITE_OK) {
-        return SqliteFailure(file, result,
-                             connection ? sqlite3_errmsg(connection.get()) : sqlite3_errstr(result));
+        return SqliteFailure(file, result, connection ? sqlite3_errmsg(connection.get()) : sqlite3_errstr(result));
     }
     sqlite3_busy_timeout(connection.get(), kBusyTimeoutMs);
     return connection;
@@ -138,8 +136,7 @@ Outcome<Done> ExamineReadOnly(const std::filesystem::path& file)
     if (!version)
         return version.failure();
     if (*version != CE_REGISTRY_SCHEMA_VERSION)
-        return SqliteFailure(file, SQLITE_NOTADB,
-                             "registry layout " + std::to_string(*version) + " is not known");
+        return SqliteFailure(file, SQLITE_NOTADB, "registry layout " + std::to_string(*version) + " is not known");
 
     Statement check(db, "PRAGMA quick_check(1)");
     auto row = check.Step();

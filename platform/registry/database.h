@@ -45,10 +45,8 @@ private:
     static constexpr int kAttempts = 3;
     static constexpr std::chrono::seconds kTurnWait{15};
 
-    Database(Handle connection, std::filesystem::path file)
-        : connection_(std::move(connection)), file_(std::move(file))
-    {
-    }
+    Database(Handle connection, std::filesystem::path file) : connection_(std::move(connection)), file_(std::move(file))
+    {}
 
     Outcome<WriteTurn::Held> TakeTurn();
 

@@ -13,8 +13,7 @@ std::int64_t Now()
     // FILETIME counts from 1601; the system clock from 1970.
     constexpr std::int64_t kFrom1601To1970 = 116444736000000000LL;
     const auto since1970 = std::chrono::system_clock::now().time_since_epoch();
-    return kFrom1601To1970 +
-           std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count() / 100;
+    return kFrom1601To1970 + std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count() / 100;
 }
 
 Outcome<Done> Run(Statement& statement)
@@ -27,15 +26,14 @@ Outcome<Done> Run(Statement& statement)
 
 StoredValue ValueFrom(const Statement& row)
 {
-    return StoredValue{ToUtf16(row.Text(0)), row.Text(3), static_cast<DWORD>(row.Integer(1)),
-                       row.Bytes(2)};
+    return StoredValue{ToUtf16(row.Text(0)), row.Text(3), static_cast<DWORD>(row.Integer(1)), row.Bytes(2)};
 }
 
 // Picks the rows of one parent in name order from the index-th on: a seek
 // from a known position when there is one that fits, an offset otherwise.
 // columns and table name what to read; the parent is ?1.
-Statement NthInOrder(sqlite3* db, const char* columns, const char* table, const char* parent,
-                     std::int64_t id, DWORD index, const Position* known)
+Statement NthInOrder(sqlite3* db, const char* columns, const char* table, const char* parent, std::int64_t id,
+                     DWORD index, const Position* known)
 {
     std::string sql = "SELECT ";
     sql += columns;
@@ -80,8 +78,9 @@ Outcome<std::optional<KeyId>> KeyStore::FindSubkey(KeyId parent, const Name& nam
 
 Outcome<KeyId> KeyStore::AddSubkey(KeyId parent, const Name& name)
 {
-    Statement statement(db_, "INSERT INTO registry_keys(parent, name, folded, written) "
-                             "VALUES (?1, ?2, ?3, ?4)");
+    Statement statement(db_,
+                        "INSERT INTO registry_keys(parent, name, folded, written) "
+                        "VALUES (?1, ?2, ?3, ?4)");
     statement.Bind(1, parent).Bind(2, name.written).Bind(3, name.folded).Bind(4, Now());
     if (auto done = Run(statement); !done)
         return done.failure();
@@ -106,24 +105,23 @@ Outcome<Done> KeyStore::DeleteTree(KeyId key)
     return Done{};
 }
 
-Outcome<std::optional<StoredKey>> KeyStore::NthSubkey(KeyId parent, DWORD index,
-                                                      const Position* known)
+Outcome<std::optional<StoredKey>> KeyStore::NthSubkey(KeyId parent, DWORD index, const Position* known)
 {
-    Statement statement = NthInOrder(db_, "name, written, folded", "registry_keys", "parent",
-                                     parent, index, known);
+    Statement statement = NthInOrder(db_, "name, written, folded", "registry_keys", "parent", parent, index, known);
     auto row = statement.Step();
     if (!row)
         return row.failure();
     if (!*row)
         return std::optional<StoredKey>();
-    return std::optional<StoredKey>(StoredKey{ToUtf16(statement.Text(0)), statement.Text(2),
-                                              static_cast<std::uint64_t>(statement.Integer(1))});
+    return std::optional<StoredKey>(
+        StoredKey{ToUtf16(statement.Text(0)), statement.Text(2), static_cast<std::uint64_t>(statement.Integer(1))});
 }
 
 Outcome<std::optional<StoredValue>> KeyStore::FindValue(KeyId key, const Name& name)
 {
-    Statement statement(db_, "SELECT name, type, data, folded FROM registry_values "
-                             "WHERE key = ?1 AND folded = ?2");
+    Statement statement(db_,
+                        "SELECT name, type, data, folded FROM registry_values "
+                        "WHERE key = ?1 AND folded = ?2");
     auto row = statement.Bind(1, key).Bind(2, name.folded).Step();
     if (!row)
         return row.failure();
@@ -132,13 +130,13 @@ Outcome<std::optional<StoredValue>> KeyStore::FindValue(KeyId key, const Name& n
     return std::optional<StoredValue>(ValueFrom(statement));
 }
 
-Outcome<Done> KeyStore::PutValue(KeyId key, const Name& name, DWORD type,
-                                 std::span<const BYTE> data)
+Outcome<Done> KeyStore::PutValue(KeyId key, const Name& name, DWORD type, std::span<const BYTE> data)
 {
     // An overwrite keeps the name as first written.
-    Statement statement(db_, "INSERT INTO registry_values(key, name, folded, type, data) "
-                             "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT(key, folded) "
-                             "DO UPDATE SET type = excluded.type, data = excluded.data");
+    Statement statement(db_,
+                        "INSERT INTO registry_values(key, name, folded, type, data) "
+                        "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT(key, folded) "
+                        "DO UPDATE SET type = excluded.type, data = excluded.data");
     statement.Bind(1, key).Bind(2, name.written).Bind(3, name.folded);
     statement.Bind(4, std::int64_t{type}).BindBytes(5, data);
     if (auto done = Run(statement); !done)
@@ -158,11 +156,9 @@ Outcome<bool> KeyStore::DeleteValue(KeyId key, const Name& name)
     return true;
 }
 
-Outcome<std::optional<StoredValue>> KeyStore::NthValue(KeyId key, DWORD index,
-                                                       const Position* known)
+Outcome<std::optional<StoredValue>> KeyStore::NthValue(KeyId key, DWORD index, const Position* known)
 {
-    Statement statement = NthInOrder(db_, "name, type, data, folded", "registry_values", "key",
-                                     key, index, known);
+    Statement statement = NthInOrder(db_, "name, type, data, folded", "registry_values", "key", key, index, known);
     auto row = statement.Step();
     if (!row)
         return row.failure();

@@ -47,15 +47,13 @@ public:
     Outcome<Done> DeleteTree(KeyId key);
     // The index-th subkey in name order; known, when given, must describe
     // the same key at this same state of the database.
-    Outcome<std::optional<StoredKey>> NthSubkey(KeyId parent, DWORD index,
-                                                const Position* known = nullptr);
+    Outcome<std::optional<StoredKey>> NthSubkey(KeyId parent, DWORD index, const Position* known = nullptr);
 
     Outcome<std::optional<StoredValue>> FindValue(KeyId key, const Name& name);
     Outcome<Done> PutValue(KeyId key, const Name& name, DWORD type, std::span<const BYTE> data);
     // False when there was no such value.
     Outcome<bool> DeleteValue(KeyId key, const Name& name);
-    Outcome<std::optional<StoredValue>> NthValue(KeyId key, DWORD index,
-                                                 const Position* known = nullptr);
+    Outcome<std::optional<StoredValue>> NthValue(KeyId key, DWORD index, const Position* known = nullptr);
 
 private:
     Outcome<Done> Touch(KeyId key);

@@ -90,17 +90,16 @@ LONG RegOpenKeyEx(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY result)
         if (!path)
             return path.failure().code;
         Connection& registry = Connection::Instance();
-        auto opened = registry.OnKey(key, Access::Read, [&](KeyStore& store, KeyId id) {
-            return Walk(store, id, *path);
-        });
+        auto opened =
+            registry.OnKey(key, Access::Read, [&](KeyStore& store, KeyId id) { return Walk(store, id, *path); });
         if (opened)
             *result = registry.Issue(*opened);
         return Report(opened);
     });
 }
 
-LONG RegCreateKeyEx(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM,
-                    LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition)
+LONG RegCreateKeyEx(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES, PHKEY result,
+                    LPDWORD disposition)
 {
     return Guarded([&] {
         if (result == nullptr || subKey == nullptr)
@@ -137,8 +136,7 @@ LONG RegCreateKeyEx(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM,
     });
 }
 
-LONG RegQueryValueEx(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
-                     LPDWORD dataSize)
+LONG RegQueryValueEx(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD dataSize)
 {
     return Guarded([&] {
         if (data != nullptr && dataSize == nullptr)
@@ -146,9 +144,8 @@ LONG RegQueryValueEx(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE 
         auto name = ValueName(valueName);
         if (!name)
             return name.failure().code;
-        auto value = Connection::Instance().OnKey(
-            key, Access::Read,
-            [&](KeyStore& store, KeyId id) -> Outcome<StoredValue> {
+        auto value =
+            Connection::Instance().OnKey(key, Access::Read, [&](KeyStore& store, KeyId id) -> Outcome<StoredValue> {
                 auto found = store.FindValue(id, *name);
                 if (!found)
                     return found.failure();
@@ -164,8 +161,7 @@ LONG RegQueryValueEx(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE 
     });
 }
 
-LONG RegSetValueEx(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
-                   DWORD dataSize)
+LONG RegSetValueEx(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize)
 {
     return Guarded([&] {
         if (data == nullptr && dataSize != 0)
@@ -174,9 +170,8 @@ LONG RegSetValueEx(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* d
         if (!name)
             return name.failure().code;
         const std::span<const BYTE> bytes(data, data ? dataSize : 0);
-        return Report(Connection::Instance().OnKey(key, Access::Create, [&](KeyStore& store, KeyId id) {
-            return store.PutValue(id, *name, type, bytes);
-        }));
+        return Report(Connection::Instance().OnKey(
+            key, Access::Create, [&](KeyStore& store, KeyId id) { return store.PutValue(id, *name, type, bytes); }));
     });
 }
 
@@ -186,15 +181,14 @@ LONG RegDeleteValue(HKEY key, LPCWSTR valueName)
         auto name = ValueName(valueName);
         if (!name)
             return name.failure().code;
-        return Report(Connection::Instance().OnKey(
-            key, Access::Write, [&](KeyStore& store, KeyId id) -> Outcome<Done> {
-                auto deleted = store.DeleteValue(id, *name);
-                if (!deleted)
-                    return deleted.failure();
-                if (!*deleted)
-                    return Failure{ERROR_FILE_NOT_FOUND, {}};
-                return Done{};
-            }));
+        return Report(Connection::Instance().OnKey(key, Access::Write, [&](KeyStore& store, KeyId id) -> Outcome<Done> {
+            auto deleted = store.DeleteValue(id, *name);
+            if (!deleted)
+                return deleted.failure();
+            if (!*deleted)
+                return Failure{ERROR_FILE_NOT_FOUND, {}};
+            return Done{};
+        }));
     });
 }
 
@@ -206,20 +200,19 @@ LONG RegDeleteKey(HKEY key, LPCWSTR subKey)
         auto path = SplitKeyPath(subKey);
         if (!path)
             return path.failure().code;
-        return Report(Connection::Instance().OnKey(
-            key, Access::Write, [&](KeyStore& store, KeyId id) -> Outcome<Done> {
-                auto target = Walk(store, id, *path);
-                if (!target)
-                    return target.failure();
-                if (IsPredefinedKeyId(*target))
-                    return Failure{ERROR_ACCESS_DENIED, {}};
-                return store.DeleteTree(*target);
-            }));
+        return Report(Connection::Instance().OnKey(key, Access::Write, [&](KeyStore& store, KeyId id) -> Outcome<Done> {
+            auto target = Walk(store, id, *path);
+            if (!target)
+                return target.failure();
+            if (IsPredefinedKeyId(*target))
+                return Failure{ERROR_ACCESS_DENIED, {}};
+            return store.DeleteTree(*target);
+        }));
     });
 }
 
-LONG RegEnumKeyEx(HKEY key, DWORD index, LPWSTR name, LPDWORD nameCount, LPDWORD,
-                  LPWSTR keyClass, LPDWORD classCount, PFILETIME lastWriteTime)
+LONG RegEnumKeyEx(HKEY key, DWORD index, LPWSTR name, LPDWORD nameCount, LPDWORD, LPWSTR keyClass, LPDWORD classCount,
+                  PFILETIME lastWriteTime)
 {
     return Guarded([&] {
         if (name == nullptr || nameCount == nullptr || (keyClass != nullptr && classCount == nullptr))
@@ -242,12 +235,11 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, LPWSTR name, LPDWORD nameCount, LPDWORD
     });
 }
 
-LONG RegEnumValue(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameCount, LPDWORD,
-                  LPDWORD type, LPBYTE data, LPDWORD dataSize)
+LONG RegEnumValue(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameCount, LPDWORD, LPDWORD type, LPBYTE data,
+                  LPDWORD dataSize)
 {
     return Guarded([&] {
-        if (valueName == nullptr || valueNameCount == nullptr ||
-            (data != nullptr && dataSize == nullptr))
+        if (valueName == nullptr || valueNameCount == nullptr || (data != nullptr && dataSize == nullptr))
             return LONG{ERROR_INVALID_PARAMETER};
         auto value = Connection::Instance().NthValue(key, index);
         if (!value)

@@ -7,8 +7,7 @@ namespace ce::registry {
 Statement::Statement(sqlite3* connection, std::string_view sql) : connection_(connection)
 {
     sqlite3_stmt* raw = nullptr;
-    Remember(sqlite3_prepare_v2(connection, sql.data(), static_cast<int>(sql.size()), &raw,
-                                nullptr));
+    Remember(sqlite3_prepare_v2(connection, sql.data(), static_cast<int>(sql.size()), &raw, nullptr));
     statement_.reset(raw);
 }
 
@@ -28,8 +27,7 @@ Statement& Statement::Bind(int index, std::int64_t value)
 Statement& Statement::Bind(int index, std::string_view text)
 {
     if (statement_)
-        Remember(sqlite3_bind_text64(statement_.get(), index, text.data(), text.size(),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8));
+        Remember(sqlite3_bind_text64(statement_.get(), index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
     return *this;
 }
 
@@ -41,8 +39,7 @@ Statement& Statement::BindBytes(int index, std::span<const BYTE> bytes)
     if (bytes.empty())
         Remember(sqlite3_bind_zeroblob(statement_.get(), index, 0));
     else
-        Remember(sqlite3_bind_blob64(statement_.get(), index, bytes.data(), bytes.size(),
-                                     SQLITE_TRANSIENT));
+        Remember(sqlite3_bind_blob64(statement_.get(), index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
     return *this;
 }
 

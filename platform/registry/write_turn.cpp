@@ -29,8 +29,7 @@ struct WriteTurn::Shared {
 
 namespace {
 
-Failure TurnFailure(LONG code, const std::filesystem::path& file, std::string_view what,
-                    int error)
+Failure TurnFailure(LONG code, const std::filesystem::path& file, std::string_view what, int error)
 {
     std::string line = "registry: ";
     line += file.string();
@@ -133,7 +132,7 @@ WriteTurn::Held::~Held()
 Outcome<WriteTurn::Held> WriteTurn::Take(std::chrono::milliseconds wait)
 {
     // Priority-inheriting waits measure their deadline on the real-time clock.
-    timespec deadline {};
+    timespec deadline{};
     clock_gettime(CLOCK_REALTIME, &deadline);
     const auto total = std::chrono::nanoseconds(wait).count() + deadline.tv_nsec;
     deadline.tv_sec += static_cast<time_t>(total / 1000000000);

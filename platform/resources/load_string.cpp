@@ -38,9 +38,9 @@ int LoadString(HINSTANCE instance, UINT id, LPWSTR buffer, int max)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const auto block = id > 0xFFFF ? std::span<const std::byte>{}
-                                   : ce::resources::Find(instance, MAKEINTRESOURCE(id / stringsPerBlock + 1),
-                                                         RT_STRING);
+    const auto block = id > 0xFFFF
+                           ? std::span<const std::byte>{}
+                           : ce::resources::Find(instance, MAKEINTRESOURCE(id / stringsPerBlock + 1), RT_STRING);
     WORD length = 0;
     const WCHAR* text = block.empty() ? nullptr : StringInBlock(block, id % stringsPerBlock, length);
     if (text == nullptr || length == 0) {

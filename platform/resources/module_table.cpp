@@ -83,7 +83,8 @@ ModuleTable::Found ModuleTable::Find(HINSTANCE module, const Key& name, const Ke
     }
     if (!moduleKnown)
         return Found{nullptr, static_cast<DWORD>(ERROR_RESOURCE_DATA_NOT_FOUND)};
-    return Found{nullptr, static_cast<DWORD>(typeKnown ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND)};
+    return Found{nullptr,
+                 static_cast<DWORD>(typeKnown ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND)};
 }
 
 bool ModuleTable::Owns(HINSTANCE module, const Entry* entry) const

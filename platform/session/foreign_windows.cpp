@@ -21,10 +21,7 @@ public:
     {
         return ForwardGetWindowText(window, buffer, maxCount).value_or(0);
     }
-    HWND FindWindow(LPCWSTR className, LPCWSTR windowName) override
-    {
-        return FindWindowInPeers(className, windowName);
-    }
+    HWND FindWindow(LPCWSTR className, LPCWSTR windowName) override { return FindWindowInPeers(className, windowName); }
     void Broadcast(UINT message, WPARAM wParam, LPARAM lParam) override { BroadcastToPeers(message, wParam, lParam); }
 };
 

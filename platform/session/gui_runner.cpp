@@ -45,8 +45,7 @@ void Step(const std::shared_ptr<Job>& job)
 
 GuiRunner::GuiRunner(std::shared_ptr<ce::windows::MessageQueue> queue, int connection, int stop)
     : queue_(std::move(queue)), connection_(connection), stop_(stop)
-{
-}
+{}
 
 GuiRunner::Result GuiRunner::Run(std::function<void()> work, std::shared_ptr<ce::windows::MessageQueue> queue)
 {

@@ -42,7 +42,8 @@ PeerReply CallPeer(pid_t pid, const std::vector<std::uint8_t>& request, std::chr
         return reply;
     auto deadline = Clock::now() + bound;
     IoResult sent = SendFrame(socket.Get(), request, deadline);
-    IoResult received = sent == IoResult::Done ? ReceiveFrame(socket.Get(), reply.payload, deadline, ServeSentWork) : sent;
+    IoResult received =
+        sent == IoResult::Done ? ReceiveFrame(socket.Get(), reply.payload, deadline, ServeSentWork) : sent;
     if (received == IoResult::TimedOut) {
         reply.outcome = CallOutcome::Silent;
         return reply;

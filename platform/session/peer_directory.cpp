@@ -44,7 +44,7 @@ std::optional<std::filesystem::path> PrepareRunFolder()
         return std::nullopt;
     ::mkdir((DeviceRoot() / "run").c_str(), 0700);
     ::mkdir(folder.c_str(), 0700);
-    struct stat info{};
+    struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
         return std::nullopt;
     if ((info.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
@@ -65,7 +65,7 @@ std::vector<pid_t> ListedPeers()
         auto pid = PidOfName(entry.path().filename().string());
         if (!pid || *pid == ::getpid())
             continue;
-        struct stat info{};
+        struct stat info {};
         if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid())
             continue;
         peers.push_back(*pid);

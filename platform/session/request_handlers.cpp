@@ -82,7 +82,7 @@ HWND FindLocal(const std::optional<std::u16string>& className, const std::option
 UniqueFd OpenOutput(const std::string& path)
 {
     UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
-    struct stat info{};
+    struct stat info {};
     if (!file || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
         return {};
     return file;

@@ -57,7 +57,8 @@ std::vector<std::vector<std::u16string>> ListRows(HWND list)
             item.iSubItem = column;
             item.pszText = buffer.data();
             item.cchTextMax = kCellCapacity;
-            auto length = SendMessage(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+            auto length =
+                SendMessage(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
             length = std::clamp<LRESULT>(length, 0, kCellCapacity - 1);
             buffer[static_cast<std::size_t>(length)] = u'\0';
             cells.emplace_back(buffer.c_str());
@@ -88,7 +89,8 @@ void Collect(const std::shared_ptr<ce::windows::Window>& window, std::uint32_t d
     ReportedWindow entry;
     HWND handle = window->handle;
     entry.handle = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handle));
-    entry.parent = (window->style & WS_CHILD) ? static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window->parent)) : 0;
+    entry.parent =
+        (window->style & WS_CHILD) ? static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window->parent)) : 0;
     entry.depth = depth;
     entry.className = window->windowClass->name;
     entry.id = window->id;
@@ -294,9 +296,9 @@ std::string FormatText(const WindowReport& report)
         std::string indent(2 * (window.depth + 1), ' ');
         out += indent + ToUtf8(window.className) + " " + Hex(window.handle) + " id=" + std::to_string(window.id) +
                " text=" + Quote(window.text) + " style=" + Hex(window.style) +
-               (window.visible ? " visible" : " hidden") + (window.foreground ? " foreground" : "") + " rect=" +
-               std::to_string(window.left) + "," + std::to_string(window.top) + "," + std::to_string(window.right) +
-               "," + std::to_string(window.bottom);
+               (window.visible ? " visible" : " hidden") + (window.foreground ? " foreground" : "") +
+               " rect=" + std::to_string(window.left) + "," + std::to_string(window.top) + "," +
+               std::to_string(window.right) + "," + std::to_string(window.bottom);
         if (window.selectedTab)
             out += " tab=" + std::to_string(*window.selectedTab) + "/" + std::to_string(window.tabCount.value_or(0));
         if (window.check)
@@ -320,8 +322,8 @@ std::string FormatText(const WindowReport& report)
 
 std::string FormatJson(const WindowReport& report)
 {
-    std::string out = "{\"pid\":" + std::to_string(report.pid) + ",\"program\":" + Quote(ToUtf16(report.program)) +
-                      ",\"windows\":[";
+    std::string out =
+        "{\"pid\":" + std::to_string(report.pid) + ",\"program\":" + Quote(ToUtf16(report.program)) + ",\"windows\":[";
     for (std::size_t i = 0; i < report.windows.size(); ++i) {
         const auto& window = report.windows[i];
         out += i ? ",{" : "{";
@@ -340,7 +342,8 @@ std::string FormatJson(const WindowReport& report)
         if (window.selectionMark)
             out += ",\"mark\":" + std::to_string(*window.selectionMark);
         if (window.rowTop && window.rowHeight)
-            out += ",\"rowTop\":" + std::to_string(*window.rowTop) + ",\"rowHeight\":" + std::to_string(*window.rowHeight);
+            out +=
+                ",\"rowTop\":" + std::to_string(*window.rowTop) + ",\"rowHeight\":" + std::to_string(*window.rowHeight);
         if (window.rows) {
             out += ",\"rows\":[";
             for (std::size_t r = 0; r < window.rows->size(); ++r) {

@@ -47,7 +47,8 @@ struct WindowReport {
     // The first window of the class (and, when given, with the text).
     const ReportedWindow* Find(std::u16string_view className, std::optional<std::u16string_view> text = {}) const&;
     // A window found in a temporary report would be gone with it.
-    const ReportedWindow* Find(std::u16string_view className, std::optional<std::u16string_view> text = {}) const&& = delete;
+    const ReportedWindow* Find(std::u16string_view className,
+                               std::optional<std::u16string_view> text = {}) const&& = delete;
 };
 
 // Gathers the report of this process's windows; on the thread that owns them.

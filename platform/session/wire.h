@@ -13,18 +13,18 @@ namespace ce::session {
 // Numbers travel in the host's byte order (both ends share the machine);
 // text is a 32-bit count and its units.
 enum class Op : std::uint8_t {
-    Hello = 1,         // -> name, top-level window count
-    FindWindow,        // has class, class, has title, title -> local handle or 0
-    ShowWindow,        // handle, command -> result
-    SetForeground,     // handle -> result
-    IsWindow,          // handle -> result
-    GetWindowText,     // handle, capacity -> text
-    Broadcast,         // message, wParam, lParam -> (nothing)
-    Report,            // -> window report
-    WritePng,          // handle (0: the whole screen), path -> (nothing)
-    Tap,               // x, y -> (nothing)
-    Key,               // virtual key -> (nothing)
-    WaitIdle,          // -> (nothing)
+    Hello = 1,     // -> name, top-level window count
+    FindWindow,    // has class, class, has title, title -> local handle or 0
+    ShowWindow,    // handle, command -> result
+    SetForeground, // handle -> result
+    IsWindow,      // handle -> result
+    GetWindowText, // handle, capacity -> text
+    Broadcast,     // message, wParam, lParam -> (nothing)
+    Report,        // -> window report
+    WritePng,      // handle (0: the whole screen), path -> (nothing)
+    Tap,           // x, y -> (nothing)
+    Key,           // virtual key -> (nothing)
+    WaitIdle,      // -> (nothing)
 };
 
 enum class Status : std::uint8_t {

@@ -119,9 +119,8 @@ HWND NavigationBar::Ensure()
 {
     if (IsWindow(window_))
         return window_;
-    window_ = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kNavigationBarClass, u"", WS_POPUP,
-                             0, 0, style::kScreenWidth, style::kNavigationBarHeight, nullptr, nullptr, nullptr,
-                             nullptr);
+    window_ = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kNavigationBarClass, u"", WS_POPUP, 0,
+                             0, style::kScreenWidth, style::kNavigationBarHeight, nullptr, nullptr, nullptr, nullptr);
     if (window_ == nullptr)
         return nullptr;
     static const bool observing = [] {

@@ -42,20 +42,20 @@ inline constexpr int kTabTextMargin = 2; // beside a tab's text; its spaces do t
 inline constexpr int kTabPadding = 4;    // added to the font's line height
 
 // The pop-up menu.
-inline constexpr int kMenuFrame = 1;          // black line around the pop-up
-inline constexpr int kMenuItemPadding = 3;    // above and below an item's text
-inline constexpr int kMenuTextLeft = 16;      // room for the check mark
-inline constexpr int kMenuTextRight = 14;     // room for a pop-up item's arrow
+inline constexpr int kMenuFrame = 1;       // black line around the pop-up
+inline constexpr int kMenuItemPadding = 3; // above and below an item's text
+inline constexpr int kMenuTextLeft = 16;   // room for the check mark
+inline constexpr int kMenuTextRight = 14;  // room for a pop-up item's arrow
 inline constexpr int kMenuSeparatorHeight = 7;
 inline constexpr int kMenuSeparatorInset = 2; // separator line from the sides
 inline constexpr int kMenuMinWidth = 48;
 
 // The shell's bars.
-inline constexpr int kCaptionIndent = 6;          // caption text from the navigation bar's left edge
-inline constexpr int kDoneWidth = 26;             // the Done ("ok") button at the bar's right
-inline constexpr int kDoneInset = 3;              // Done button from the bar's edges
-inline constexpr int kBarButtonPadding = 8;       // menu bar button text from its sides
-inline constexpr int kMinBarButtonWidth = 24;     // a menu bar button without a label
+inline constexpr int kCaptionIndent = 6;      // caption text from the navigation bar's left edge
+inline constexpr int kDoneWidth = 26;         // the Done ("ok") button at the bar's right
+inline constexpr int kDoneInset = 3;          // Done button from the bar's edges
+inline constexpr int kBarButtonPadding = 8;   // menu bar button text from its sides
+inline constexpr int kMinBarButtonWidth = 24; // a menu bar button without a label
 
 // The Done button in navigation bar (and screen) coordinates.
 inline constexpr RECT DoneButtonRect()

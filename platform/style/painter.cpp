@@ -17,35 +17,15 @@ namespace {
 using Glyph = std::array<const char*, kMarkSide>;
 
 constexpr Glyph kCheckBoxGlyph = {
-    "XXXXXXXXXXXXX",
-    "XoooooooooooX",
-    "Xoooooooooo#X",
-    "Xooooooooo##X",
-    "Xoooooooo###X",
-    "Xo#ooooo###oX",
-    "Xo##ooo###ooX",
-    "Xo###o###oooX",
-    "Xoo#####ooooX",
-    "Xooo###oooooX",
-    "Xoooo#ooooooX",
-    "XoooooooooooX",
-    "XXXXXXXXXXXXX",
+    "XXXXXXXXXXXXX", "XoooooooooooX", "Xoooooooooo#X", "Xooooooooo##X", "Xoooooooo###X",
+    "Xo#ooooo###oX", "Xo##ooo###ooX", "Xo###o###oooX", "Xoo#####ooooX", "Xooo###oooooX",
+    "Xoooo#ooooooX", "XoooooooooooX", "XXXXXXXXXXXXX",
 };
 
 constexpr Glyph kRadioGlyph = {
-    "....XXXXX....",
-    "..XXoooooXX..",
-    ".XoooooooooX.",
-    ".XoooooooooX.",
-    "Xoooo###ooooX",
-    "Xooo#####oooX",
-    "Xooo#####oooX",
-    "Xooo#####oooX",
-    "Xoooo###ooooX",
-    ".XoooooooooX.",
-    ".XoooooooooX.",
-    "..XXoooooXX..",
-    "....XXXXX....",
+    "....XXXXX....", "..XXoooooXX..", ".XoooooooooX.", ".XoooooooooX.", "Xoooo###ooooX",
+    "Xooo#####oooX", "Xooo#####oooX", "Xooo#####oooX", "Xoooo###ooooX", ".XoooooooooX.",
+    ".XoooooooooX.", "..XXoooooXX..", "....XXXXX....",
 };
 
 void FillBox(HDC dc, int left, int top, int right, int bottom, int colorIndex)
@@ -85,7 +65,8 @@ HBRUSH AskColors(HWND control, UINT message, HDC dc)
     auto wParam = reinterpret_cast<WPARAM>(dc);
     auto lParam = reinterpret_cast<LPARAM>(control);
     HWND parent = GetParent(control);
-    LRESULT brush = parent ? SendMessage(parent, message, wParam, lParam) : DefWindowProc(control, message, wParam, lParam);
+    LRESULT brush =
+        parent ? SendMessage(parent, message, wParam, lParam) : DefWindowProc(control, message, wParam, lParam);
     return reinterpret_cast<HBRUSH>(brush);
 }
 

@@ -150,10 +150,11 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCDLGTEMPLATE dialogTemplate, HWND 
         RECT place = ToPixels(state->baseUnits, item.x, item.y, item.cx, item.cy);
         std::u16string itemClass = ControlClassName(item.windowClass);
         std::u16string title = TitleText(item.title);
-        HWND control = CreateWindowEx(item.exStyle, itemClass.c_str(), title.c_str(), item.style | WS_CHILD,
-                                      place.left, place.top, place.right - place.left, place.bottom - place.top,
-                                      dialog, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)), instance,
-                                      item.creationData.empty() ? nullptr : const_cast<BYTE*>(item.creationData.data()));
+        HWND control =
+            CreateWindowEx(item.exStyle, itemClass.c_str(), title.c_str(), item.style | WS_CHILD, place.left, place.top,
+                           place.right - place.left, place.bottom - place.top, dialog,
+                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)), instance,
+                           item.creationData.empty() ? nullptr : const_cast<BYTE*>(item.creationData.data()));
         if (control == nullptr) {
             DestroyWindow(dialog);
             SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
@@ -331,9 +332,11 @@ BOOL IsDialogMessage(HWND dialog, LPMSG message)
         if (handledKey) {
             if (message->message == WM_KEYDOWN) {
                 if (key == VK_RETURN)
-                    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+                    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                                reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
                 else if (key == VK_ESCAPE)
-                    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+                    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                                reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
                 else if (HWND next = GetNextDlgTabItem(dialog, GetFocus(), FALSE))
                     SetFocus(next);
             }

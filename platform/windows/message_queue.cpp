@@ -122,7 +122,8 @@ std::optional<MSG> MessageQueue::TakeDueTimer(Clock::time_point now, HWND window
     auto due = timers_.end();
     for (auto it = timers_.begin(); it != timers_.end(); ++it) {
         MSG probe{it->window, WM_TIMER, it->id, 0, 0, {}};
-        if (it->due <= now && Passes(probe, window, filterMin, filterMax) && (due == timers_.end() || it->due < due->due))
+        if (it->due <= now && Passes(probe, window, filterMin, filterMax) &&
+            (due == timers_.end() || it->due < due->due))
             due = it;
     }
     if (due == timers_.end())

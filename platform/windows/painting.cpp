@@ -316,8 +316,8 @@ HDC GetDC(HWND window)
     if (!object)
         return nullptr;
     auto surface = ce::windows::SurfaceOf(window);
-    ce::gdi::Region clip = ce::windows::ShowsOnScreen(*object) ? ce::windows::VisibleClientRegion(*object, true)
-                                                               : ce::gdi::Region();
+    ce::gdi::Region clip =
+        ce::windows::ShowsOnScreen(*object) ? ce::windows::VisibleClientRegion(*object, true) : ce::gdi::Region();
     return ce::gdi::CreateSurfaceDC(surface, ce::windows::ClientOriginInSurface(*object), clip);
 }
 

@@ -163,9 +163,18 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     if (parentObject && (style & WS_CHILD))
         parentObject->children.push_back(handle);
 
-    CREATESTRUCT create{param,   instance,  menu,   parent,      height,
-                        width,   y,         x,      static_cast<LONG>(style), window->text.c_str(),
-                        window->windowClass->name.c_str(), exStyle};
+    CREATESTRUCT create{param,
+                        instance,
+                        menu,
+                        parent,
+                        height,
+                        width,
+                        y,
+                        x,
+                        static_cast<LONG>(style),
+                        window->text.c_str(),
+                        window->windowClass->name.c_str(),
+                        exStyle};
     if (SendMessage(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         DestroyWindow(handle);
         SetLastError(ERROR_GEN_FAILURE);
@@ -592,7 +601,8 @@ int GetWindowText(HWND window, LPWSTR buffer, int maxCount)
     if (buffer == nullptr || maxCount <= 0 || !IsWindow(window))
         return 0;
     buffer[0] = 0;
-    return static_cast<int>(SendMessage(window, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<int>(
+        SendMessage(window, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetWindowTextLength(HWND window)
@@ -607,7 +617,8 @@ HWND FindWindow(LPCWSTR className, LPCWSTR windowName)
     for (const auto& top : WindowManager::Instance().TopLevelWindows()) {
         if (top->destroyed)
             continue;
-        if (className != nullptr && !IS_INTRESOURCE(className) && _wcsicmp(className, top->windowClass->name.c_str()) != 0)
+        if (className != nullptr && !IS_INTRESOURCE(className) &&
+            _wcsicmp(className, top->windowClass->name.c_str()) != 0)
             continue;
         if (windowName != nullptr && _wcsicmp(windowName, top->text.c_str()) != 0)
             continue;

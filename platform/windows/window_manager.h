@@ -56,7 +56,7 @@ private:
         std::uint32_t generation = 0;
     };
     std::vector<Slot> slots_;
-    std::vector<HWND> topLevel_; // topmost first
+    std::vector<HWND> topLevel_;                                                     // topmost first
     std::unordered_map<std::u16string, std::shared_ptr<const WindowClass>> classes_; // by folded name
     ATOM nextAtom_ = 0xC000;
     std::vector<std::function<void()>> observers_;

@@ -66,8 +66,8 @@ private:
 // above it.
 struct FreshAccount {
     const char* what;
-    bool rootVariable;   // CE_DEVICE_ROOT names the root
-    bool dataVariable;   // XDG_DATA_HOME names a folder not made yet
+    bool rootVariable;    // CE_DEVICE_ROOT names the root
+    bool dataVariable;    // XDG_DATA_HOME names a folder not made yet
     const char* expected; // the root under the scratch folder
 };
 
@@ -84,12 +84,13 @@ TEST(DeviceRoot, PrepareMakesTheRootAndEveryMissingFolderAboveIt)
         fs::create_directory(scratch.path() / "home");
         ScopedEnvironment environment;
         environment.Set("HOME", (scratch.path() / "home").string());
-        environment.Set("XDG_DATA_HOME",
-                        account.dataVariable ? std::optional<std::string>((scratch.path() / "data/not/yet").string())
+        environment.Set("XDG_DATA_HOME", account.dataVariable
+                                             ? std::optional<std::string>((scratch.path() / "data/not/yet").string())
                                              : std::nullopt);
         environment.Set(ce::kDeviceRootVariable,
-                        account.rootVariable ? std::optional<std::string>((scratch.path() / "deep/down/device").string())
-                                             : std::nullopt);
+                        account.rootVariable
+                            ? std::optional<std::string>((scratch.path() / "deep/down/device").string())
+                            : std::nullopt);
         fs::path expected = scratch.path() / account.expected;
         ASSERT_EQ(ce::DeviceRoot(), expected);
 
@@ -98,7 +99,7 @@ TEST(DeviceRoot, PrepareMakesTheRootAndEveryMissingFolderAboveIt)
         // Every folder made on the way is the account's own alone.
         for (fs::path made = expected; made != scratch.path() / "home" && made != scratch.path();
              made = made.parent_path()) {
-            struct stat info{};
+            struct stat info {};
             ASSERT_EQ(stat(made.c_str(), &info), 0) << made;
             EXPECT_EQ(info.st_mode & 0777, 0700u) << made;
         }

@@ -17,13 +17,12 @@ TEST(WideText, CaseBlindPrefixComparison)
         bool equal;
     };
     const Case cases[] = {
-        {u"TCP", u"tcp", 3, true},   {u"TcPx", u"tcp", 3, true},     {u"tc", u"tcp", 3, false},
-        {u"udp", u"tcp", 3, false},  {u"ICMPv6", u"icmp", 4, true},  {u"", u"ip", 2, false},
-        {u"IP", u"ip", 2, true},     {u"ipx", u"ip", 2, true},       {u"abc", u"abd", 2, true},
+        {u"TCP", u"tcp", 3, true},  {u"TcPx", u"tcp", 3, true},    {u"tc", u"tcp", 3, false},
+        {u"udp", u"tcp", 3, false}, {u"ICMPv6", u"icmp", 4, true}, {u"", u"ip", 2, false},
+        {u"IP", u"ip", 2, true},    {u"ipx", u"ip", 2, true},      {u"abc", u"abd", 2, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(_wcsnicmp(c.left, c.right, c.count) == 0, c.equal)
-            << std::string(c.left, c.left + wcslen(c.left));
+        EXPECT_EQ(_wcsnicmp(c.left, c.right, c.count) == 0, c.equal) << std::string(c.left, c.left + wcslen(c.left));
     EXPECT_LT(_wcsnicmp(u"a", u"B", 1), 0);
     EXPECT_EQ(wcscmp(u"Connected", u"Connected"), 0);
     EXPECT_NE(wcscmp(u"Connected", u"connected"), 0);
@@ -37,8 +36,14 @@ TEST(WideText, DecimalConversion)
         LONG value;
     };
     const Case cases[] = {
-        {u"1000", 1000},         {u"  42abc", 42},      {u"-17", -17},         {u"+5", 5},
-        {u"", 0},                {u"abc", 0},           {u"0250", 250},        {u"99999999999", 2147483647},
+        {u"1000", 1000},
+        {u"  42abc", 42},
+        {u"-17", -17},
+        {u"+5", 5},
+        {u"", 0},
+        {u"abc", 0},
+        {u"0250", 250},
+        {u"99999999999", 2147483647},
         {u"-99999999999", -2147483647 - 1},
     };
     for (const Case& c : cases)
@@ -61,7 +66,9 @@ TEST(WideText, FormattingKeepsWideAndNarrowArgumentsApart)
 
 TEST(WideText, CodePageRoundTrip)
 {
-    const char* narrow = "Gr\xc3\xbc\xc3\x9f" "e";
+    const char* narrow =
+        "Gr\xc3\xbc\xc3\x9f"
+        "e";
     WCHAR wide[16];
     int count = MultiByteToWideChar(CP_ACP, 0, narrow, -1, wide, 16);
     EXPECT_EQ(count, 6);

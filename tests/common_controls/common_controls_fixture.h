@@ -28,12 +28,12 @@ constexpr int kTabId = 1006;
 struct Note {
     UINT_PTR id;
     UINT code;
-    int item = -1;        // NM_CLICK and LVN_*: the row
-    int column = -1;      // NM_CLICK: the column under the tap
-    POINT action{};       // NM_CLICK: the client point
-    POINT messagePos{};   // GetMessagePos while the notification is handled
-    int hitItem = -1;     // NM_CLICK: LVM_HITTEST at that position, as the viewer does
-    LRESULT mark = -1;    // NM_CLICK: LVM_GETSELECTIONMARK
+    int item = -1;         // NM_CLICK and LVN_*: the row
+    int column = -1;       // NM_CLICK: the column under the tap
+    POINT action{};        // NM_CLICK: the client point
+    POINT messagePos{};    // GetMessagePos while the notification is handled
+    int hitItem = -1;      // NM_CLICK: LVM_HITTEST at that position, as the viewer does
+    LRESULT mark = -1;     // NM_CLICK: LVM_GETSELECTIONMARK
     LRESULT selected = -1; // TCN_*: TCM_GETCURSEL
 };
 

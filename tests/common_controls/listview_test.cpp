@@ -207,8 +207,7 @@ TEST_P(ReadBack, CopiesAtMostOneLessThanTheLimitAndTerminates)
     item.iSubItem = 5;
     item.pszText = buffer.data();
     item.cchTextMax = c.limit;
-    EXPECT_EQ(SendMessage(list, LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&item)),
-              static_cast<LRESULT>(c.copied));
+    EXPECT_EQ(SendMessage(list, LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&item)), static_cast<LRESULT>(c.copied));
     EXPECT_EQ(std::u16string(buffer.data(), c.copied), std::u16string(c.copied, u'S'));
     if (c.limit > 0)
         EXPECT_EQ(buffer[c.copied], u'\0');
@@ -219,10 +218,8 @@ TEST_P(ReadBack, CopiesAtMostOneLessThanTheLimitAndTerminates)
 INSTANTIATE_TEST_SUITE_P(ListView, ReadBack,
                          ::testing::Values(LimitCase{"LongCellCut", 300, 256, 255},
                                            LimitCase{"ViewerLimit", 300, 255, 254},
-                                           LimitCase{"ShortCellWhole", 9, 256, 9},
-                                           LimitCase{"ExactFit", 9, 10, 9},
-                                           LimitCase{"OneShort", 9, 9, 8},
-                                           LimitCase{"RoomForTheEndOnly", 9, 1, 0},
+                                           LimitCase{"ShortCellWhole", 9, 256, 9}, LimitCase{"ExactFit", 9, 10, 9},
+                                           LimitCase{"OneShort", 9, 9, 8}, LimitCase{"RoomForTheEndOnly", 9, 1, 0},
                                            LimitCase{"NoRoom", 9, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -253,21 +250,21 @@ TEST_P(BadInput, FailsCleanlyAndChangesNothing)
     EXPECT_EQ(CellText(list, 1, 0), MakeRow(1, u"keep")[0]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ListView, BadInput,
-    ::testing::Values(BadInputCase{"InsertItemNull", LVM_INSERTITEMW, 0, true, -1},
-                      BadInputCase{"InsertColumnNull", LVM_INSERTCOLUMNW, 0, true, -1},
-                      BadInputCase{"SetTextNull", LVM_SETITEMTEXTW, 1, true, FALSE},
-                      BadInputCase{"SetTextNoRow", LVM_SETITEMTEXTW, 99, false, FALSE},
-                      BadInputCase{"SetTextNegativeRow", LVM_SETITEMTEXTW, static_cast<WPARAM>(-5), false, FALSE},
-                      BadInputCase{"GetTextNull", LVM_GETITEMTEXTW, 1, true, 0},
-                      BadInputCase{"GetTextNoRow", LVM_GETITEMTEXTW, 99, false, 0},
-                      BadInputCase{"DeleteNoRow", LVM_DELETEITEM, 99, true, FALSE},
-                      BadInputCase{"HitTestNull", LVM_HITTEST, 0, true, -1},
-                      BadInputCase{"ItemRectNoRow", LVM_GETITEMRECT, 99, true, FALSE},
-                      BadInputCase{"SetStateNull", LVM_SETITEMSTATE, 1, true, FALSE},
-                      BadInputCase{"GetItemNoRow", LVM_GETITEMW, 0, false, FALSE}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ListView, BadInput,
+                         ::testing::Values(BadInputCase{"InsertItemNull", LVM_INSERTITEMW, 0, true, -1},
+                                           BadInputCase{"InsertColumnNull", LVM_INSERTCOLUMNW, 0, true, -1},
+                                           BadInputCase{"SetTextNull", LVM_SETITEMTEXTW, 1, true, FALSE},
+                                           BadInputCase{"SetTextNoRow", LVM_SETITEMTEXTW, 99, false, FALSE},
+                                           BadInputCase{"SetTextNegativeRow", LVM_SETITEMTEXTW, static_cast<WPARAM>(-5),
+                                                        false, FALSE},
+                                           BadInputCase{"GetTextNull", LVM_GETITEMTEXTW, 1, true, 0},
+                                           BadInputCase{"GetTextNoRow", LVM_GETITEMTEXTW, 99, false, 0},
+                                           BadInputCase{"DeleteNoRow", LVM_DELETEITEM, 99, true, FALSE},
+                                           BadInputCase{"HitTestNull", LVM_HITTEST, 0, true, -1},
+                                           BadInputCase{"ItemRectNoRow", LVM_GETITEMRECT, 99, true, FALSE},
+                                           BadInputCase{"SetStateNull", LVM_SETITEMSTATE, 1, true, FALSE},
+                                           BadInputCase{"GetItemNoRow", LVM_GETITEMW, 0, false, FALSE}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- taps ---------------------------------------------------------------------
 
@@ -278,7 +275,7 @@ struct TapCase {
     bool fullRow;
     int row;
     Spot spot;
-    int item;  // NM_CLICK's row
+    int item; // NM_CLICK's row
     LRESULT mark;
 };
 
@@ -363,10 +360,10 @@ TEST_F(ListViewTest, AParentThatRefusesTheChangeKeepsTheOldSelection)
     wc.lpfnWndProc = Refuser::Proc;
     wc.lpszClassName = u"RefusingParent";
     RegisterClass(&wc);
-    HWND parent = CreateWindowEx(0, u"RefusingParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr,
-                                 nullptr, nullptr, nullptr);
-    HWND own = CreateWindowEx(0, WC_LISTVIEW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 200, 200, parent,
-                              nullptr, nullptr, nullptr);
+    HWND parent = CreateWindowEx(0, u"RefusingParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
+                                 nullptr, nullptr);
+    HWND own = CreateWindowEx(0, WC_LISTVIEW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 200, 200, parent, nullptr,
+                              nullptr, nullptr);
     AddColumns(own);
     SetFullRow(own, true);
     Fill(own, 3, u"row");

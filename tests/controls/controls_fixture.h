@@ -78,10 +78,10 @@ protected:
 
     HWND Control(LPCWSTR className, LPCWSTR text, DWORD style, RECT place, int id = 100)
     {
-        HWND control = CreateWindowEx(0, className, text, WS_CHILD | WS_VISIBLE | style, place.left, place.top,
-                                      place.right - place.left, place.bottom - place.top, host,
-                                      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), GetModuleHandle(nullptr),
-                                      nullptr);
+        HWND control =
+            CreateWindowEx(0, className, text, WS_CHILD | WS_VISIBLE | style, place.left, place.top,
+                           place.right - place.left, place.bottom - place.top, host,
+                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), GetModuleHandle(nullptr), nullptr);
         EXPECT_NE(control, nullptr);
         return control;
     }

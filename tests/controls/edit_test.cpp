@@ -124,16 +124,16 @@ TEST_P(CaretKeys, MoveTheCaretWhereTheNextCharacterGoes)
     EXPECT_EQ(SelectionOf(edit), std::make_pair(c.caret, c.caret));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edits, CaretKeys,
-    ::testing::Values(KeyCase{"Home", {VK_HOME}, u"x", u"x1234", 1},
-                      KeyCase{"LeftTwice", {VK_LEFT, VK_LEFT}, u"x", u"12x34", 3},
-                      KeyCase{"LeftStopsAtTheStart", {VK_HOME, VK_LEFT}, u"x", u"x1234", 1},
-                      KeyCase{"RightStopsAtTheEnd", {VK_RIGHT}, u"x", u"1234x", 5},
-                      KeyCase{"HomeThenEnd", {VK_HOME, VK_END}, u"x", u"1234x", 5},
-                      KeyCase{"DeleteAfterTheCaret", {VK_HOME, VK_RIGHT, VK_DELETE}, u"", u"134", 1},
-                      KeyCase{"DeleteAtTheEnd", {VK_DELETE}, u"", u"1234", 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Edits, CaretKeys,
+                         ::testing::Values(KeyCase{"Home", {VK_HOME}, u"x", u"x1234", 1},
+                                           KeyCase{"LeftTwice", {VK_LEFT, VK_LEFT}, u"x", u"12x34", 3},
+                                           KeyCase{"LeftStopsAtTheStart", {VK_HOME, VK_LEFT}, u"x", u"x1234", 1},
+                                           KeyCase{"RightStopsAtTheEnd", {VK_RIGHT}, u"x", u"1234x", 5},
+                                           KeyCase{"HomeThenEnd", {VK_HOME, VK_END}, u"x", u"1234x", 5},
+                                           KeyCase{
+                                               "DeleteAfterTheCaret", {VK_HOME, VK_RIGHT, VK_DELETE}, u"", u"134", 1},
+                                           KeyCase{"DeleteAtTheEnd", {VK_DELETE}, u"", u"1234", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditTest, TypingReplacesTheSelection)
 {

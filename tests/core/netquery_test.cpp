@@ -76,8 +76,8 @@ TEST_F(QueryCore, TableNamesMatchByKeywordLengthInAnyCase)
         int udpCalls;
     };
     const Case cases[] = {
-        {u"TCP", 1, 0}, {u"tcp", 1, 0}, {u"tCpIp", 1, 0}, {u"tc", 0, 0},  {u"t", 0, 0},
-        {u"UDP", 0, 1}, {u"udpx", 0, 1}, {u"icmp", 0, 0}, {u"", 0, 0},    {u"ip", 0, 0},
+        {u"TCP", 1, 0}, {u"tcp", 1, 0},  {u"tCpIp", 1, 0}, {u"tc", 0, 0}, {u"t", 0, 0},
+        {u"UDP", 0, 1}, {u"udpx", 0, 1}, {u"icmp", 0, 0},  {u"", 0, 0},   {u"ip", 0, 0},
     };
     for (const Case& c : cases) {
         scripted = ScriptedIpHelper{};
@@ -109,7 +109,12 @@ void RunTwoCallCases(const WCHAR* protocol, TableScript& script, SinkCall::Kind 
     const TwoCallCase cases[] = {
         {"first call succeeds", {NO_ERROR}, 1, "No error\n", true, true},
         {"second call succeeds", {ERROR_INSUFFICIENT_BUFFER, NO_ERROR}, 2, "", true, false},
-        {"table grew between the calls", {ERROR_INSUFFICIENT_BUFFER, ERROR_INSUFFICIENT_BUFFER}, 2, failure, false, false},
+        {"table grew between the calls",
+         {ERROR_INSUFFICIENT_BUFFER, ERROR_INSUFFICIENT_BUFFER},
+         2,
+         failure,
+         false,
+         false},
         {"second call fails otherwise", {ERROR_INSUFFICIENT_BUFFER, ERROR_GEN_FAILURE}, 2, failure, false, false},
         {"first call fails", {ERROR_ACCESS_DENIED}, 1, failure, false, false},
     };
@@ -135,8 +140,10 @@ void RunTwoCallCases(const WCHAR* protocol, TableScript& script, SinkCall::Kind 
             EXPECT_FALSE(script.calls[1].nullBlock) << c.what;
             EXPECT_EQ(script.calls[1].sizeIn, 4u + 3u * (kind == SinkCall::TcpTable ? 20u : 8u)) << c.what;
         }
-        std::string expected = c.sinkCalled ? std::string(c.output) + (kind == SinkCall::TcpTable ? "[tcp table sink]\n" : "[udp table sink]\n")
-                                            : std::string(c.output);
+        std::string expected =
+            c.sinkCalled
+                ? std::string(c.output) + (kind == SinkCall::TcpTable ? "[tcp table sink]\n" : "[udp table sink]\n")
+                : std::string(c.output);
         EXPECT_EQ(out, expected) << c.what;
         ASSERT_EQ(sinkCalls.size(), c.sinkCalled ? 1u : 0u) << c.what;
         if (c.sinkCalled) {
@@ -201,11 +208,14 @@ TEST_F(QueryCore, AllStatisticsRunInOrderAndOneFailureStopsNothing)
     } cases[] = {
         {"none fails", nullptr, std::string(kIpReport) + "[icmp sink]\n" + kTcpReport + "[udp statistics sink]\n"},
         {"tcp fails", &ScriptedIpHelper::tcpStats,
-         std::string(kIpReport) + "[icmp sink]\n" + "IpStat: error in getting tcp statistics.\n" + "[udp statistics sink]\n"},
+         std::string(kIpReport) + "[icmp sink]\n" + "IpStat: error in getting tcp statistics.\n" +
+             "[udp statistics sink]\n"},
         {"ip fails", &ScriptedIpHelper::ip,
-         std::string("IpStat: error in getting ip statistics.\n") + "[icmp sink]\n" + kTcpReport + "[udp statistics sink]\n"},
+         std::string("IpStat: error in getting ip statistics.\n") + "[icmp sink]\n" + kTcpReport +
+             "[udp statistics sink]\n"},
         {"icmp fails", &ScriptedIpHelper::icmp,
-         std::string(kIpReport) + "IpStat: error in getting icmp statistics.\n" + kTcpReport + "[udp statistics sink]\n"},
+         std::string(kIpReport) + "IpStat: error in getting icmp statistics.\n" + kTcpReport +
+             "[udp statistics sink]\n"},
         {"udp fails", &ScriptedIpHelper::udpStats,
          std::string(kIpReport) + "[icmp sink]\n" + kTcpReport + "IpStat: error in getting udp statistics.\n"},
     };
@@ -239,10 +249,12 @@ TEST_F(QueryCore, ReportsShowFullUnsignedCountersAndNothingForNull)
     PrintIpStatistics(&ip);
     PrintTcpStatistics(&tcp);
     std::string out = capture.Finish();
-    EXPECT_EQ(out.rfind("\nIP Statistics:\n  dwForwarding       = 4294967295\n  dwDefaultTTL       = 0\n", 0), 0u) << out;
-    EXPECT_NE(out.find("\nTCP Statistics\n  dwRtoAlgorithm     = 0\n  dwRtoMin           = 0\n  dwRtoMax           = 0\n"
-                       "  dwMaxConn          = 2147483648\n"),
-              std::string::npos)
+    EXPECT_EQ(out.rfind("\nIP Statistics:\n  dwForwarding       = 4294967295\n  dwDefaultTTL       = 0\n", 0), 0u)
+        << out;
+    EXPECT_NE(
+        out.find("\nTCP Statistics\n  dwRtoAlgorithm     = 0\n  dwRtoMin           = 0\n  dwRtoMax           = 0\n"
+                 "  dwMaxConn          = 2147483648\n"),
+        std::string::npos)
         << out;
 }
 

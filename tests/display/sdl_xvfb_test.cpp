@@ -81,7 +81,8 @@ public:
     std::optional<std::uint32_t> Pixel(int x, int y) const
     {
         std::ifstream file(dir_ / "Xvfb_screen0", std::ios::binary | std::ios::ate);
-        std::vector<unsigned char> bytes(file ? static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0)) : 0);
+        std::vector<unsigned char> bytes(file ? static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0))
+                                              : 0);
         file.seekg(0);
         file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
@@ -206,8 +207,8 @@ TEST_F(SdlOnScreen, TheCloseButtonMinimisesTheWindowAsTheHandheldsXButtonDoes)
     wc.lpfnWndProc = ClosableProc;
     wc.lpszClassName = u"Closable";
     RegisterClass(&wc);
-    HWND window = CreateWindowEx(0, u"Closable", u"Closable", WS_POPUP, 0, 26, 100, 50, nullptr, nullptr, nullptr,
-                                 nullptr);
+    HWND window =
+        CreateWindowEx(0, u"Closable", u"Closable", WS_POPUP, 0, 26, 100, 50, nullptr, nullptr, nullptr, nullptr);
     SetWindowLongPtr(window, GWL_USERDATA, static_cast<LONG_PTR>(RGB(0, 0, 255)));
     ShowWindow(window, SW_SHOW);
     ASSERT_STREQ(ce::display::Active().Name(), "sdl");

@@ -46,10 +46,10 @@ private:
 
 struct BlitCase {
     const char* name;
-    POINT origin;    // window origin on the surface
-    RECT clip;       // window clip, surface pixels
-    POINT to;        // logical destination
-    POINT from;      // source point in the capture
+    POINT origin; // window origin on the surface
+    RECT clip;    // window clip, surface pixels
+    POINT to;     // logical destination
+    POINT from;   // source point in the capture
 };
 
 class CaptureCopy : public testing::TestWithParam<BlitCase> {};
@@ -59,8 +59,8 @@ TEST_P(CaptureCopy, LandsExactlyAndClipsAtTheEdges)
     const BlitCase& c = GetParam();
     Capture capture;
     SurfaceDC target(240, 320, kBackground, c.origin, Region(c.clip));
-    ASSERT_TRUE(BitBlt(target.dc(), c.to.x, c.to.y, kCaptureWidth, kCaptureHeight, capture.dc(),
-                       c.from.x, c.from.y, SRCCOPY));
+    ASSERT_TRUE(
+        BitBlt(target.dc(), c.to.x, c.to.y, kCaptureWidth, kCaptureHeight, capture.dc(), c.from.x, c.from.y, SRCCOPY));
     for (int y = 0; y < 320; ++y) {
         for (int x = 0; x < 240; ++x) {
             const int sx = x - c.origin.x - c.to.x + c.from.x;
@@ -75,17 +75,16 @@ TEST_P(CaptureCopy, LandsExactlyAndClipsAtTheEdges)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CaptureCopy,
-    testing::Values(
-        BlitCase{"whole_item", {0, 100}, {0, 100, 240, 123}, {0, 0}, {0, 0}},
-        BlitCase{"bottom_edge_of_surface", {0, 0}, {0, 0, 240, 320}, {0, 310}, {0, 0}},
-        BlitCase{"left_edge", {0, 0}, {0, 0, 240, 320}, {-30, 50}, {0, 0}},
-        BlitCase{"right_edge", {0, 0}, {0, 0, 240, 320}, {100, 50}, {0, 0}},
-        BlitCase{"shorter_window", {0, 50}, {0, 50, 240, 60}, {0, 0}, {0, 0}},
-        BlitCase{"window_off_the_left", {20, 40}, {20, 40, 200, 80}, {0, 0}, {0, 0}},
-        BlitCase{"source_partly_outside", {0, 0}, {0, 0, 240, 320}, {10, 10}, {-5, 8}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CaptureCopy,
+                         testing::Values(BlitCase{"whole_item", {0, 100}, {0, 100, 240, 123}, {0, 0}, {0, 0}},
+                                         BlitCase{"bottom_edge_of_surface", {0, 0}, {0, 0, 240, 320}, {0, 310}, {0, 0}},
+                                         BlitCase{"left_edge", {0, 0}, {0, 0, 240, 320}, {-30, 50}, {0, 0}},
+                                         BlitCase{"right_edge", {0, 0}, {0, 0, 240, 320}, {100, 50}, {0, 0}},
+                                         BlitCase{"shorter_window", {0, 50}, {0, 50, 240, 60}, {0, 0}, {0, 0}},
+                                         BlitCase{"window_off_the_left", {20, 40}, {20, 40, 200, 80}, {0, 0}, {0, 0}},
+                                         BlitCase{
+                                             "source_partly_outside", {0, 0}, {0, 0, 240, 320}, {10, 10}, {-5, 8}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BitBlt, CopiesWithinOneSurfaceFromUnchangedPixels)
 {

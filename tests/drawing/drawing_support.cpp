@@ -7,16 +7,14 @@ namespace drawing_test {
 SurfaceDC::SurfaceDC(int width, int height, Pixel fill, POINT origin, std::optional<Region> clip)
     : surface_(std::make_shared<Surface>(width, height, fill)),
       dc_(ce::gdi::CreateSurfaceDC(surface_, origin, clip.value_or(Region(surface_->Bounds()))))
-{
-}
+{}
 
 SurfaceDC::~SurfaceDC()
 {
     ce::gdi::ReleaseSurfaceDC(dc_);
 }
 
-int CountPixels(const Surface& surface, const RECT& rect, const std::function<bool(Pixel)>& test,
-                bool outside)
+int CountPixels(const Surface& surface, const RECT& rect, const std::function<bool(Pixel)>& test, bool outside)
 {
     int count = 0;
     for (int y = 0; y < surface.Height(); ++y) {
@@ -37,8 +35,7 @@ bool IsRedDominant(Pixel pixel)
     return r - std::max(g, b) > 64;
 }
 
-LOGFONT MakeLogFont(LONG height, LONG weight, const char16_t* face, BYTE pitchAndFamily,
-                    BYTE charSet)
+LOGFONT MakeLogFont(LONG height, LONG weight, const char16_t* face, BYTE pitchAndFamily, BYTE charSet)
 {
     LOGFONT font{};
     font.lfHeight = height;

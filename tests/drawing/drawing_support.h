@@ -20,8 +20,7 @@ using ce::gdi::Surface;
 // A surface filled with one colour and a window DC onto it, released at the end.
 class SurfaceDC {
 public:
-    SurfaceDC(int width, int height, Pixel fill, POINT origin = {0, 0},
-              std::optional<Region> clip = std::nullopt);
+    SurfaceDC(int width, int height, Pixel fill, POINT origin = {0, 0}, std::optional<Region> clip = std::nullopt);
     ~SurfaceDC();
     SurfaceDC(const SurfaceDC&) = delete;
     SurfaceDC& operator=(const SurfaceDC&) = delete;
@@ -37,8 +36,7 @@ private:
 
 // Pixels of the surface inside (or, with outside set, outside) a rectangle
 // that satisfy the test.
-int CountPixels(const Surface& surface, const RECT& rect, const std::function<bool(Pixel)>& test,
-                bool outside = false);
+int CountPixels(const Surface& surface, const RECT& rect, const std::function<bool(Pixel)>& test, bool outside = false);
 
 bool IsRedDominant(Pixel pixel);
 

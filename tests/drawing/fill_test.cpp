@@ -36,8 +36,8 @@ TEST(FillRect, ReplacingTheClipLimitsLaterDrawing)
     const RECT all{0, 0, 20, 20};
     FillRect(target.dc(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     EXPECT_EQ(CountPixels(target.surface(), RECT{0, 0, 5, 20}, [](Pixel p) { return p == 0; }), 100);
-    EXPECT_EQ(CountPixels(target.surface(), RECT{0, 0, 5, 20}, [](Pixel p) { return p != kWhite; },
-                          true),
+    EXPECT_EQ(CountPixels(
+                  target.surface(), RECT{0, 0, 5, 20}, [](Pixel p) { return p != kWhite; }, true),
               0);
 }
 
@@ -85,7 +85,7 @@ TEST(Shapes, RectangleFramesWithThePenAndFillsWithTheBrush)
     const HGDIOBJ oldBrush = SelectObject(target.dc(), brush);
     ASSERT_TRUE(Rectangle(target.dc(), 2, 2, 10, 8));
     EXPECT_EQ(target.At(2, 2), kRed);
-    EXPECT_EQ(target.At(9, 7), kRed);    // right and bottom edges are the last pixels inside
+    EXPECT_EQ(target.At(9, 7), kRed); // right and bottom edges are the last pixels inside
     EXPECT_EQ(target.At(5, 5), 0x0000FFu);
     EXPECT_EQ(target.At(10, 5), kWhite);
     EXPECT_EQ(target.At(5, 8), kWhite);

@@ -45,8 +45,8 @@ std::vector<std::uint8_t> IconDib24(int size, Pixel (*color)(int x, int y), bool
 
 HICON IconFrom(std::vector<std::uint8_t>& bytes)
 {
-    return CreateIconFromResourceEx(bytes.data(), static_cast<DWORD>(bytes.size()), TRUE, 0x00030000,
-                                    0, 0, LR_DEFAULTCOLOR);
+    return CreateIconFromResourceEx(bytes.data(), static_cast<DWORD>(bytes.size()), TRUE, 0x00030000, 0, 0,
+                                    LR_DEFAULTCOLOR);
 }
 
 TEST(Icons, AndMaskLeavesTheBackgroundAndXorInverts)
@@ -107,8 +107,7 @@ TEST(Icons, PngImageDrawsItsPixels)
     const Pixel pixels[6] = {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 0x010203};
     for (int i = 0; i < 6; ++i)
         source.Set(i % 3, i / 3, pixels[i]);
-    const auto path = std::filesystem::path(testing::TempDir()) /
-                      ("drawing_icon_" + std::to_string(getpid()) + ".png");
+    const auto path = std::filesystem::path(testing::TempDir()) / ("drawing_icon_" + std::to_string(getpid()) + ".png");
     ASSERT_TRUE(ce::gdi::WritePng(source, path));
     std::ifstream file(path, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -132,8 +131,8 @@ TEST(Png, WrittenFileReadsBackTheSamePixels)
         for (int x = 0; x < 7; ++x)
             source.Set(x, y, static_cast<Pixel>(x * 0x100001 + y * 0x2300));
     }
-    const auto path = std::filesystem::path(testing::TempDir()) /
-                      ("drawing_roundtrip_" + std::to_string(getpid()) + ".png");
+    const auto path =
+        std::filesystem::path(testing::TempDir()) / ("drawing_roundtrip_" + std::to_string(getpid()) + ".png");
     ASSERT_TRUE(ce::gdi::WritePng(source, path));
     const auto read = ce::gdi::ReadPng(path);
     std::filesystem::remove(path);
@@ -196,30 +195,46 @@ TEST_P(BadImages, AreRefusedAsBitmapsAndIcons)
 {
     auto bytes = GetParam().bytes();
     EXPECT_EQ(ce::gdi::CreateBitmapFromDib(bytes.data(), bytes.size()), nullptr);
-    EXPECT_EQ(CreateIconFromResourceEx(bytes.data(), static_cast<DWORD>(bytes.size()), TRUE,
-                                       0x00030000, 0, 0, 0),
+    EXPECT_EQ(CreateIconFromResourceEx(bytes.data(), static_cast<DWORD>(bytes.size()), TRUE, 0x00030000, 0, 0, 0),
               nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Data, BadImages,
-    testing::Values(
-        BadImage{"empty", [] { return std::vector<std::uint8_t>{}; }},
-        BadImage{"short_header", [] { auto b = InfoHeader(4, 4, 8); b.resize(20); return b; }},
-        BadImage{"missing_rows", [] { return InfoHeader(16, 32, 24); }},
-        BadImage{"odd_depth", [] { auto b = InfoHeader(2, 4, 3); b.resize(200, 0); return b; }},
-        BadImage{"huge", [] { auto b = InfoHeader(1 << 20, 1 << 20, 1); b.resize(200, 0); return b; }},
-        BadImage{"palette_past_end", [] { return InfoHeader(2, 4, 8, 200); }},
-        BadImage{"bad_png", [] { return std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2}; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Data, BadImages,
+                         testing::Values(BadImage{"empty", [] { return std::vector<std::uint8_t>{}; }},
+                                         BadImage{"short_header",
+                                                  [] {
+                                                      auto b = InfoHeader(4, 4, 8);
+                                                      b.resize(20);
+                                                      return b;
+                                                  }},
+                                         BadImage{"missing_rows", [] { return InfoHeader(16, 32, 24); }},
+                                         BadImage{"odd_depth",
+                                                  [] {
+                                                      auto b = InfoHeader(2, 4, 3);
+                                                      b.resize(200, 0);
+                                                      return b;
+                                                  }},
+                                         BadImage{"huge",
+                                                  [] {
+                                                      auto b = InfoHeader(1 << 20, 1 << 20, 1);
+                                                      b.resize(200, 0);
+                                                      return b;
+                                                  }},
+                                         BadImage{"palette_past_end", [] { return InfoHeader(2, 4, 8, 200); }},
+                                         BadImage{"bad_png",
+                                                  [] {
+                                                      return std::vector<std::uint8_t>{0x89, 'P',  'N',  'G', '\r',
+                                                                                       '\n', 0x1A, '\n', 1,   2};
+                                                  }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An icon group directory with the given (width, height, bit count, id) entries.
 std::vector<std::uint8_t> Group(std::initializer_list<std::array<int, 4>> entries)
 {
     std::vector<std::uint8_t> bytes = {0, 0, 1, 0, static_cast<std::uint8_t>(entries.size()), 0};
     for (const auto& [width, height, bits, id] : entries) {
-        bytes.insert(bytes.end(), {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height),
-                                   0, 0, 1, 0, static_cast<std::uint8_t>(bits), 0});
+        bytes.insert(bytes.end(), {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height), 0, 0, 1, 0,
+                                   static_cast<std::uint8_t>(bits), 0});
         Append32(bytes, 1000);
         bytes.insert(bytes.end(), {static_cast<std::uint8_t>(id), 0});
     }
@@ -237,15 +252,14 @@ class IconGroups : public testing::TestWithParam<PickCase> {};
 TEST_P(IconGroups, PickTheClosestSizeThenTheMostColours)
 {
     auto directory = Group({{32, 32, 8, 1}, {16, 16, 4, 3}, {16, 16, 8, 2}, {48, 48, 32, 4}});
-    EXPECT_EQ(LookupIconIdFromDirectoryEx(directory.data(), TRUE, GetParam().width,
-                                          GetParam().height, LR_DEFAULTCOLOR),
+    EXPECT_EQ(LookupIconIdFromDirectoryEx(directory.data(), TRUE, GetParam().width, GetParam().height, LR_DEFAULTCOLOR),
               GetParam().expectedId);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, IconGroups,
                          testing::Values(PickCase{16, 16, 2}, PickCase{32, 32, 1}, PickCase{0, 0, 1},
-                                         PickCase{20, 20, 2}, PickCase{48, 48, 4},
-                                         PickCase{40, 40, 4}, PickCase{64, 64, 4}));
+                                         PickCase{20, 20, 2}, PickCase{48, 48, 4}, PickCase{40, 40, 4},
+                                         PickCase{64, 64, 4}));
 
 TEST(IconGroupsMalformed, CursorTypeOrZeroCountIsRefused)
 {

@@ -167,8 +167,8 @@ TEST(Objects, DestroyedIconsAreRefused)
     auto bytes = InfoHeader(1, 2, 32);
     Append32(bytes, 0xFF112233);
     Append32(bytes, 0);
-    const HICON icon = CreateIconFromResourceEx(bytes.data(), static_cast<DWORD>(bytes.size()), TRUE,
-                                                0x00030000, 0, 0, 0);
+    const HICON icon =
+        CreateIconFromResourceEx(bytes.data(), static_cast<DWORD>(bytes.size()), TRUE, 0x00030000, 0, 0, 0);
     ASSERT_NE(icon, nullptr);
     ICONINFO info{};
     ASSERT_TRUE(GetIconInfo(icon, &info));

@@ -61,9 +61,15 @@ TEST_P(RegionOperations, CoverExactlyTheExpectedPixels)
     Region region = Build(c.first);
     const Region other = Build(c.second);
     switch (c.op) {
-    case Op::Union: region.Union(other); break;
-    case Op::Intersect: region.Intersect(other); break;
-    case Op::Subtract: region.Subtract(other); break;
+    case Op::Union:
+        region.Union(other);
+        break;
+    case Op::Intersect:
+        region.Intersect(other);
+        break;
+    case Op::Subtract:
+        region.Subtract(other);
+        break;
     }
     EXPECT_EQ(Area(region), c.area);
     EXPECT_FALSE(RectsOverlap(region));
@@ -82,21 +88,56 @@ TEST_P(RegionOperations, CoverExactlyTheExpectedPixels)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegionOperations,
     testing::Values(
-        RegionCase{"overlapping_union", {{0, 0, 10, 10}}, Op::Union, {{5, 5, 15, 15}}, 175,
-                   {0, 0, 15, 15}, {{0, 0}, {9, 9}, {14, 14}, {12, 6}}, {{12, 2}, {2, 12}, {15, 15}}},
-        RegionCase{"touching_union", {{0, 0, 10, 10}}, Op::Union, {{10, 0, 20, 10}}, 200,
-                   {0, 0, 20, 10}, {{9, 5}, {10, 5}, {19, 9}}, {{20, 5}, {5, 10}}},
-        RegionCase{"hole", {{0, 0, 10, 10}}, Op::Subtract, {{3, 3, 6, 6}}, 91, {0, 0, 10, 10},
-                   {{2, 2}, {6, 6}, {9, 4}}, {{3, 3}, {5, 5}, {4, 4}}},
-        RegionCase{"cut_to_nothing", {{0, 0, 10, 10}}, Op::Subtract, {{-5, -5, 20, 20}}, 0,
-                   {0, 0, 0, 0}, {}, {{0, 0}, {5, 5}}},
-        RegionCase{"disjoint_intersection", {{0, 0, 10, 10}}, Op::Intersect, {{20, 20, 30, 30}}, 0,
-                   {0, 0, 0, 0}, {}, {{5, 5}, {25, 25}}},
-        RegionCase{"l_shape_intersection", {{0, 0, 10, 4}, {0, 4, 4, 10}}, Op::Intersect,
-                   {{2, 2, 8, 8}}, 6 * 2 + 2 * 4, {2, 2, 8, 8}, {{2, 2}, {7, 3}, {3, 7}},
+        RegionCase{"overlapping_union",
+                   {{0, 0, 10, 10}},
+                   Op::Union,
+                   {{5, 5, 15, 15}},
+                   175,
+                   {0, 0, 15, 15},
+                   {{0, 0}, {9, 9}, {14, 14}, {12, 6}},
+                   {{12, 2}, {2, 12}, {15, 15}}},
+        RegionCase{"touching_union",
+                   {{0, 0, 10, 10}},
+                   Op::Union,
+                   {{10, 0, 20, 10}},
+                   200,
+                   {0, 0, 20, 10},
+                   {{9, 5}, {10, 5}, {19, 9}},
+                   {{20, 5}, {5, 10}}},
+        RegionCase{"hole",
+                   {{0, 0, 10, 10}},
+                   Op::Subtract,
+                   {{3, 3, 6, 6}},
+                   91,
+                   {0, 0, 10, 10},
+                   {{2, 2}, {6, 6}, {9, 4}},
+                   {{3, 3}, {5, 5}, {4, 4}}},
+        RegionCase{"cut_to_nothing",
+                   {{0, 0, 10, 10}},
+                   Op::Subtract,
+                   {{-5, -5, 20, 20}},
+                   0,
+                   {0, 0, 0, 0},
+                   {},
+                   {{0, 0}, {5, 5}}},
+        RegionCase{"disjoint_intersection",
+                   {{0, 0, 10, 10}},
+                   Op::Intersect,
+                   {{20, 20, 30, 30}},
+                   0,
+                   {0, 0, 0, 0},
+                   {},
+                   {{5, 5}, {25, 25}}},
+        RegionCase{"l_shape_intersection",
+                   {{0, 0, 10, 4}, {0, 4, 4, 10}},
+                   Op::Intersect,
+                   {{2, 2, 8, 8}},
+                   6 * 2 + 2 * 4,
+                   {2, 2, 8, 8},
+                   {{2, 2}, {7, 3}, {3, 7}},
                    {{5, 5}, {1, 1}, {8, 3}}},
-        RegionCase{"empty_rect_ignored", {{5, 5, 5, 9}}, Op::Union, {{0, 0, 2, 2}}, 4,
-                   {0, 0, 2, 2}, {{1, 1}}, {{5, 5}}}),
+        RegionCase{
+            "empty_rect_ignored", {{5, 5, 5, 9}}, Op::Union, {{0, 0, 2, 2}}, 4, {0, 0, 2, 2}, {{1, 1}}, {{5, 5}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Region, EqualAreasCompareEqualWhateverTheirHistory)

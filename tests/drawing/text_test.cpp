@@ -21,8 +21,7 @@ class SelectedFont {
 public:
     SelectedFont(HDC dc, const LOGFONT& logFont)
         : dc_(dc), font_(CreateFontIndirect(&logFont)), old_(SelectObject(dc, font_))
-    {
-    }
+    {}
     ~SelectedFont()
     {
         SelectObject(dc_, old_);
@@ -110,9 +109,8 @@ TEST_P(FontHeights, PositiveIsTheCellNegativeTheEm)
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, FontHeights,
-                         testing::Values(HeightCase{14, 14, 14}, HeightCase{20, 20, 20},
-                                         HeightCase{-11, 12, 14}, HeightCase{-20, 22, 25},
-                                         HeightCase{0, 12, 14}));
+                         testing::Values(HeightCase{14, 14, 14}, HeightCase{20, 20, 20}, HeightCase{-11, 12, 14},
+                                         HeightCase{-20, 22, 25}, HeightCase{0, 12, 14}));
 
 // Draws "Wide" at (10, 5) on blue in the given mode; returns the cell box.
 RECT DrawOnBlue(SurfaceDC& target, int mode)
@@ -133,7 +131,9 @@ TEST(DrawText, OpaqueFillsTheCellWithTheBackground)
     ASSERT_GT(cell.right - cell.left, 10);
     EXPECT_EQ(CountPixels(target.surface(), cell, [](Pixel p) { return p == kBlue; }), 0);
     EXPECT_GT(CountPixels(target.surface(), cell, [](Pixel p) { return p == kWhite; }), 0);
-    EXPECT_EQ(CountPixels(target.surface(), cell, [](Pixel p) { return p != kBlue; }, true), 0);
+    EXPECT_EQ(CountPixels(
+                  target.surface(), cell, [](Pixel p) { return p != kBlue; }, true),
+              0);
 }
 
 TEST(DrawText, TransparentLeavesTheCellBackground)

@@ -55,14 +55,13 @@ bool AnswersSession(const RunningProgram& program)
 } // namespace
 
 BroadcastRecorder::BroadcastRecorder()
-    : program_((PutIntoDevice(BROADCAST_RECORDER, "Windows/BroadcastRecorder.exe"),
-                u"\\Windows\\BroadcastRecorder.exe"))
+    : program_(
+          (PutIntoDevice(BROADCAST_RECORDER, "Windows/BroadcastRecorder.exe"), u"\\Windows\\BroadcastRecorder.exe"))
 {
     ready_ = AnswersSession(program_);
 }
 
-TodayScreen::TodayScreen()
-    : program_((PutIntoDevice(TODAY_SCREEN, "Windows/today.exe"), u"\\Windows\\today.exe"))
+TodayScreen::TodayScreen() : program_((PutIntoDevice(TODAY_SCREEN, "Windows/today.exe"), u"\\Windows\\today.exe"))
 {
     ready_ = AnswersSession(program_);
 }

@@ -77,8 +77,8 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder)
             entries[name] = "folder";
         else {
             const std::string bytes = ReadFile(it->path());
-            entries[name] = std::to_string(bytes.size()) + " bytes, hash " +
-                            std::to_string(std::hash<std::string>{}(bytes));
+            entries[name] =
+                std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
         }
     }
     return entries;
@@ -158,8 +158,7 @@ TEST_F(Installation, InstallsRemovesAndReinstallsWhileTheTodayScreenRuns)
     HKEY kept = nullptr;
     ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_ALL_ACCESS, &kept), ERROR_SUCCESS);
     DWORD value = 0, size = 4, type = 0;
-    EXPECT_EQ(RegQueryValueEx(kept, u"Refresh", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
-              ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueEx(kept, u"Refresh", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
     EXPECT_EQ(value, 2000u);
     RegCloseKey(kept);
 }
@@ -300,7 +299,8 @@ TEST_F(Installation, RefusesEachBadPackageAndChangesNothing)
          "link"},
         {"no setup library",
          [](const fs::path& package, const fs::path&) {
-             Repacked(package, [](auto& files) { std::erase_if(files, [](auto& f) { return f.name == "setup.dll"; }); });
+             Repacked(package,
+                      [](auto& files) { std::erase_if(files, [](auto& f) { return f.name == "setup.dll"; }); });
          },
          "lacks its setup library"},
         {"setup library without the removal",

@@ -16,8 +16,8 @@ DWORD RunRefreshTool(const char16_t* commandLine)
 {
     std::u16string line = commandLine != nullptr ? commandLine : u"";
     PROCESS_INFORMATION info{};
-    if (!CreateProcess(u"\\Windows\\Tallynudge.exe", commandLine != nullptr ? line.data() : nullptr, nullptr,
-                       nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info))
+    if (!CreateProcess(u"\\Windows\\Tallynudge.exe", commandLine != nullptr ? line.data() : nullptr, nullptr, nullptr,
+                       FALSE, 0, nullptr, nullptr, nullptr, &info))
         return 0xDEAD;
     DWORD status = 0xDEAD;
     if (WaitForSingleObject(info.hProcess, 20000) == WAIT_OBJECT_0)

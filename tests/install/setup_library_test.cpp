@@ -68,8 +68,8 @@ protected:
         wc.lpfnWndProc = CountingProc;
         wc.lpszClassName = u"ReloadCounter";
         RegisterClass(&wc);
-        window_ = CreateWindowEx(0, u"ReloadCounter", u"counter", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                 nullptr);
+        window_ =
+            CreateWindowEx(0, u"ReloadCounter", u"counter", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window_, nullptr);
     }
 
@@ -85,8 +85,7 @@ protected:
     std::vector<std::string> WaitForStarts(std::size_t count)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (LinesOf(ce::DeviceRoot() / "starts.log").size() < count &&
-               std::chrono::steady_clock::now() < deadline)
+        while (LinesOf(ce::DeviceRoot() / "starts.log").size() < count && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         // A second start, if one were made, would show by now.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -144,10 +143,8 @@ TEST_F(SetupLibrary, InstallInitWritesTheRegistrationToTheByteAndKeepsOtherValue
     std::memcpy(text.data(), path, sizeof(path));
     ASSERT_EQ(text.size(), 46u);
     const Expected values[] = {
-        {u"Options", REG_DWORD, dword(1)},
-        {u"Enabled", REG_DWORD, dword(1)},
-        {u"Type", REG_DWORD, dword(4)},
-        {u"DLL", REG_SZ, text},
+        {u"Options", REG_DWORD, dword(1)}, {u"Enabled", REG_DWORD, dword(1)},
+        {u"Type", REG_DWORD, dword(4)},    {u"DLL", REG_SZ, text},
         {u"Order", REG_DWORD, dword(7)},
     };
     ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, kItemKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);

@@ -146,8 +146,7 @@ TEST(MenuTemplate, DamagedTemplatesAreRefused)
 
 TEST(MenuTemplate, NestedPopupsEndAtTheirOwnEndFlag)
 {
-    auto items = ce::menus::ReadMenuTemplate(
-        Bytes({0, 0, MF_POPUP, u'A', 0, MF_END, 1, u'x', 0, MF_END, 2, u'y', 0}));
+    auto items = ce::menus::ReadMenuTemplate(Bytes({0, 0, MF_POPUP, u'A', 0, MF_END, 1, u'x', 0, MF_END, 2, u'y', 0}));
     ASSERT_TRUE(items);
     ASSERT_EQ(items->size(), 2u);
     EXPECT_EQ((*items)[0].text, u"A");

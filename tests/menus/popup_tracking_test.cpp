@@ -14,7 +14,7 @@
 
 namespace {
 
-std::vector<WORD> commands;   // WM_COMMAND ids the owner got
+std::vector<WORD> commands;    // WM_COMMAND ids the owner got
 bool trackingReturned = false; // set right after TrackPopupMenuEx returns
 int commandsBeforeReturn = 0;
 
@@ -158,14 +158,22 @@ TEST_F(PopupTracking, TapsKeysAndQuitEndThePopupAsTheyShould)
     const Case cases[] = {
         {"tap on the item with TPM_RETURNCMD", TPM_RETURNCMD, [](const RECT& r) { Tap(Centre(r)); }, 65535, {}},
         {"tap on the item with TPM_NONOTIFY", TPM_NONOTIFY, [](const RECT& r) { Tap(Centre(r)); }, TRUE, {}},
-        {"tap outside", 0, [](const RECT&) { Tap(POINT{5, 300}); }, FALSE, {}},
-        {"pen down on the item, up outside, then Escape", 0,
+        {"tap outside",
+         0,
+         [](const RECT&) {
+             Tap(POINT{5, 300});
+         },
+         FALSE,
+         {}},
+        {"pen down on the item, up outside, then Escape",
+         0,
          [this](const RECT& r) {
              ce::windows::PostPointerMessage(WM_LBUTTONDOWN, Centre(r));
              ce::windows::PostPointerMessage(WM_LBUTTONUP, POINT{r.right + 20, r.bottom + 20});
              PostMessage(owner, WM_KEYDOWN, VK_ESCAPE, 0);
          },
-         FALSE, {}},
+         FALSE,
+         {}},
         {"Escape", 0, [this](const RECT&) { PostMessage(owner, WM_KEYDOWN, VK_ESCAPE, 0); }, FALSE, {}},
     };
     for (const Case& c : cases) {

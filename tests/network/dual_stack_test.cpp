@@ -21,7 +21,8 @@ using ::testing::UnorderedElementsAre;
 
 using DualStack = PrivateNetworkTest;
 
-sockaddr_in6 Endpoint6(const char* address, std::uint16_t port) {
+sockaddr_in6 Endpoint6(const char* address, std::uint16_t port)
+{
     sockaddr_in6 endpoint{};
     endpoint.sin6_family = AF_INET6;
     endpoint.sin6_port = htons(port);
@@ -31,7 +32,8 @@ sockaddr_in6 Endpoint6(const char* address, std::uint16_t port) {
     return endpoint;
 }
 
-UniqueFd Socket6(int type, bool v6Only) {
+UniqueFd Socket6(int type, bool v6Only)
+{
     UniqueFd fd(::socket(AF_INET6, type | SOCK_CLOEXEC, 0));
     int only = v6Only ? 1 : 0;
     int reuse = 1;
@@ -42,13 +44,15 @@ UniqueFd Socket6(int type, bool v6Only) {
     return fd;
 }
 
-void Bind(const UniqueFd& fd, const sockaddr_in6& at) {
+void Bind(const UniqueFd& fd, const sockaddr_in6& at)
+{
     if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
         throw std::system_error(errno, std::generic_category(), "bind");
     }
 }
 
-UniqueFd TcpListener6(const sockaddr_in6& at, bool v6Only) {
+UniqueFd TcpListener6(const sockaddr_in6& at, bool v6Only)
+{
     UniqueFd fd = Socket6(SOCK_STREAM, v6Only);
     Bind(fd, at);
     if (::listen(fd.Get(), 16) != 0) {
@@ -57,13 +61,15 @@ UniqueFd TcpListener6(const sockaddr_in6& at, bool v6Only) {
     return fd;
 }
 
-UniqueFd UdpSocket6(const sockaddr_in6& at, bool v6Only) {
+UniqueFd UdpSocket6(const sockaddr_in6& at, bool v6Only)
+{
     UniqueFd fd = Socket6(SOCK_DGRAM, v6Only);
     Bind(fd, at);
     return fd;
 }
 
-UniqueFd TcpConnect6(const sockaddr_in6& to) {
+UniqueFd TcpConnect6(const sockaddr_in6& to)
+{
     UniqueFd fd = Socket6(SOCK_STREAM, false);
     if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
         throw std::system_error(errno, std::generic_category(), "connect");
@@ -71,16 +77,18 @@ UniqueFd TcpConnect6(const sockaddr_in6& to) {
     return fd;
 }
 
-std::string Port(int fd) {
+std::string Port(int fd)
+{
     sockaddr_storage local{};
     socklen_t length = sizeof local;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
     std::uint16_t port = local.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(local).sin6_port
-                                                      : reinterpret_cast<sockaddr_in&>(local).sin_port;
+                                                     : reinterpret_cast<sockaddr_in&>(local).sin_port;
     return std::to_string(ntohs(port));
 }
 
-TEST_F(DualStack, TcpListenerOnAnyAndItsIpv4ConnectionsShowAsIpv4Rows) {
+TEST_F(DualStack, TcpListenerOnAnyAndItsIpv4ConnectionsShowAsIpv4Rows)
+{
     UniqueFd dual = TcpListener6(Endpoint6("::", 5000), false);
     UniqueFd v6Only = TcpListener6(Endpoint6("::", 5001), true);
     UniqueFd mappedListener = TcpListener6(Endpoint6("::ffff:127.0.0.1", 5002), false);
@@ -107,7 +115,8 @@ TEST_F(DualStack, TcpListenerOnAnyAndItsIpv4ConnectionsShowAsIpv4Rows) {
                                      "5 127.0.0.1:5004 " + mappedEnd));
 }
 
-TEST_F(DualStack, SortedTableInterleavesIpv6CarriedRowsByEndpoint) {
+TEST_F(DualStack, SortedTableInterleavesIpv6CarriedRowsByEndpoint)
+{
     UniqueFd high = TcpListener(Endpoint("127.0.0.1", 6000));
     UniqueFd dual = TcpListener6(Endpoint6("::", 5000), false);
     UniqueFd low = TcpListener(Endpoint("0.0.0.0", 4000));
@@ -118,20 +127,21 @@ TEST_F(DualStack, SortedTableInterleavesIpv6CarriedRowsByEndpoint) {
                                                              "2 127.0.0.1:6000 0.0.0.0:0"}));
 }
 
-TEST_F(DualStack, UdpShowsDualStackAndMappedSocketsOnly) {
+TEST_F(DualStack, UdpShowsDualStackAndMappedSocketsOnly)
+{
     UniqueFd dual = UdpSocket6(Endpoint6("::", 53), false);
     UniqueFd v6Only = UdpSocket6(Endpoint6("::", 54), true);
     UniqueFd mapped = UdpSocket6(Endpoint6("::ffff:127.0.0.2", 55), false);
     UniqueFd loopback6 = UdpSocket6(Endpoint6("::1", 56), false);
     UniqueFd plain = UdpSocket(Endpoint("127.0.0.1", 57));
 
-    EXPECT_EQ(FetchUdpTable(true),
-              (std::vector<std::string>{"0.0.0.0:53", "127.0.0.1:57", "127.0.0.2:55"}));
+    EXPECT_EQ(FetchUdpTable(true), (std::vector<std::string>{"0.0.0.0:53", "127.0.0.1:57", "127.0.0.2:55"}));
 }
 
 // The size query's snapshot must not stand for a table that gained an IPv6
 // socket carrying IPv4 between the two calls.
-TEST_F(DualStack, DualStackSocketOpenedBetweenTheTwoCallsAsksForMoreRoomAgain) {
+TEST_F(DualStack, DualStackSocketOpenedBetweenTheTwoCallsAsksForMoreRoomAgain)
+{
     UniqueFd first = TcpListener(Endpoint("127.0.0.1", 4000));
     DWORD size = 0;
     ASSERT_EQ(GetTcpTable(nullptr, &size, TRUE), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
@@ -154,7 +164,8 @@ TEST_F(DualStack, DualStackSocketOpenedBetweenTheTwoCallsAsksForMoreRoomAgain) {
     EXPECT_EQ(size, 20u);
 }
 
-TEST(SocketCounts, ReadsTheIpv6InUseCountOfTheTransportsOwnLine) {
+TEST(SocketCounts, ReadsTheIpv6InUseCountOfTheTransportsOwnLine)
+{
     constexpr const char* kSockstat6 =
         "TCP6: inuse 7\n"
         "UDP6: inuse 2\n"

@@ -18,7 +18,8 @@ namespace network_test {
 
 namespace {
 
-std::string Text(DWORD address, DWORD port) {
+std::string Text(DWORD address, DWORD port)
+{
     in_addr raw{address};
     char buffer[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &raw, buffer, sizeof buffer);
@@ -28,7 +29,8 @@ std::string Text(DWORD address, DWORD port) {
 }
 
 template <class Table, class Get>
-std::vector<std::string> Fetch(Get get, bool order) {
+std::vector<std::string> Fetch(Get get, bool order)
+{
     DWORD size = 0;
     DWORD result = get(nullptr, &size, order);
     if (result != ERROR_INSUFFICIENT_BUFFER) {
@@ -49,31 +51,37 @@ std::vector<std::string> Fetch(Get get, bool order) {
 
 } // namespace
 
-void PrivateNetworkTest::SetUp() {
+void PrivateNetworkTest::SetUp()
+{
     if (auto reason = testing_support::EnterPrivateNetwork()) {
         GTEST_SKIP() << "no private network namespace: " << *reason;
     }
     ce::net::ResetSocketSnapshots();
 }
 
-std::string Describe(const MIB_TCPROW& row) {
+std::string Describe(const MIB_TCPROW& row)
+{
     return std::to_string(row.dwState) + " " + Text(row.dwLocalAddr, row.dwLocalPort) + " " +
            Text(row.dwRemoteAddr, row.dwRemotePort);
 }
 
-std::string Describe(const MIB_UDPROW& row) {
+std::string Describe(const MIB_UDPROW& row)
+{
     return Text(row.dwLocalAddr, row.dwLocalPort);
 }
 
-std::vector<std::string> FetchTcpTable(bool order) {
+std::vector<std::string> FetchTcpTable(bool order)
+{
     return Fetch<MIB_TCPTABLE>(GetTcpTable, order);
 }
 
-std::vector<std::string> FetchUdpTable(bool order) {
+std::vector<std::string> FetchUdpTable(bool order)
+{
     return Fetch<MIB_UDPTABLE>(GetUdpTable, order);
 }
 
-bool Eventually(const std::function<bool()>& condition) {
+bool Eventually(const std::function<bool()>& condition)
+{
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {

@@ -20,20 +20,24 @@ using ::testing::Not;
 
 using SetTcpEntryTest = PrivateNetworkTest;
 
-MIB_TCPROW RowFor(const sockaddr_in& local, const sockaddr_in& remote, DWORD state = MIB_TCP_STATE_DELETE_TCB) {
+MIB_TCPROW RowFor(const sockaddr_in& local, const sockaddr_in& remote, DWORD state = MIB_TCP_STATE_DELETE_TCB)
+{
     return MIB_TCPROW{state, local.sin_addr.s_addr, local.sin_port, remote.sin_addr.s_addr, remote.sin_port};
 }
 
-MIB_TCPROW ClientRow(const Connection& connection) {
+MIB_TCPROW ClientRow(const Connection& connection)
+{
     return RowFor(LocalEndpoint(connection.client.Get()), LocalEndpoint(connection.server.Get()));
 }
 
-int ReadError(int fd) {
+int ReadError(int fd)
+{
     char byte;
     return ::recv(fd, &byte, 1, 0) < 0 ? errno : 0;
 }
 
-TEST_F(SetTcpEntryTest, DeleteCutsTheConnectionAtBothEnds) {
+TEST_F(SetTcpEntryTest, DeleteCutsTheConnectionAtBothEnds)
+{
     UniqueFd listener = TcpListener(Endpoint("127.0.0.1", 4000));
     Connection connection = Connect(listener.Get());
     MIB_TCPROW row = ClientRow(connection);
@@ -41,12 +45,13 @@ TEST_F(SetTcpEntryTest, DeleteCutsTheConnectionAtBothEnds) {
     ASSERT_EQ(SetTcpEntry(&row), static_cast<DWORD>(NO_ERROR));
     EXPECT_EQ(ReadError(connection.client.Get()), ECONNABORTED);
     EXPECT_EQ(ReadError(connection.server.Get()), ECONNRESET);
-    EXPECT_THAT(FetchTcpTable(true), Not(Contains(Describe(MIB_TCPROW{MIB_TCP_STATE_ESTAB, row.dwLocalAddr,
-                                                                      row.dwLocalPort, row.dwRemoteAddr,
-                                                                      row.dwRemotePort}))));
+    EXPECT_THAT(FetchTcpTable(true),
+                Not(Contains(Describe(MIB_TCPROW{MIB_TCP_STATE_ESTAB, row.dwLocalAddr, row.dwLocalPort,
+                                                 row.dwRemoteAddr, row.dwRemotePort}))));
 }
 
-TEST_F(SetTcpEntryTest, UnknownConnectionIsNotFoundAndTheListenerStays) {
+TEST_F(SetTcpEntryTest, UnknownConnectionIsNotFoundAndTheListenerStays)
+{
     UniqueFd listener = TcpListener(Endpoint("127.0.0.1", 4000));
     Connection connection = Connect(listener.Get());
     // Same local endpoint as the listener, so only an exact match may act.
@@ -59,7 +64,8 @@ TEST_F(SetTcpEntryTest, UnknownConnectionIsNotFoundAndTheListenerStays) {
 
 class SetTcpEntryState : public PrivateNetworkTest, public ::testing::WithParamInterface<DWORD> {};
 
-TEST_P(SetTcpEntryState, OtherThanDeleteIsAnInvalidParameter) {
+TEST_P(SetTcpEntryState, OtherThanDeleteIsAnInvalidParameter)
+{
     UniqueFd listener = TcpListener(Endpoint("127.0.0.1", 4000));
     Connection connection = Connect(listener.Get());
     MIB_TCPROW row = ClientRow(connection);
@@ -70,11 +76,12 @@ TEST_P(SetTcpEntryState, OtherThanDeleteIsAnInvalidParameter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, SetTcpEntryState,
-                         ::testing::Values(0u, MIB_TCP_STATE_CLOSED, MIB_TCP_STATE_ESTAB,
-                                           MIB_TCP_STATE_TIME_WAIT, 13u));
+                         ::testing::Values(0u, MIB_TCP_STATE_CLOSED, MIB_TCP_STATE_ESTAB, MIB_TCP_STATE_TIME_WAIT,
+                                           13u));
 
 // Clears CAP_NET_ADMIN from the calling process's effective set.
-bool DropNetAdmin() {
+bool DropNetAdmin()
+{
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2] = {};
     if (::syscall(SYS_capget, &header, data) != 0) {
@@ -84,7 +91,8 @@ bool DropNetAdmin() {
     return ::syscall(SYS_capset, &header, data) == 0;
 }
 
-TEST_F(SetTcpEntryTest, WithoutNetAdminAccessIsDeniedAndNothingChanges) {
+TEST_F(SetTcpEntryTest, WithoutNetAdminAccessIsDeniedAndNothingChanges)
+{
     UniqueFd listener = TcpListener(Endpoint("127.0.0.1", 4000));
     Connection connection = Connect(listener.Get());
     MIB_TCPROW row = ClientRow(connection);

@@ -28,23 +28,24 @@ struct FieldCase {
 
 class SnmpField : public ::testing::TestWithParam<FieldCase> {};
 
-TEST_P(SnmpField, IsFoundByNameOnItsProtocolsHeader) {
+TEST_P(SnmpField, IsFoundByNameOnItsProtocolsHeader)
+{
     SnmpCounters counters = SnmpCounters::Parse(kSnmp);
     EXPECT_EQ(counters.Get(GetParam().protocol, GetParam().field), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixture, SnmpField,
-    ::testing::Values(FieldCase{"Ip", "Forwarding", 1}, FieldCase{"Ip", "DefaultTTL", 64},
-                      FieldCase{"Ip", "InReceives", 5},  // truncated to 32 bits
-                      FieldCase{"Tcp", "MaxConn", 0xFFFFFFFFu}, FieldCase{"Tcp", "CurrEstab", 7},
-                      FieldCase{"Tcp", "RtoMin", 200}, FieldCase{"Icmp", "InEchos", 4},
-                      FieldCase{"Icmp", "OutEchos", 3}, FieldCase{"IcmpMsg", "InEchos", 99},
-                      FieldCase{"Tcp", "RtoMax", 0},  // missing field
-                      FieldCase{"Udp", "InDatagrams", 0},  // missing protocol
-                      FieldCase{"Orphan", "Lonely", 0}, FieldCase{"Ip", "Forwarding ", 0}));
+INSTANTIATE_TEST_SUITE_P(Fixture, SnmpField,
+                         ::testing::Values(FieldCase{"Ip", "Forwarding", 1}, FieldCase{"Ip", "DefaultTTL", 64},
+                                           FieldCase{"Ip", "InReceives", 5}, // truncated to 32 bits
+                                           FieldCase{"Tcp", "MaxConn", 0xFFFFFFFFu}, FieldCase{"Tcp", "CurrEstab", 7},
+                                           FieldCase{"Tcp", "RtoMin", 200}, FieldCase{"Icmp", "InEchos", 4},
+                                           FieldCase{"Icmp", "OutEchos", 3}, FieldCase{"IcmpMsg", "InEchos", 99},
+                                           FieldCase{"Tcp", "RtoMax", 0},      // missing field
+                                           FieldCase{"Udp", "InDatagrams", 0}, // missing protocol
+                                           FieldCase{"Orphan", "Lonely", 0}, FieldCase{"Ip", "Forwarding ", 0}));
 
-TEST(SocketCounts, ReadsInUseAndTimeWaitOfTheTransportsOwnLine) {
+TEST(SocketCounts, ReadsInUseAndTimeWaitOfTheTransportsOwnLine)
+{
     constexpr const char* kSockstat =
         "sockets: used 12\n"
         "TCP: inuse 3 orphan 1 tw 2 alloc 5 mem 1\n"

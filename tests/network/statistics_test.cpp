@@ -26,11 +26,13 @@ using namespace network_test;
 
 using Statistics = PrivateNetworkTest;
 
-[[noreturn]] void Fail(const char* what) {
+[[noreturn]] void Fail(const char* what)
+{
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-TEST_F(Statistics, IcmpEchoCountersMoveWhenThisProcessPingsItself) {
+TEST_F(Statistics, IcmpEchoCountersMoveWhenThisProcessPingsItself)
+{
     MIB_ICMP before{};
     ASSERT_EQ(GetIcmpStatistics(&before), static_cast<DWORD>(NO_ERROR));
     PingSelf();
@@ -50,7 +52,8 @@ TEST_F(Statistics, IcmpEchoCountersMoveWhenThisProcessPingsItself) {
     EXPECT_EQ(in1.dwDestUnreachs, in0.dwDestUnreachs);
 }
 
-void AddLoopbackAlias(const char* address) {
+void AddLoopbackAlias(const char* address)
+{
     UniqueFd control(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     ifreq request{};
     std::strncpy(request.ifr_name, "lo:1", IFNAMSIZ - 1);
@@ -66,7 +69,8 @@ void AddLoopbackAlias(const char* address) {
 // counts as output. Not 127.0.0.1: the kernel drops loopback addresses that
 // arrive without a route attached, and it takes a local source address only
 // where accept_local allows it.
-void InjectEchoRequest(const char* address) {
+void InjectEchoRequest(const char* address)
+{
     std::ofstream("/proc/sys/net/ipv4/conf/lo/accept_local") << "1\n";
     UniqueFd packet(::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP)));
     if (packet.Get() < 0) {
@@ -97,7 +101,8 @@ void InjectEchoRequest(const char* address) {
     }
 }
 
-TEST_F(Statistics, IcmpInputAndOutputAreCountedApart) {
+TEST_F(Statistics, IcmpInputAndOutputAreCountedApart)
+{
     MIB_ICMP before{};
     ASSERT_EQ(GetIcmpStatistics(&before), static_cast<DWORD>(NO_ERROR));
     AddLoopbackAlias("10.9.8.7");
@@ -121,7 +126,8 @@ TEST_F(Statistics, IcmpInputAndOutputAreCountedApart) {
     EXPECT_EQ(delta(&MIBICMPSTATS::dwMsgs, false), 1u);
 }
 
-TEST_F(Statistics, TcpCountersFollowTheConnectionsOfTheNamespace) {
+TEST_F(Statistics, TcpCountersFollowTheConnectionsOfTheNamespace)
+{
     UniqueFd listener = TcpListener(Endpoint("127.0.0.1", 4000));
     Connection first = Connect(listener.Get());
     Connection second = Connect(listener.Get());
@@ -139,7 +145,8 @@ TEST_F(Statistics, TcpCountersFollowTheConnectionsOfTheNamespace) {
     EXPECT_EQ(stats.dwRtoMax, 120000u);
 }
 
-TEST_F(Statistics, UdpCountersFollowTheDatagramsOfTheNamespace) {
+TEST_F(Statistics, UdpCountersFollowTheDatagramsOfTheNamespace)
+{
     UniqueFd a = UdpSocket(Endpoint("127.0.0.1", 5000));
     UniqueFd b = UdpSocket(Endpoint("127.0.0.1", 5001));
     MIB_UDPSTATS before{};
@@ -153,16 +160,16 @@ TEST_F(Statistics, UdpCountersFollowTheDatagramsOfTheNamespace) {
     ASSERT_EQ(::sendto(a.Get(), &byte, 1, 0, reinterpret_cast<sockaddr*>(&toNobody), sizeof toNobody), 1);
 
     MIB_UDPSTATS after{};
-    EXPECT_TRUE(Eventually([&] {
-        return GetUdpStatistics(&after) == NO_ERROR && after.dwNoPorts - before.dwNoPorts == 1;
-    }));
+    EXPECT_TRUE(
+        Eventually([&] { return GetUdpStatistics(&after) == NO_ERROR && after.dwNoPorts - before.dwNoPorts == 1; }));
     EXPECT_EQ(after.dwInDatagrams - before.dwInDatagrams, 1u);
     EXPECT_EQ(after.dwOutDatagrams - before.dwOutDatagrams, 2u);
     EXPECT_EQ(after.dwNumAddrs, FetchUdpTable(false).size());
     EXPECT_EQ(after.dwNumAddrs, 2u);
 }
 
-std::size_t CountInterfaces() {
+std::size_t CountInterfaces()
+{
     struct if_nameindex* names = ::if_nameindex();
     std::size_t count = 0;
     for (struct if_nameindex* name = names; name != nullptr && name->if_index != 0; ++name) {
@@ -172,7 +179,8 @@ std::size_t CountInterfaces() {
     return count;
 }
 
-std::size_t CountIpv4Addresses() {
+std::size_t CountIpv4Addresses()
+{
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0) {
         Fail("getifaddrs");
@@ -185,7 +193,8 @@ std::size_t CountIpv4Addresses() {
     return count;
 }
 
-void AddMainRouteViaLoopback(const char* network, const char* mask) {
+void AddMainRouteViaLoopback(const char* network, const char* mask)
+{
     UniqueFd control(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     rtentry route{};
     sockaddr_in destination = Endpoint(network, 0);
@@ -200,7 +209,8 @@ void AddMainRouteViaLoopback(const char* network, const char* mask) {
     }
 }
 
-TEST_F(Statistics, IpCountsInterfacesAddressesAndMainRoutes) {
+TEST_F(Statistics, IpCountsInterfacesAddressesAndMainRoutes)
+{
     MIB_IPSTATS before{};
     ASSERT_EQ(GetIpStatistics(&before), static_cast<DWORD>(NO_ERROR));
     EXPECT_GE(before.dwNumIf, 1u);
@@ -218,7 +228,8 @@ TEST_F(Statistics, IpCountsInterfacesAddressesAndMainRoutes) {
     EXPECT_EQ(after.dwNumIf, before.dwNumIf);
 }
 
-TEST_F(Statistics, IpReceiveAndDeliverCountersMoveWithTraffic) {
+TEST_F(Statistics, IpReceiveAndDeliverCountersMoveWithTraffic)
+{
     MIB_IPSTATS before{};
     ASSERT_EQ(GetIpStatistics(&before), static_cast<DWORD>(NO_ERROR));
     PingSelf();
@@ -237,19 +248,19 @@ struct NullCase {
 
 class NullRecord : public ::testing::TestWithParam<NullCase> {};
 
-TEST_P(NullRecord, IsAnInvalidParameter) {
+TEST_P(NullRecord, IsAnInvalidParameter)
+{
     EXPECT_EQ(GetParam().call(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Calls, NullRecord,
-    ::testing::Values(NullCase{"Ip", [] { return GetIpStatistics(nullptr); }},
-                      NullCase{"Icmp", [] { return GetIcmpStatistics(nullptr); }},
-                      NullCase{"Tcp", [] { return GetTcpStatistics(nullptr); }},
-                      NullCase{"Udp", [] { return GetUdpStatistics(nullptr); }},
-                      NullCase{"TcpTableSize", [] { return GetTcpTable(nullptr, nullptr, TRUE); }},
-                      NullCase{"UdpTableSize", [] { return GetUdpTable(nullptr, nullptr, TRUE); }},
-                      NullCase{"TcpEntry", [] { return SetTcpEntry(nullptr); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Calls, NullRecord,
+                         ::testing::Values(NullCase{"Ip", [] { return GetIpStatistics(nullptr); }},
+                                           NullCase{"Icmp", [] { return GetIcmpStatistics(nullptr); }},
+                                           NullCase{"Tcp", [] { return GetTcpStatistics(nullptr); }},
+                                           NullCase{"Udp", [] { return GetUdpStatistics(nullptr); }},
+                                           NullCase{"TcpTableSize", [] { return GetTcpTable(nullptr, nullptr, TRUE); }},
+                                           NullCase{"UdpTableSize", [] { return GetUdpTable(nullptr, nullptr, TRUE); }},
+                                           NullCase{"TcpEntry", [] { return SetTcpEntry(nullptr); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

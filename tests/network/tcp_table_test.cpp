@@ -14,11 +14,13 @@ using ::testing::UnorderedElementsAre;
 
 using TcpTable = PrivateNetworkTest;
 
-std::string Port(int fd) {
+std::string Port(int fd)
+{
     return std::to_string(ntohs(LocalEndpoint(fd).sin_port));
 }
 
-TEST_F(TcpTable, ListenersAndConnectionsAppearWithTheirStates) {
+TEST_F(TcpTable, ListenersAndConnectionsAppearWithTheirStates)
+{
     UniqueFd listener = TcpListener(Endpoint("127.0.0.1", 4000));
     UniqueFd anyListener = TcpListener(Endpoint("0.0.0.0", 4001));
     Connection connection = Connect(listener.Get());
@@ -29,7 +31,8 @@ TEST_F(TcpTable, ListenersAndConnectionsAppearWithTheirStates) {
                                      "5 " + client + " 127.0.0.1:4000", "5 127.0.0.1:4000 " + client));
 }
 
-TEST_F(TcpTable, ClosingConnectionsPassThroughTheClosingStates) {
+TEST_F(TcpTable, ClosingConnectionsPassThroughTheClosingStates)
+{
     UniqueFd listener = TcpListener(Endpoint("127.0.0.1", 4000));
     Connection connection = Connect(listener.Get());
     listener.Reset();
@@ -47,7 +50,8 @@ TEST_F(TcpTable, ClosingConnectionsPassThroughTheClosingStates) {
     })) << ::testing::PrintToString(FetchTcpTable(true));
 }
 
-TEST_F(TcpTable, OrderFlagSortsNumericallyByLocalThenRemoteEndpoint) {
+TEST_F(TcpTable, OrderFlagSortsNumericallyByLocalThenRemoteEndpoint)
+{
     // Chosen so that comparing the raw network-order fields gives another order.
     UniqueFd low = TcpListener(Endpoint("127.0.0.1", 2));
     UniqueFd high = TcpListener(Endpoint("127.0.0.1", 256));
@@ -59,18 +63,14 @@ TEST_F(TcpTable, OrderFlagSortsNumericallyByLocalThenRemoteEndpoint) {
     Connection c2 = Connect(low.Get(), &from2);
     Connection c3 = Connect(low.Get(), &from3);
 
-    EXPECT_THAT(FetchTcpTable(true), ElementsAre("2 127.0.0.1:2 0.0.0.0:0",
-                                                 "5 127.0.0.1:2 127.0.0.2:5",
-                                                 "5 127.0.0.1:2 127.0.0.2:260",
-                                                 "5 127.0.0.1:2 127.0.1.0:5",
-                                                 "2 127.0.0.1:256 0.0.0.0:0",
-                                                 "5 127.0.0.2:5 127.0.0.1:2",
-                                                 "5 127.0.0.2:260 127.0.0.1:2",
-                                                 "2 127.0.1.0:1 0.0.0.0:0",
-                                                 "5 127.0.1.0:5 127.0.0.1:2"));
+    EXPECT_THAT(FetchTcpTable(true),
+                ElementsAre("2 127.0.0.1:2 0.0.0.0:0", "5 127.0.0.1:2 127.0.0.2:5", "5 127.0.0.1:2 127.0.0.2:260",
+                            "5 127.0.0.1:2 127.0.1.0:5", "2 127.0.0.1:256 0.0.0.0:0", "5 127.0.0.2:5 127.0.0.1:2",
+                            "5 127.0.0.2:260 127.0.0.1:2", "2 127.0.1.0:1 0.0.0.0:0", "5 127.0.1.0:5 127.0.0.1:2"));
 }
 
-TEST_F(TcpTable, RawFieldsHoldNetworkOrderWithPortsInTheLowHalf) {
+TEST_F(TcpTable, RawFieldsHoldNetworkOrderWithPortsInTheLowHalf)
+{
     UniqueFd listener = TcpListener(Endpoint("127.1.2.3", 0x1234));
     DWORD size = 0;
     ASSERT_EQ(GetTcpTable(nullptr, &size, FALSE), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
@@ -88,13 +88,14 @@ TEST_F(TcpTable, RawFieldsHoldNetworkOrderWithPortsInTheLowHalf) {
 struct SizeCase {
     const char* name;
     bool withBlock;
-    int sizeAdjust;  // against the exact size
+    int sizeAdjust; // against the exact size
     DWORD expected;
 };
 
 class TcpTableSize : public PrivateNetworkTest, public ::testing::WithParamInterface<SizeCase> {};
 
-TEST_P(TcpTableSize, AnswersBySizeOfTheBlock) {
+TEST_P(TcpTableSize, AnswersBySizeOfTheBlock)
+{
     UniqueFd a = TcpListener(Endpoint("127.0.0.1", 4000));
     UniqueFd b = TcpListener(Endpoint("127.0.0.1", 4001));
     const DWORD exact = 4 + 20 * 2;
@@ -111,21 +112,22 @@ TEST_P(TcpTableSize, AnswersBySizeOfTheBlock) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TcpTableSize,
-    ::testing::Values(SizeCase{"NullBlock", false, 0, ERROR_INSUFFICIENT_BUFFER},
-                      SizeCase{"NullBlockWithRoomyCount", false, 1000, ERROR_INSUFFICIENT_BUFFER},
-                      SizeCase{"ShortBlock", true, -1, ERROR_INSUFFICIENT_BUFFER},
-                      SizeCase{"ExactBlock", true, 0, NO_ERROR},
-                      SizeCase{"LargerBlock", true, 64, NO_ERROR}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TcpTableSize,
+                         ::testing::Values(SizeCase{"NullBlock", false, 0, ERROR_INSUFFICIENT_BUFFER},
+                                           SizeCase{"NullBlockWithRoomyCount", false, 1000, ERROR_INSUFFICIENT_BUFFER},
+                                           SizeCase{"ShortBlock", true, -1, ERROR_INSUFFICIENT_BUFFER},
+                                           SizeCase{"ExactBlock", true, 0, NO_ERROR},
+                                           SizeCase{"LargerBlock", true, 64, NO_ERROR}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TcpTable, NullSizeIsAnInvalidParameter) {
+TEST_F(TcpTable, NullSizeIsAnInvalidParameter)
+{
     MIB_TCPTABLE table{};
     EXPECT_EQ(GetTcpTable(&table, nullptr, FALSE), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
-TEST_F(TcpTable, SocketOpenedBetweenTheTwoCallsAsksForMoreRoomAgain) {
+TEST_F(TcpTable, SocketOpenedBetweenTheTwoCallsAsksForMoreRoomAgain)
+{
     UniqueFd first = TcpListener(Endpoint("127.0.0.1", 4000));
     DWORD size = 0;
     ASSERT_EQ(GetTcpTable(nullptr, &size, TRUE), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
@@ -138,7 +140,8 @@ TEST_F(TcpTable, SocketOpenedBetweenTheTwoCallsAsksForMoreRoomAgain) {
     EXPECT_EQ(size, 44u);
 }
 
-TEST_F(TcpTable, SocketClosedBetweenTheTwoCallsIsGoneFromTheTable) {
+TEST_F(TcpTable, SocketClosedBetweenTheTwoCallsIsGoneFromTheTable)
+{
     UniqueFd kept = TcpListener(Endpoint("127.0.0.1", 4000));
     UniqueFd closed = TcpListener(Endpoint("127.0.0.1", 4001));
     DWORD size = 0;

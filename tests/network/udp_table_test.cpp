@@ -13,7 +13,8 @@ using ::testing::ElementsAre;
 
 using UdpTable = PrivateNetworkTest;
 
-TEST_F(UdpTable, BoundSocketsAppearInNumericOrder) {
+TEST_F(UdpTable, BoundSocketsAppearInNumericOrder)
+{
     UniqueFd a = UdpSocket(Endpoint("127.0.0.1", 256));
     UniqueFd b = UdpSocket(Endpoint("0.0.0.0", 5353));
     UniqueFd c = UdpSocket(Endpoint("127.0.0.1", 2));
@@ -21,11 +22,11 @@ TEST_F(UdpTable, BoundSocketsAppearInNumericOrder) {
     // Not bound, so not in the table.
     UniqueFd unbound(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
 
-    EXPECT_THAT(FetchUdpTable(true),
-                ElementsAre("0.0.0.0:5353", "127.0.0.1:2", "127.0.0.1:256", "127.0.1.0:1"));
+    EXPECT_THAT(FetchUdpTable(true), ElementsAre("0.0.0.0:5353", "127.0.0.1:2", "127.0.0.1:256", "127.0.1.0:1"));
 }
 
-TEST_F(UdpTable, SizeProtocolCountsEightBytesARow) {
+TEST_F(UdpTable, SizeProtocolCountsEightBytesARow)
+{
     UniqueFd a = UdpSocket(Endpoint("127.0.0.1", 53));
     UniqueFd b = UdpSocket(Endpoint("127.0.0.1", 54));
     DWORD size = 0;
@@ -42,7 +43,8 @@ TEST_F(UdpTable, SizeProtocolCountsEightBytesARow) {
     EXPECT_EQ(GetUdpTable(table, nullptr, FALSE), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
-TEST_F(UdpTable, SocketBoundBetweenTheTwoCallsAsksForMoreRoomAgain) {
+TEST_F(UdpTable, SocketBoundBetweenTheTwoCallsAsksForMoreRoomAgain)
+{
     UniqueFd a = UdpSocket(Endpoint("127.0.0.1", 53));
     DWORD size = 0;
     ASSERT_EQ(GetUdpTable(nullptr, &size, FALSE), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));

@@ -32,8 +32,7 @@ TEST(DefFile, ReadsTheExportsOrNamesTheFirstBadLine)
         const char* summary;
     };
     const Case cases[] = {
-        {"LIBRARY x\nEXPORTS\n  A @240 NONAME\n  B @ 7\n  C\n  D=E @3 PRIVATE ; a note\n",
-         "A=A@240N B=B@7 C=C D=E@3"},
+        {"LIBRARY x\nEXPORTS\n  A @240 NONAME\n  B @ 7\n  C\n  D=E @3 PRIVATE ; a note\n", "A=A@240N B=B@7 C=C D=E@3"},
         {"; nothing but a note\nLIBRARY\n", ""},
         {"EXPORTS A @65535\n", "A=A@65535"},
         {"LIBRARY x\nA @1\n", "error 2"},

@@ -34,8 +34,7 @@ bool IsMapped(const fs::path& file)
 class LinkSwapper {
 public:
     LinkSwapper(fs::path link, fs::path inside, fs::path outside)
-        : thread_([this, link = std::move(link), inside = std::move(inside),
-                   outside = std::move(outside)] {
+        : thread_([this, link = std::move(link), inside = std::move(inside), outside = std::move(outside)] {
               const fs::path fresh = link.string() + ".new";
               for (bool in = true; !stop_; in = !in) {
                   std::error_code ignored;
@@ -44,8 +43,7 @@ public:
                   fs::rename(fresh, link, ignored);
               }
           })
-    {
-    }
+    {}
     ~LinkSwapper()
     {
         stop_ = true;

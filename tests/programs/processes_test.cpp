@@ -52,8 +52,8 @@ Started Start(LPCWSTR application, const std::string& commandLine)
     std::u16string line = Wide(commandLine);
     Started started;
     SetLastError(NO_ERROR);
-    started.ok = CreateProcess(application, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
-                               &started.info);
+    started.ok =
+        CreateProcess(application, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &started.info);
     started.error = GetLastError();
     return started;
 }
@@ -80,8 +80,7 @@ int CountChildren()
 class LinkSwapper {
 public:
     LinkSwapper(fs::path link, fs::path inside, fs::path outside)
-        : thread_([this, link = std::move(link), inside = std::move(inside),
-                   outside = std::move(outside)] {
+        : thread_([this, link = std::move(link), inside = std::move(inside), outside = std::move(outside)] {
               const fs::path fresh = link.string() + ".new";
               for (bool in = true; !stop_; in = !in) {
                   std::error_code ignored;
@@ -90,8 +89,7 @@ public:
                   fs::rename(fresh, link, ignored);
               }
           })
-    {
-    }
+    {}
     ~LinkSwapper()
     {
         stop_ = true;
@@ -244,8 +242,7 @@ TEST_F(Processes, ALinkSwappedDuringTheStartNeverRunsAProgramOutsideTheDevice)
             fs::remove(Report());
             Started started = Start(u"\\Windows\\swap.exe", "report " + Report().string() + " 0");
             if (!started.ok) {
-                EXPECT_TRUE(started.error == ERROR_ACCESS_DENIED ||
-                            started.error == ERROR_FILE_NOT_FOUND)
+                EXPECT_TRUE(started.error == ERROR_ACCESS_DENIED || started.error == ERROR_FILE_NOT_FOUND)
                     << started.error;
                 continue;
             }
@@ -290,8 +287,8 @@ TEST_F(Processes, ArgumentsThatThePlatformDoesNotSupportAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         SetLastError(NO_ERROR);
-        EXPECT_FALSE(CreateProcess(c.application, line.data(), c.security, nullptr, c.inherit, c.flags,
-                                   c.environment, c.directory, nullptr, nullptr));
+        EXPECT_FALSE(CreateProcess(c.application, line.data(), c.security, nullptr, c.inherit, c.flags, c.environment,
+                                   c.directory, nullptr, nullptr));
         EXPECT_EQ(GetLastError(), c.error);
     }
     EXPECT_EQ(CountChildren(), 0);

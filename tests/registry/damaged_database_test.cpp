@@ -25,8 +25,7 @@ using testing_support::StderrCapture;
 void WriteFile(const std::filesystem::path& file, const std::vector<BYTE>& bytes)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 void MakeGarbage(const std::filesystem::path& file)
@@ -46,9 +45,9 @@ void MakeForeignDatabase(const std::filesystem::path& file)
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE notes(text); INSERT INTO notes VALUES('hello');",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(db, "CREATE TABLE notes(text); INSERT INTO notes VALUES('hello');", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
 }
 
@@ -58,8 +57,7 @@ void MakeTruncatedRegistry(const std::filesystem::path& file)
     for (int i = 0; i < 40; ++i) {
         HKEY key = CreateKey(ce::ToUtf16("Bulk\\Key" + std::to_string(i)).c_str());
         ASSERT_NE(key, nullptr);
-        ASSERT_EQ(SetBytes(key, u"Data", REG_BINARY, std::vector<BYTE>(1500, BYTE(i))),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(SetBytes(key, u"Data", REG_BINARY, std::vector<BYTE>(1500, BYTE(i))), ERROR_SUCCESS);
     }
     ce::registry::ResetForTesting();
     std::vector<BYTE> bytes = FileBytes(file);
@@ -82,30 +80,31 @@ struct Call {
 std::vector<Call> EveryCall()
 {
     return {
-        {"open", [] {
+        {"open",
+         [] {
              HKEY key = nullptr;
              return RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Bulk", 0, 0, &key);
          }},
-        {"create", [] {
+        {"create",
+         [] {
              HKEY key = nullptr;
-             return RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"New", 0, nullptr, 0, 0, nullptr, &key,
-                                   nullptr);
+             return RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"New", 0, nullptr, 0, 0, nullptr, &key, nullptr);
          }},
         {"set", [] { return SetDword(HKEY_LOCAL_MACHINE, u"V", 1); }},
         {"query", [] { return Read(HKEY_LOCAL_MACHINE, u"V").result; }},
         {"delete value", [] { return RegDeleteValue(HKEY_LOCAL_MACHINE, u"V"); }},
         {"delete key", [] { return RegDeleteKey(HKEY_LOCAL_MACHINE, u"Bulk"); }},
-        {"enumerate keys", [] {
+        {"enumerate keys",
+         [] {
              WCHAR name[32];
              DWORD count = 32;
-             return RegEnumKeyEx(HKEY_LOCAL_MACHINE, 0, name, &count, nullptr, nullptr, nullptr,
-                                 nullptr);
+             return RegEnumKeyEx(HKEY_LOCAL_MACHINE, 0, name, &count, nullptr, nullptr, nullptr, nullptr);
          }},
-        {"enumerate values", [] {
+        {"enumerate values",
+         [] {
              WCHAR name[32];
              DWORD count = 32;
-             return RegEnumValue(HKEY_LOCAL_MACHINE, 0, name, &count, nullptr, nullptr, nullptr,
-                                 nullptr);
+             return RegEnumValue(HKEY_LOCAL_MACHINE, 0, name, &count, nullptr, nullptr, nullptr, nullptr);
          }},
     };
 }
@@ -141,13 +140,12 @@ TEST_P(RegistryDamagedFile, EveryCallFailsWithOneLineAndLeavesTheFile)
     EXPECT_EQ(FolderListing(root_.path()), listing);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, RegistryDamagedFile,
-    ::testing::Values(Damage{"Garbage", MakeGarbage, ERROR_BADDB},
-                      Damage{"Empty", MakeEmpty, ERROR_BADDB},
-                      Damage{"ForeignDatabase", MakeForeignDatabase, ERROR_BADDB},
-                      Damage{"TruncatedRegistry", MakeTruncatedRegistry, ERROR_REGISTRY_CORRUPT}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, RegistryDamagedFile,
+                         ::testing::Values(Damage{"Garbage", MakeGarbage, ERROR_BADDB},
+                                           Damage{"Empty", MakeEmpty, ERROR_BADDB},
+                                           Damage{"ForeignDatabase", MakeForeignDatabase, ERROR_BADDB},
+                                           Damage{"TruncatedRegistry", MakeTruncatedRegistry, ERROR_REGISTRY_CORRUPT}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 using RegistryMissingFile = RegistryTest;
 
@@ -155,8 +153,7 @@ TEST_F(RegistryMissingFile, ReadsFindNothingAndMakeNoFile)
 {
     StderrCapture capture;
     HKEY key = nullptr;
-    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Quorvik\\Tallyport", 0, KEY_ALL_ACCESS,
-                           &key),
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Quorvik\\Tallyport", 0, KEY_ALL_ACCESS, &key),
               ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, u"V").result, ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, u"Software"), ERROR_FILE_NOT_FOUND);
@@ -165,8 +162,7 @@ TEST_F(RegistryMissingFile, ReadsFindNothingAndMakeNoFile)
 
     ASSERT_NE(CreateKey(u"Software\\Quorvik\\Tallyport"), nullptr);
     EXPECT_TRUE(std::filesystem::is_regular_file(DatabaseFile()));
-    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Quorvik\\Tallyport", 0, KEY_ALL_ACCESS,
-                           &key),
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Quorvik\\Tallyport", 0, KEY_ALL_ACCESS, &key),
               ERROR_SUCCESS);
 }
 
@@ -227,8 +223,7 @@ void FifoAsTurn(const std::filesystem::path& database)
     ASSERT_EQ(mkfifo(turn.c_str(), 0600), 0);
 }
 
-class RegistryIrregularFile : public RegistryTest, public ::testing::WithParamInterface<Irregular> {
-};
+class RegistryIrregularFile : public RegistryTest, public ::testing::WithParamInterface<Irregular> {};
 
 // A FIFO opened for reading waits for a writer forever; every call must come
 // back with an error instead. The calls run in a child with an alarm, so a
@@ -246,8 +241,7 @@ TEST_P(RegistryIrregularFile, EveryCallAnswersWithoutWaiting)
         alarm(20);
         int wrong = 0;
         for (const Call& call : EveryCall()) {
-            const bool writes = std::string_view(call.name) != "open" &&
-                                std::string_view(call.name) != "query" &&
+            const bool writes = std::string_view(call.name) != "open" && std::string_view(call.name) != "query" &&
                                 std::string_view(call.name).find("enumerate") != 0;
             StderrCapture capture;
             const LONG result = call.run();
@@ -256,8 +250,7 @@ TEST_P(RegistryIrregularFile, EveryCallAnswersWithoutWaiting)
             if (expected == ERROR_SUCCESS)
                 continue;
             if (result != expected || std::count(said.begin(), said.end(), '\n') != 1) {
-                std::fprintf(stderr, "%s: %ld, said \"%s\"\n", call.name, long(result),
-                             said.c_str());
+                std::fprintf(stderr, "%s: %ld, said \"%s\"\n", call.name, long(result), said.c_str());
                 ++wrong;
             }
         }
@@ -269,14 +262,13 @@ TEST_P(RegistryIrregularFile, EveryCallAnswersWithoutWaiting)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, RegistryIrregularFile,
-    ::testing::Values(Irregular{"FifoAsDatabase", FifoAsDatabase, ERROR_CANTOPEN, ERROR_CANTOPEN},
-                      Irregular{"FolderAsDatabase", FolderAsDatabase, ERROR_CANTOPEN,
-                                ERROR_CANTOPEN},
-                      Irregular{"FifoAsLog", FifoAsLog, ERROR_CANTOPEN, ERROR_CANTOPEN},
-                      Irregular{"FifoAsTurn", FifoAsTurn, ERROR_SUCCESS, ERROR_CANTOPEN}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, RegistryIrregularFile,
+                         ::testing::Values(Irregular{"FifoAsDatabase", FifoAsDatabase, ERROR_CANTOPEN, ERROR_CANTOPEN},
+                                           Irregular{"FolderAsDatabase", FolderAsDatabase, ERROR_CANTOPEN,
+                                                     ERROR_CANTOPEN},
+                                           Irregular{"FifoAsLog", FifoAsLog, ERROR_CANTOPEN, ERROR_CANTOPEN},
+                                           Irregular{"FifoAsTurn", FifoAsTurn, ERROR_SUCCESS, ERROR_CANTOPEN}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace registry_test

@@ -22,13 +22,10 @@ void ExpectRefused(HKEY key)
     EXPECT_EQ(SetDword(key, u"V", 1), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegDeleteValue(key, u"V"), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegOpenKeyEx(key, u"Sub", 0, 0, &out), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(RegCreateKeyEx(key, u"Sub", 0, nullptr, 0, 0, nullptr, &out, nullptr),
-              ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegCreateKeyEx(key, u"Sub", 0, nullptr, 0, 0, nullptr, &out, nullptr), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegDeleteKey(key, u"Sub"), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(RegEnumKeyEx(key, 0, name, &count, nullptr, nullptr, nullptr, nullptr),
-              ERROR_INVALID_HANDLE);
-    EXPECT_EQ(RegEnumValue(key, 0, name, &count, nullptr, nullptr, nullptr, nullptr),
-              ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegEnumKeyEx(key, 0, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegEnumValue(key, 0, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
 }
 

@@ -32,16 +32,14 @@ TEST_F(RegistryKeys, NamesMatchWithoutRegardToCase)
         ASSERT_EQ(SetDword(created, c.writtenAs, 7), ERROR_SUCCESS);
 
         HKEY opened = nullptr;
-        ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, c.openedAs, 0, KEY_ALL_ACCESS, &opened),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, c.openedAs, 0, KEY_ALL_ACCESS, &opened), ERROR_SUCCESS);
         const ReadBack back = Read(opened, c.readAs);
         EXPECT_EQ(back.result, ERROR_SUCCESS);
         EXPECT_EQ(back.data, (std::vector<BYTE>{7, 0, 0, 0}));
 
         DWORD disposition = 0;
         HKEY again = nullptr;
-        EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, c.openedAs, 0, nullptr, 0, 0, nullptr,
-                                 &again, &disposition),
+        EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, c.openedAs, 0, nullptr, 0, 0, nullptr, &again, &disposition),
                   ERROR_SUCCESS);
         EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
     }
@@ -57,21 +55,18 @@ TEST_F(RegistryKeys, EnumerationKeepsNamesAsWritten)
 
     WCHAR name[32];
     DWORD count = 32;
-    ASSERT_EQ(RegEnumKeyEx(key, 0, name, &count, nullptr, nullptr, nullptr, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegEnumKeyEx(key, 0, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
     EXPECT_EQ(std::u16string(name, count), u"MixedCase");
 
     count = 32;
     DWORD value = 0;
     DWORD size = sizeof value;
-    ASSERT_EQ(RegEnumValue(key, 0, name, &count, nullptr, nullptr,
-                           reinterpret_cast<BYTE*>(&value), &size),
+    ASSERT_EQ(RegEnumValue(key, 0, name, &count, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
               ERROR_SUCCESS);
     EXPECT_EQ(std::u16string(name, count), u"ValueName");
     EXPECT_EQ(value, 2u);
     count = 32;
-    EXPECT_EQ(RegEnumValue(key, 1, name, &count, nullptr, nullptr, nullptr, nullptr),
-              ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(RegEnumValue(key, 1, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
 }
 
 TEST_F(RegistryKeys, DataKeepsItsBytesAndType)
@@ -152,11 +147,9 @@ TEST_F(RegistryKeys, QueryArgumentsAndMissingValues)
     ASSERT_NE(key, nullptr);
     ASSERT_EQ(SetDword(key, u"Here", 1), ERROR_SUCCESS);
     BYTE buffer[4];
-    EXPECT_EQ(RegQueryValueEx(key, u"Here", nullptr, nullptr, buffer, nullptr),
-              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegQueryValueEx(key, u"Here", nullptr, nullptr, buffer, nullptr), ERROR_INVALID_PARAMETER);
     DWORD size = sizeof buffer;
-    EXPECT_EQ(RegQueryValueEx(key, u"Gone", nullptr, nullptr, buffer, &size),
-              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueEx(key, u"Gone", nullptr, nullptr, buffer, &size), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegQueryValueEx(key, u"Here", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
     EXPECT_EQ(RegSetValueEx(key, u"Bad", 0, REG_BINARY, nullptr, 4), ERROR_INVALID_PARAMETER);
 }
@@ -187,18 +180,16 @@ TEST_F(RegistryKeys, CreateMakesEveryMissingKeyOfThePath)
 {
     DWORD disposition = 0;
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"A\\B\\C", 0, nullptr, 0, KEY_ALL_ACCESS,
-                             nullptr, &key, &disposition),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"A\\B\\C", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition),
+        ERROR_SUCCESS);
     EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
 
     HKEY middle = nullptr;
     EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"A\\B", 0, 0, &middle), ERROR_SUCCESS);
-    ASSERT_EQ(RegCreateKeyEx(middle, u"C\\D", 0, nullptr, 0, 0, nullptr, &key, &disposition),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyEx(middle, u"C\\D", 0, nullptr, 0, 0, nullptr, &key, &disposition), ERROR_SUCCESS);
     EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"a\\b\\c\\d", 0, nullptr, 0, 0, nullptr, &key,
-                             &disposition),
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"a\\b\\c\\d", 0, nullptr, 0, 0, nullptr, &key, &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"A", 0, 0, &key), ERROR_FILE_NOT_FOUND);
@@ -243,9 +234,7 @@ TEST_F(RegistryKeys, MalformedNamesAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(ce::ToUtf8(c.path));
         HKEY key = nullptr;
-        EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, c.path, 0, nullptr, 0, 0, nullptr, &key,
-                                 nullptr),
-                  c.expected);
+        EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, c.path, 0, nullptr, 0, 0, nullptr, &key, nullptr), c.expected);
         EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, c.path, 0, 0, &key), c.expected);
         EXPECT_EQ(SetDword(HKEY_LOCAL_MACHINE, c.path, 1),
                   c.expected == ERROR_BAD_PATHNAME ? ERROR_SUCCESS : c.expected);
@@ -291,12 +280,9 @@ TEST_F(RegistryKeys, DeletedKeyAnswersKeyDeleted)
     EXPECT_EQ(SetDword(key, u"V", 1), ERROR_KEY_DELETED);
     EXPECT_EQ(RegDeleteValue(key, u"V"), ERROR_KEY_DELETED);
     EXPECT_EQ(RegOpenKeyEx(key, nullptr, 0, 0, &sub), ERROR_KEY_DELETED);
-    EXPECT_EQ(RegCreateKeyEx(key, u"Sub", 0, nullptr, 0, 0, nullptr, &sub, nullptr),
-              ERROR_KEY_DELETED);
-    EXPECT_EQ(RegEnumValue(key, 0, name, &count, nullptr, nullptr, nullptr, nullptr),
-              ERROR_KEY_DELETED);
-    EXPECT_EQ(RegEnumKeyEx(key, 0, name, &count, nullptr, nullptr, nullptr, nullptr),
-              ERROR_KEY_DELETED);
+    EXPECT_EQ(RegCreateKeyEx(key, u"Sub", 0, nullptr, 0, 0, nullptr, &sub, nullptr), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegEnumValue(key, 0, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegEnumKeyEx(key, 0, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 }
 
@@ -323,8 +309,7 @@ TEST_F(RegistryKeys, EnumerationFollowsNameOrder)
         WCHAR name[16];
         DWORD count = 16;
         FILETIME written{};
-        ASSERT_EQ(RegEnumKeyEx(key, index, name, &count, nullptr, nullptr, nullptr, &written),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(RegEnumKeyEx(key, index, name, &count, nullptr, nullptr, nullptr, &written), ERROR_SUCCESS);
         EXPECT_EQ(std::u16string(name, count), expected[index]);
         EXPECT_EQ(name[count], u'\0');
         EXPECT_NE(written.dwHighDateTime, 0u);
@@ -333,8 +318,7 @@ TEST_F(RegistryKeys, EnumerationFollowsNameOrder)
         DWORD type = 0;
         std::vector<BYTE> data(32);
         DWORD size = 32;
-        ASSERT_EQ(RegEnumValue(key, index, name, &count, nullptr, &type, data.data(), &size),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(RegEnumValue(key, index, name, &count, nullptr, &type, data.data(), &size), ERROR_SUCCESS);
         EXPECT_EQ(std::u16string(name, count), expected[index]);
         EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
         data.resize(size);
@@ -342,10 +326,8 @@ TEST_F(RegistryKeys, EnumerationFollowsNameOrder)
     }
     WCHAR name[16];
     DWORD count = 16;
-    EXPECT_EQ(RegEnumKeyEx(key, 3, name, &count, nullptr, nullptr, nullptr, nullptr),
-              ERROR_NO_MORE_ITEMS);
-    EXPECT_EQ(RegEnumValue(key, 3, name, &count, nullptr, nullptr, nullptr, nullptr),
-              ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(RegEnumKeyEx(key, 3, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(RegEnumValue(key, 3, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
 }
 
 TEST_F(RegistryKeys, EnumerationWithShortBuffers)
@@ -356,12 +338,10 @@ TEST_F(RegistryKeys, EnumerationWithShortBuffers)
     ASSERT_EQ(SetBytes(key, u"Five5", REG_BINARY, {1, 2, 3, 4}), ERROR_SUCCESS);
 
     WCHAR name[8] = {u'x', u'x', u'x', u'x', u'x', u'x', u'x', u'x'};
-    DWORD count = 5;  // no room for the terminator
-    EXPECT_EQ(RegEnumKeyEx(key, 0, name, &count, nullptr, nullptr, nullptr, nullptr),
-              ERROR_MORE_DATA);
+    DWORD count = 5; // no room for the terminator
+    EXPECT_EQ(RegEnumKeyEx(key, 0, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
     EXPECT_EQ(name[0], u'x');
-    EXPECT_EQ(RegEnumValue(key, 0, name, &count, nullptr, nullptr, nullptr, nullptr),
-              ERROR_MORE_DATA);
+    EXPECT_EQ(RegEnumValue(key, 0, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
     EXPECT_EQ(name[0], u'x');
 
     count = 6;
@@ -370,8 +350,7 @@ TEST_F(RegistryKeys, EnumerationWithShortBuffers)
     EXPECT_EQ(RegEnumValue(key, 0, name, &count, nullptr, nullptr, data, &size), ERROR_MORE_DATA);
     EXPECT_EQ(size, 4u);
     count = 6;
-    EXPECT_EQ(RegEnumKeyEx(key, 0, name, &count, nullptr, nullptr, nullptr, nullptr),
-              ERROR_SUCCESS);
+    EXPECT_EQ(RegEnumKeyEx(key, 0, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
     EXPECT_EQ(count, 5u);
 }
 
@@ -418,8 +397,7 @@ TEST_F(RegistryKeys, EnumerationAnswersByIndexAcrossChanges)
         {"another handle", [] {}, second, 0, u"b"},
         {"back on the first", [] {}, key, 2, u"f"},
         {"an entry added before the place", [&] { SetDword(key, u"a", 1); }, key, 2, u"d"},
-        {"an entry removed before the place", [&] { RegDeleteValue(key, u"a"); }, key, 3,
-         nullptr},
+        {"an entry removed before the place", [&] { RegDeleteValue(key, u"a"); }, key, 3, nullptr},
         {"backwards", [] {}, key, 0, u"b"},
         {"skipping ahead", [] {}, key, 2, u"f"},
         {"the entry at the place removed", [&] { RegDeleteValue(key, u"f"); }, key, 2, nullptr},

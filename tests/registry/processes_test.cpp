@@ -42,8 +42,7 @@ int ExitCode(pid_t pid)
 
 std::vector<BYTE> WriterData(int writer, int index)
 {
-    return Bytes(ce::ToUtf16("writer " + std::to_string(writer) + " value " +
-                             std::to_string(index)));
+    return Bytes(ce::ToUtf16("writer " + std::to_string(writer) + " value " + std::to_string(index)));
 }
 
 std::u16string WriterValueName(int writer, int index)
@@ -60,16 +59,14 @@ TEST_F(RegistryProcesses, AValueWrittenByOneProcessIsReadByAnother)
     ASSERT_EQ(ExitCode(writer), 0);
 
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Quorvik\\Tallyport", 0, KEY_ALL_ACCESS,
-                           &key),
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Quorvik\\Tallyport", 0, KEY_ALL_ACCESS, &key),
               ERROR_SUCCESS);
     EXPECT_EQ(Read(key, u"Refresh").data, (std::vector<BYTE>{250, 0, 0, 0}));
 
     ASSERT_EQ(SetDword(key, u"Refresh", 500), ERROR_SUCCESS);
     const pid_t reader = Spawn([] {
         HKEY key = nullptr;
-        if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Quorvik\\Tallyport", 0, 0, &key) !=
-            ERROR_SUCCESS)
+        if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Quorvik\\Tallyport", 0, 0, &key) != ERROR_SUCCESS)
             return 1;
         return Read(key, u"Refresh").data == std::vector<BYTE>{0xF4, 1, 0, 0} ? 0 : 2;
     });
@@ -96,8 +93,7 @@ TEST_F(RegistryProcesses, ConcurrentWritersLoseNothing)
                 return 2;
             for (int index = 0; index < kValuesEach; ++index) {
                 const std::u16string name = WriterValueName(writer, index);
-                if (SetBytes(key, name.c_str(), REG_SZ, WriterData(writer, index)) !=
-                        ERROR_SUCCESS ||
+                if (SetBytes(key, name.c_str(), REG_SZ, WriterData(writer, index)) != ERROR_SUCCESS ||
                     SetBytes(key, u"Both", REG_BINARY, WriterData(writer, 0)) != ERROR_SUCCESS)
                     return 3;
             }
@@ -124,14 +120,12 @@ TEST_F(RegistryProcesses, ConcurrentWritersLoseNothing)
     EXPECT_TRUE(both.data == WriterData(0, 0) || both.data == WriterData(1, 0));
     WCHAR name[16];
     DWORD count = 16;
-    EXPECT_EQ(RegEnumValue(key, kWriters * kValuesEach + 1, name, &count, nullptr, nullptr,
-                           nullptr, nullptr),
+    EXPECT_EQ(RegEnumValue(key, kWriters * kValuesEach + 1, name, &count, nullptr, nullptr, nullptr, nullptr),
               ERROR_NO_MORE_ITEMS);
 
     ce::registry::ResetForTesting();
     sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(DatabaseFile().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(DatabaseFile().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
     std::string verdict;
     sqlite3_exec(
@@ -168,8 +162,8 @@ TEST_F(RegistryProcesses, NoWriterIsStarved)
                 return 2;
             int refused = 0;
             for (int index = 0; index < kValuesEach; ++index) {
-                if (SetDword(key, WriterValueName(writer, index % 50).c_str(),
-                             static_cast<DWORD>(index)) != ERROR_SUCCESS)
+                if (SetDword(key, WriterValueName(writer, index % 50).c_str(), static_cast<DWORD>(index)) !=
+                    ERROR_SUCCESS)
                     ++refused;
             }
             if (write(refusals[1], &refused, sizeof refused) != sizeof refused)
@@ -194,8 +188,7 @@ TEST_F(RegistryProcesses, NoWriterIsStarved)
     for (int writer = 0; writer < kWriters; ++writer) {
         const ReadBack last = Read(key, WriterValueName(writer, (kValuesEach - 1) % 50).c_str());
         ASSERT_EQ(last.result, ERROR_SUCCESS);
-        EXPECT_EQ(last.data, (std::vector<BYTE>{(kValuesEach - 1) & 0xFF, (kValuesEach - 1) >> 8,
-                                                0, 0}));
+        EXPECT_EQ(last.data, (std::vector<BYTE>{(kValuesEach - 1) & 0xFF, (kValuesEach - 1) >> 8, 0, 0}));
     }
 }
 
@@ -214,9 +207,8 @@ TEST_F(RegistryProcesses, WritersWaitForTheirTurnInOrder)
     }
     std::vector<pid_t> writers;
     for (DWORD order : {1u, 2u}) {
-        writers.push_back(Spawn([order] {
-            return SetDword(HKEY_LOCAL_MACHINE, u"Order", order) == ERROR_SUCCESS ? 0 : 1;
-        }));
+        writers.push_back(
+            Spawn([order] { return SetDword(HKEY_LOCAL_MACHINE, u"Order", order) == ERROR_SUCCESS ? 0 : 1; }));
         // Long enough for the first to be waiting before the second asks.
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }

@@ -20,8 +20,7 @@ RegistryTest::~RegistryTest()
 HKEY CreateKey(const char16_t* path, HKEY parent)
 {
     HKEY key = nullptr;
-    if (RegCreateKeyEx(parent, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
+    if (RegCreateKeyEx(parent, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return nullptr;
     return key;
 }
@@ -33,8 +32,7 @@ LONG SetBytes(HKEY key, const char16_t* name, DWORD type, const std::vector<BYTE
 
 LONG SetDword(HKEY key, const char16_t* name, DWORD value)
 {
-    return RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                         sizeof value);
+    return RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
 ReadBack Read(HKEY key, const char16_t* name)

@@ -65,8 +65,8 @@ std::string NestedPopups(int depth)
 #define FFFF "\xEF\xBF\xBF"
 
 const BadScript badScripts[] = {
-    {"undefined name", "1 DIALOG 0, 0, 10, 10\nSTYLE WS_POPUP | WS_NOSUCH\nBEGIN\nEND\n", nullptr, nullptr,
-     "bad.rc", 2, "undefined name 'WS_NOSUCH'"},
+    {"undefined name", "1 DIALOG 0, 0, 10, 10\nSTYLE WS_POPUP | WS_NOSUCH\nBEGIN\nEND\n", nullptr, nullptr, "bad.rc", 2,
+     "undefined name 'WS_NOSUCH'"},
     {"unterminated string", "STRINGTABLE\nBEGIN\n  1, \"open\nEND\n", nullptr, nullptr, "bad.rc", 3,
      "unterminated string"},
     {"missing end of dialog", "1 DIALOG 0, 0, 10, 10\nBEGIN\n  LTEXT \"a\", 1, 0, 0, 1, 1\n", nullptr, nullptr,
@@ -78,8 +78,7 @@ const BadScript badScripts[] = {
     {"if without endif", "#ifdef X\n1 RCDATA { 1 }\n", nullptr, nullptr, "bad.rc", 1, "#if without #endif"},
     {"string defined twice", "STRINGTABLE\nBEGIN\n  7, \"a\"\n  7, \"b\"\nEND\n", nullptr, nullptr, "bad.rc", 4,
      "defined twice"},
-    {"not an icon", "\n101 ICON \"junk.ico\"\n", "junk.ico", "not an icon at all", "bad.rc", 2,
-     "is not an icon file"},
+    {"not an icon", "\n101 ICON \"junk.ico\"\n", "junk.ico", "not an icon at all", "bad.rc", 2, "is not an icon file"},
     {"missing bitmap", "117 BITMAP \"absent.bmp\"\n", nullptr, nullptr, "bad.rc", 1, "cannot open"},
     {"word too large", "1 RCDATA\nBEGIN\n  1, 70000\nEND\n", nullptr, nullptr, "bad.rc", 3, "L suffix"},
     {"item outside a menu", "1 MENU\nBEGIN\n  LTEXT \"x\", 1\nEND\n", nullptr, nullptr, "bad.rc", 3,
@@ -100,8 +99,8 @@ const BadScript badScripts[] = {
     // Nesting that would overflow the stack.
     {"20000 nested parentheses", "1 RCDATA\nBEGIN\n" + Repeat("(", 20000) + "1" + Repeat(")", 20000) + "\nEND\n",
      nullptr, nullptr, "bad.rc", 3, "expression nested more than 256 deep"},
-    {"100000 leading minus signs", "1 RCDATA\nBEGIN\n" + Repeat("-", 100000) + "1\nEND\n", nullptr, nullptr,
-     "bad.rc", 3, "expression nested more than 256 deep"},
+    {"100000 leading minus signs", "1 RCDATA\nBEGIN\n" + Repeat("-", 100000) + "1\nEND\n", nullptr, nullptr, "bad.rc",
+     3, "expression nested more than 256 deep"},
     {"50000 nested pop-ups", NestedPopups(50000), nullptr, nullptr, "bad.rc", 35,
      "pop-up menus nested more than 16 deep"},
     {"17 nested pop-ups", NestedPopups(17), nullptr, nullptr, "bad.rc", 35, "pop-up menus nested more than 16 deep"},
@@ -124,8 +123,7 @@ const BadScript badScripts[] = {
      "menu item text holds a NUL"},
     {"NUL in a pop-up", "1 MENU\nBEGIN\n POPUP \"\\0\"\n BEGIN\n  MENUITEM \"a\", 1\n END\nEND\n", nullptr, nullptr,
      "bad.rc", 3, "pop-up menu text holds a NUL"},
-    {"NUL in a resource name", "\"A\\0B\" RCDATA { 1 }\n", nullptr, nullptr, "bad.rc", 1,
-     "resource name holds a NUL"},
+    {"NUL in a resource name", "\"A\\0B\" RCDATA { 1 }\n", nullptr, nullptr, "bad.rc", 1, "resource name holds a NUL"},
     {"control text starting with U+FFFF", "1 DIALOG 0, 0, 9, 9\nBEGIN\n LTEXT \"" FFFF "A\", 1, 0, 0, 1, 1\nEND\n",
      nullptr, nullptr, "bad.rc", 3, "control text starts with U+FFFF"},
     {"control class starting with U+FFFF",
@@ -137,11 +135,11 @@ const BadScript badScripts[] = {
      nullptr, "bad.rc", 3, "control text 0 reads as no text"},
     {"control class 0", "1 DIALOG 0, 0, 9, 9\nBEGIN\n CONTROL \"a\", 1, 0, 0, 0, 0, 1, 1\nEND\n", nullptr, nullptr,
      "bad.rc", 3, "control class 0 reads as no class"},
-    {"dialog style read as extended", "1 DIALOG 0, 0, 9, 9\nSTYLE 0xFFFF0001\nBEGIN\nEND\n", nullptr, nullptr,
-     "bad.rc", 1, "reads as an extended template"},
+    {"dialog style read as extended", "1 DIALOG 0, 0, 9, 9\nSTYLE 0xFFFF0001\nBEGIN\nEND\n", nullptr, nullptr, "bad.rc",
+     1, "reads as an extended template"},
     {"empty menu", "1 MENU\nBEGIN\nEND\n", nullptr, nullptr, "bad.rc", 3, "a menu needs an item"},
-    {"empty pop-up", "1 MENU\nBEGIN\n POPUP \"a\"\n BEGIN\n END\n MENUITEM \"b\", 2\nEND\n", nullptr, nullptr,
-     "bad.rc", 5, "a pop-up menu needs an item"},
+    {"empty pop-up", "1 MENU\nBEGIN\n POPUP \"a\"\n BEGIN\n END\n MENUITEM \"b\", 2\nEND\n", nullptr, nullptr, "bad.rc",
+     5, "a pop-up menu needs an item"},
     {"string longer than its length word", "STRINGTABLE\nBEGIN\n 1, \"" + Repeat("x", 65536) + "\"\nEND\n", nullptr,
      nullptr, "bad.rc", 3, "longer than 65535"},
     {"raw data typed as a menu", "1 4 { 1, 2L }\n", nullptr, nullptr, "bad.rc", 1,
@@ -191,8 +189,8 @@ struct CompilerRun {
 CompilerRun RunCompiler(const fs::path& script, const fs::path& output)
 {
     // A hang ends after a minute, as a failure.
-    const std::string command = "timeout 60 '" + std::string(CERC_PATH) + "' '" + script.string() + "' -o '" +
-                                output.string() + "' 2>&1";
+    const std::string command =
+        "timeout 60 '" + std::string(CERC_PATH) + "' '" + script.string() + "' -o '" + output.string() + "' 2>&1";
     CompilerRun run{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)

@@ -78,17 +78,17 @@ std::vector<std::byte> Of(std::initializer_list<int> values)
 
 TEST(RawData, StoresWordsDwordsAndStringsWithoutTerminators)
 {
-    const auto expected = Of({0x01, 0x00, 0x34, 0x12, 0xFF, 0xFF,     // 1, 0x1234, -1
-                              0x78, 0x56, 0x34, 0x12, 0x07, 0, 0, 0,   // 0x12345678L, 7L
-                              'a', 'b', '\n', 0xE9, 0x00, 0x02, 0x01}); // "ab\n", L"é", 0x0102
+    const auto expected = Of({0x01, 0x00, 0x34, 0x12, 0xFF, 0xFF,         // 1, 0x1234, -1
+                              0x78, 0x56, 0x34, 0x12, 0x07, 0,    0,   0, // 0x12345678L, 7L
+                              'a',  'b',  '\n', 0xE9, 0x00, 0x02, 0x01}); // "ab\n", L"é", 0x0102
     EXPECT_EQ(Bytes(ce::resources::Find(nullptr, MAKEINTRESOURCE(200), RT_RCDATA)), expected);
 }
 
 TEST(RawData, HoldsTheMenuBarLayout)
 {
     ByteReader in(ce::resources::Find(nullptr, MAKEINTRESOURCE(102), RT_RCDATA));
-    const std::vector<WORD> expected = {102,    2,                                     // menu, buttons
-                                        0xFFFE, 40007, 4, 0x18, 40009, 0,              // Help
+    const std::vector<WORD> expected = {102,    2,                        // menu, buttons
+                                        0xFFFE, 40007, 4, 0x18, 40009, 0, // Help
                                         0xFFFE, 40014, 4, 0x18, 40013, 1};
     std::vector<WORD> words;
     while (!in.AtEnd() && !in.overrun())

@@ -47,12 +47,11 @@ TEST_P(FindResourceCase, FindsByNumberOrNameInAnyCase)
     EXPECT_EQ(GetLastError(), c.error);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixture, FindResourceCase, testing::ValuesIn(lookups),
-                         [](const auto& info) {
-                             std::string name = info.param.label;
-                             std::replace(name.begin(), name.end(), ' ', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Fixture, FindResourceCase, testing::ValuesIn(lookups), [](const auto& info) {
+    std::string name = info.param.label;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+});
 
 TEST(LoadResource, GivesTheBytesThatFindGives)
 {

@@ -97,8 +97,8 @@ TEST(TemplateRoundTrip, HoldsForTheFixtureScript)
 TEST(TemplateRoundTrip, CatchesTemplatesReadDifferently)
 {
     const auto menu = [](std::vector<std::uint8_t> bytes) {
-        return cerc::Resource{cerc::NameOrOrdinal::Ordinal(cerc::type::menu), cerc::NameOrOrdinal::Ordinal(1),
-                              std::move(bytes), {}};
+        return cerc::Resource{
+            cerc::NameOrOrdinal::Ordinal(cerc::type::menu), cerc::NameOrOrdinal::Ordinal(1), std::move(bytes), {}};
     };
     // "a", NUL, "b" in one item: the reader ends the text at the NUL.
     EXPECT_NE(round_trip::Mismatch(menu({0, 0, 0, 0, 0x80, 0, 1, 0, 'a', 0, 0, 0, 'b', 0, 0, 0})), std::nullopt);
@@ -108,9 +108,13 @@ TEST(TemplateRoundTrip, CatchesTemplatesReadDifferently)
     cerc::DialogTemplate dialog;
     dialog.controls.push_back(cerc::DialogControl{});
     dialog.controls[0].className = cerc::NameOrOrdinal::Ordinal(0x82);
-    dialog.controls[0].text = cerc::NameOrOrdinal::Text(u"\xFFFF" u"A");
-    const cerc::Resource read{cerc::NameOrOrdinal::Ordinal(cerc::type::dialog), cerc::NameOrOrdinal::Ordinal(1),
-                              cerc::EncodeDialog(dialog), {}};
+    dialog.controls[0].text = cerc::NameOrOrdinal::Text(
+        u"\xFFFF"
+        u"A");
+    const cerc::Resource read{cerc::NameOrOrdinal::Ordinal(cerc::type::dialog),
+                              cerc::NameOrOrdinal::Ordinal(1),
+                              cerc::EncodeDialog(dialog),
+                              {}};
     EXPECT_NE(round_trip::Mismatch(read), std::nullopt);
 }
 

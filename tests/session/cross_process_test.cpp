@@ -154,8 +154,7 @@ TEST_F(CrossProcess, SilentConnectionsDoNotDelayOtherPeers)
     ASSERT_NE(busy, 0);
     std::vector<ce::UniqueFd> silent(12);
     for (ce::UniqueFd& socket : silent)
-        ASSERT_EQ(ce::session::ConnectTo(ce::session::SocketPath(busy), socket),
-                  ce::session::ConnectResult::Connected);
+        ASSERT_EQ(ce::session::ConnectTo(ce::session::SocketPath(busy), socket), ce::session::ConnectResult::Connected);
 
     const auto started = std::chrono::steady_clock::now();
     EXPECT_NE(FindWindow(nullptr, u"Crowded"), nullptr);

@@ -153,8 +153,7 @@ TEST_F(InspectorTest, ReportShowsTheWindowTreeWithControlState)
 
     auto* pad = report->Find(u"InspectedPad");
     ASSERT_NE(pad, nullptr);
-    EXPECT_EQ(std::vector<int>({pad->left, pad->top, pad->right, pad->bottom}),
-              std::vector<int>({20, 126, 120, 186}));
+    EXPECT_EQ(std::vector<int>({pad->left, pad->top, pad->right, pad->bottom}), std::vector<int>({20, 126, 120, 186}));
 }
 
 TEST_F(InspectorTest, ReportShowsListRowsAndTheSelectedTab)
@@ -254,10 +253,18 @@ TEST_F(InspectorTest, MalformedRequestsAreRefusedOrDroppedAndThePeerServesOn)
     EXPECT_EQ(RawRequest(pid, {200}), refused) << "unknown operation";
     EXPECT_EQ(RawRequest(pid, {static_cast<std::uint8_t>(ce::session::Op::Report), 0}), refused) << "trailing byte";
     EXPECT_EQ(RawRequest(pid, {static_cast<std::uint8_t>(ce::session::Op::Tap), 1, 2, 3}), refused) << "short";
-    EXPECT_EQ(RawRequest(pid, ce::session::Writer().U8(static_cast<std::uint8_t>(ce::session::Op::FindWindow)).U8(1).U32(0x7FFFFFFF).Take()),
+    EXPECT_EQ(RawRequest(pid, ce::session::Writer()
+                                  .U8(static_cast<std::uint8_t>(ce::session::Op::FindWindow))
+                                  .U8(1)
+                                  .U32(0x7FFFFFFF)
+                                  .Take()),
               refused)
         << "a text longer than the request";
-    EXPECT_EQ(RawRequest(pid, ce::session::Writer().U8(static_cast<std::uint8_t>(ce::session::Op::ShowWindow)).U64(0xFFFF).I32(SW_SHOW).Take()),
+    EXPECT_EQ(RawRequest(pid, ce::session::Writer()
+                                  .U8(static_cast<std::uint8_t>(ce::session::Op::ShowWindow))
+                                  .U64(0xFFFF)
+                                  .I32(SW_SHOW)
+                                  .Take()),
               refused)
         << "not a window handle";
     EXPECT_EQ(RawRequest(pid, {0xFF, 0xFF, 0xFF, 0xFF, 1}, false), -1) << "an oversized frame is dropped";

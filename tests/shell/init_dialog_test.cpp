@@ -14,7 +14,7 @@ namespace {
 struct Sizing {
     const char* name;
     DWORD flags;
-    bool menuBarAfter; // SHCreateMenuBar after SHInitDialog
+    bool menuBarAfter;            // SHCreateMenuBar after SHInitDialog
     std::optional<RECT> expected; // nothing: the template's size
 };
 

@@ -46,11 +46,8 @@ struct Refusal {
 TEST_F(ShellTest, MissingOrMalformedResourcesCreateNothing)
 {
     const Refusal cases[] = {
-        {"no such resource", 999, 36},
-        {"fewer buttons than counted", 103, 36},
-        {"no such menu", 104, 36},
-        {"no such pop-up", 105, 36},
-        {"unknown record size", 102, 20},
+        {"no such resource", 999, 36}, {"fewer buttons than counted", 103, 36}, {"no such menu", 104, 36},
+        {"no such pop-up", 105, 36},   {"unknown record size", 102, 20},
     };
     const std::size_t menus = ce::menus::LiveMenuCount();
     for (const Refusal& c : cases) {

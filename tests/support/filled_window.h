@@ -28,8 +28,8 @@ inline HWND MakeFilledWindow(RECT place, COLORREF color)
     wc.lpfnWndProc = FilledProc;
     wc.lpszClassName = u"FilledTop";
     RegisterClass(&wc);
-    HWND window = CreateWindowEx(0, u"FilledTop", u"Filled", WS_POPUP, place.left, place.top,
-                                 place.right - place.left, place.bottom - place.top, nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowEx(0, u"FilledTop", u"Filled", WS_POPUP, place.left, place.top, place.right - place.left,
+                                 place.bottom - place.top, nullptr, nullptr, nullptr, nullptr);
     SetWindowLongPtr(window, GWL_USERDATA, static_cast<LONG_PTR>(color));
     ShowWindow(window, SW_SHOW);
     return window;

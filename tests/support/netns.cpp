@@ -13,14 +13,16 @@ namespace testing_support {
 
 namespace {
 
-std::string Failure(const char* what) {
+std::string Failure(const char* what)
+{
     return std::string(what) + ": " + std::strerror(errno);
 }
 
 class Socket {
 public:
     Socket() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
-    ~Socket() {
+    ~Socket()
+    {
         if (fd_ >= 0) {
             ::close(fd_);
         }
@@ -35,7 +37,8 @@ private:
 
 } // namespace
 
-std::optional<std::string> EnterPrivateNetwork() {
+std::optional<std::string> EnterPrivateNetwork()
+{
     if (::unshare(CLONE_NEWNET) != 0) {
         return Failure("unshare(CLONE_NEWNET)");
     }

@@ -13,11 +13,13 @@ namespace testing_support {
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
+[[noreturn]] void Fail(const char* what)
+{
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-UniqueFd NewSocket(int type) {
+UniqueFd NewSocket(int type)
+{
     UniqueFd fd(::socket(AF_INET, type | SOCK_CLOEXEC, 0));
     if (fd.Get() < 0) {
         Fail("socket");
@@ -27,7 +29,8 @@ UniqueFd NewSocket(int type) {
     return fd;
 }
 
-void Bind(int fd, const sockaddr_in& at) {
+void Bind(int fd, const sockaddr_in& at)
+{
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
         Fail("bind");
     }
@@ -35,7 +38,8 @@ void Bind(int fd, const sockaddr_in& at) {
 
 } // namespace
 
-std::uint16_t Checksum(const void* data, std::size_t length) {
+std::uint16_t Checksum(const void* data, std::size_t length)
+{
     const auto* bytes = static_cast<const unsigned char*>(data);
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i + 1 < length; i += 2) {
@@ -50,7 +54,8 @@ std::uint16_t Checksum(const void* data, std::size_t length) {
     return htons(static_cast<std::uint16_t>(~sum));
 }
 
-sockaddr_in Endpoint(const char* address, std::uint16_t port) {
+sockaddr_in Endpoint(const char* address, std::uint16_t port)
+{
     sockaddr_in endpoint{};
     endpoint.sin_family = AF_INET;
     endpoint.sin_port = htons(port);
@@ -58,7 +63,8 @@ sockaddr_in Endpoint(const char* address, std::uint16_t port) {
     return endpoint;
 }
 
-sockaddr_in LocalEndpoint(int fd) {
+sockaddr_in LocalEndpoint(int fd)
+{
     sockaddr_in endpoint{};
     socklen_t length = sizeof endpoint;
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&endpoint), &length) != 0) {
@@ -67,7 +73,8 @@ sockaddr_in LocalEndpoint(int fd) {
     return endpoint;
 }
 
-UniqueFd TcpListener(const sockaddr_in& at) {
+UniqueFd TcpListener(const sockaddr_in& at)
+{
     UniqueFd fd = NewSocket(SOCK_STREAM);
     Bind(fd.Get(), at);
     if (::listen(fd.Get(), 64) != 0) {
@@ -76,7 +83,8 @@ UniqueFd TcpListener(const sockaddr_in& at) {
     return fd;
 }
 
-UniqueFd TcpConnect(const sockaddr_in& to, const sockaddr_in* from) {
+UniqueFd TcpConnect(const sockaddr_in& to, const sockaddr_in* from)
+{
     UniqueFd fd = NewSocket(SOCK_STREAM);
     if (from != nullptr) {
         Bind(fd.Get(), *from);
@@ -87,7 +95,8 @@ UniqueFd TcpConnect(const sockaddr_in& to, const sockaddr_in* from) {
     return fd;
 }
 
-UniqueFd Accept(int listener) {
+UniqueFd Accept(int listener)
+{
     UniqueFd fd(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
     if (fd.Get() < 0) {
         Fail("accept");
@@ -95,20 +104,23 @@ UniqueFd Accept(int listener) {
     return fd;
 }
 
-UniqueFd UdpSocket(const sockaddr_in& at) {
+UniqueFd UdpSocket(const sockaddr_in& at)
+{
     UniqueFd fd = NewSocket(SOCK_DGRAM);
     Bind(fd.Get(), at);
     return fd;
 }
 
-Connection Connect(int listener, const sockaddr_in* from) {
+Connection Connect(int listener, const sockaddr_in* from)
+{
     Connection connection;
     connection.client = TcpConnect(LocalEndpoint(listener), from);
     connection.server = Accept(listener);
     return connection;
 }
 
-void PingSelf() {
+void PingSelf()
+{
     UniqueFd raw(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP));
     if (raw.Get() < 0) {
         Fail("raw socket");

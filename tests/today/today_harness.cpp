@@ -64,7 +64,7 @@ std::u16string ItemKey(const char16_t* name)
 }
 
 struct PageLayout {
-    std::vector<int> x;                // label, caption 1, value 1, ...
+    std::vector<int> x;                    // label, caption 1, value 1, ...
     std::vector<const char16_t*> captions; // null where a summary goes
 };
 
@@ -87,16 +87,15 @@ void TodayTest::SetUp()
     fs::create_directories(windows);
     for (const char* file : {"today.exe", "Tallyport.exe", "Tallyport.dll", "Misfit.dll", "NoEntry.dll"})
         fs::copy_file(BinaryFolder() / file, windows / file);
-    ASSERT_EQ(WriteNumber(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Today", u"TextColor", kThemeText),
-              ERROR_SUCCESS);
+    ASSERT_EQ(WriteNumber(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Today", u"TextColor", kThemeText), ERROR_SUCCESS);
 }
 
 LONG Register(const Registration& item)
 {
     std::u16string path = ItemKey(item.name);
     HKEY key;
-    LONG status = RegCreateKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                 nullptr);
+    LONG status =
+        RegCreateKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     if (status != ERROR_SUCCESS)
         return status;
     std::u16string library = item.library;
@@ -265,7 +264,8 @@ bool SameRegion(const Surface& a, const Surface& b, int left, int right)
 Surface ExpectedStrip(const Surface& background, Page page, const std::vector<std::u16string>& texts)
 {
     auto surface = std::make_shared<Surface>(background);
-    HDC dc = ce::gdi::CreateSurfaceDC(surface, POINT{0, 0}, ce::gdi::Region(RECT{0, 0, surface->Width(), surface->Height()}));
+    HDC dc = ce::gdi::CreateSurfaceDC(surface, POINT{0, 0},
+                                      ce::gdi::Region(RECT{0, 0, surface->Width(), surface->Height()}));
     static HMODULE item = LoadLibrary(u"\\Windows\\Tallyport.dll");
     HICON icon = LoadIcon(item, MAKEINTRESOURCE(102));
     SetTextColor(dc, kThemeText);
@@ -275,8 +275,8 @@ Surface ExpectedStrip(const Surface& background, Page page, const std::vector<st
     std::size_t summary = 0;
     for (std::size_t i = 0; i < layout.x.size(); ++i) {
         std::u16string text = layout.captions[i] != nullptr ? std::u16string(layout.captions[i])
-                              : summary < texts.size()    ? texts[summary++]
-                                                          : std::u16string();
+                              : summary < texts.size()      ? texts[summary++]
+                                                            : std::u16string();
         RECT place{layout.x[i], 2, kStripWidth, kStripHeight};
         DrawText(dc, text.c_str(), -1, &place, DT_SINGLELINE);
     }

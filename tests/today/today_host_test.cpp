@@ -55,11 +55,11 @@ TEST_F(TodayTest, BadRegistrationsLeaveTheOtherItemsWorkingWithOneLineEach)
 {
     ASSERT_EQ(Register(kTallyport), ERROR_SUCCESS);
     const Registration bad[] = {
-        {u"Absent", u"\\Windows\\Absent.dll"}, // no such library
+        {u"Absent", u"\\Windows\\Absent.dll"},   // no such library
         {u"NoEntry", u"\\Windows\\NoEntry.dll"}, // no export 240
-        {u"Zero", u"\\Windows\\Misfit.dll"},  // answers 0
-        {u"Orphan", u"\\Windows\\Misfit.dll"}, // a window that is not the screen's child
-        {u"Tall", u"\\Windows\\Misfit.dll"},  // asks for 100000 pixels
+        {u"Zero", u"\\Windows\\Misfit.dll"},     // answers 0
+        {u"Orphan", u"\\Windows\\Misfit.dll"},   // a window that is not the screen's child
+        {u"Tall", u"\\Windows\\Misfit.dll"},     // asks for 100000 pixels
     };
     for (const auto& item : bad)
         ASSERT_EQ(Register(item), ERROR_SUCCESS);

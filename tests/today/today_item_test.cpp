@@ -67,8 +67,8 @@ protected:
         standIn.lpfnWndProc = StandInProc;
         standIn.lpszClassName = u"StandInToday";
         RegisterClass(&standIn);
-        today = CreateWindowEx(0, u"StandInToday", u"Today", WS_POPUP | WS_VISIBLE, 0, 26, 240, 268, nullptr,
-                               nullptr, nullptr, nullptr);
+        today = CreateWindowEx(0, u"StandInToday", u"Today", WS_POPUP | WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr,
+                               nullptr, nullptr);
         ASSERT_NE(today, nullptr);
         Pump();
         record.fEnabled = TRUE;

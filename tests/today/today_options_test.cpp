@@ -108,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TodayTest, OptionsDialogIgnoresCancelAndBoxNotificationsAndSavesAnEmptiedFieldAs1000)
 {
-    for (auto [name, value] : {std::pair{u"TCP", 1}, {u"UDP", 1}, {u"ICMP", 1}, {u"Listen", 0}, {u"Connected", 0},
-                               {u"Refresh", 500}})
+    for (auto [name, value] :
+         {std::pair{u"TCP", 1}, {u"UDP", 1}, {u"ICMP", 1}, {u"Listen", 0}, {u"Connected", 0}, {u"Refresh", 500}})
         ASSERT_EQ(StoreSetting(name, static_cast<DWORD>(value)), ERROR_SUCCESS);
     ASSERT_EQ(Register(kTallyport), ERROR_SUCCESS);
     RunningProgram today("today.exe");

@@ -52,7 +52,7 @@ protected:
     const std::vector<std::u16string> listening{u"0.0.0.0", u"", u"Local", u"127.0.0.1", u"4000", u"Listening"};
     const std::vector<std::u16string> serverRow{u"127.0.0.1", u"41000", u"localhost",
                                                 u"127.0.0.1", u"4000",  u"Connected"};
-    const std::vector<std::u16string> clientRow{u"127.0.0.1", u"4000", u"localhost",
+    const std::vector<std::u16string> clientRow{u"127.0.0.1", u"4000",  u"localhost",
                                                 u"127.0.0.1", u"41000", u"Connected"};
 };
 
@@ -99,8 +99,9 @@ TEST_F(ViewerDisconnect, TapsOnOtherRowsAndPagesOpenNothing)
     ASSERT_GE(endpoints.BindUdp(137, "127.0.0.1"), 0);
     RunningViewer viewer;
     const Rows all{listening, serverRow, clientRow};
-    ASSERT_EQ(ListRows(viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, IDC_TCP_LIST) == all; }), IDC_TCP_LIST),
-              all);
+    ASSERT_EQ(
+        ListRows(viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, IDC_TCP_LIST) == all; }), IDC_TCP_LIST),
+        all);
     ASSERT_TRUE(viewer.TapRow(IDC_TCP_LIST, 0)); // the listening row
     auto report = viewer.Report();
     EXPECT_EQ(PopupMenu(report), nullptr) << "a listening row offers nothing";

@@ -60,11 +60,14 @@ TEST_F(ViewerFreshAccount, ASecondStartBringsTheFirstForwardThoughNoDataFolderEx
         fs::create_directories(scratch / "home");
         ScopedVariable noRoot("CE_DEVICE_ROOT", std::nullopt);
         ScopedVariable home("HOME", (scratch / "home").string());
-        ScopedVariable data("XDG_DATA_HOME",
-                            account.data ? std::optional<std::string>((scratch / account.data).string()) : std::nullopt);
+        ScopedVariable data("XDG_DATA_HOME", account.data
+                                                 ? std::optional<std::string>((scratch / account.data).string())
+                                                 : std::nullopt);
 
         RunningViewer viewer;
-        viewer.WaitFor([](const WindowReport& r) { return Control(r, IDC_TITLE_BANNER) && Control(r, IDC_TITLE_BANNER)->visible; });
+        viewer.WaitFor([](const WindowReport& r) {
+            return Control(r, IDC_TITLE_BANNER) && Control(r, IDC_TITLE_BANNER)->visible;
+        });
         EXPECT_TRUE(fs::is_directory(scratch / account.root / "run" / "desktop"));
         HWND main = FindWindow(nullptr, u"Quorvik Tallyport");
         ASSERT_NE(main, nullptr) << "the viewer is not in the desktop session";

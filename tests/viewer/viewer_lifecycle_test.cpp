@@ -66,7 +66,8 @@ using ViewerLifecycle = ViewerTest;
 TEST_F(ViewerLifecycle, AboutOpensOnceAndMinimisingEndsBoth)
 {
     RunningViewer viewer;
-    viewer.WaitFor([](const WindowReport& r) { return Control(r, IDC_TITLE_BANNER) && Control(r, IDC_TITLE_BANNER)->visible; });
+    viewer.WaitFor(
+        [](const WindowReport& r) { return Control(r, IDC_TITLE_BANNER) && Control(r, IDC_TITLE_BANNER)->visible; });
 
     // Enter and Escape do not close the viewer.
     ASSERT_TRUE(viewer.Inspector().Key(viewer.Pid(), VK_RETURN));
@@ -113,7 +114,8 @@ TEST_F(ViewerLifecycle, AboutOpensOnceAndMinimisingEndsBoth)
 TEST_F(ViewerLifecycle, SecondStartBringsTheRunningViewerForwardAndEnds)
 {
     RunningViewer viewer;
-    viewer.WaitFor([](const WindowReport& r) { return Control(r, IDC_TITLE_BANNER) && Control(r, IDC_TITLE_BANNER)->visible; });
+    viewer.WaitFor(
+        [](const WindowReport& r) { return Control(r, IDC_TITLE_BANNER) && Control(r, IDC_TITLE_BANNER)->visible; });
     HWND main = MainDialog();
     ASSERT_NE(main, nullptr);
     ShowWindow(main, SW_HIDE);

@@ -79,7 +79,9 @@ TEST_F(ViewerPages, EachTabShowsItsListAloneUnderItsRedTitle)
     Endpoints endpoints;
     ASSERT_GE(endpoints.BindUdp(137, "127.0.0.1"), 0);
     RunningViewer viewer;
-    auto bannerShown = [](const WindowReport& r) { return Control(r, IDC_TITLE_BANNER) && Control(r, IDC_TITLE_BANNER)->visible; };
+    auto bannerShown = [](const WindowReport& r) {
+        return Control(r, IDC_TITLE_BANNER) && Control(r, IDC_TITLE_BANNER)->visible;
+    };
     ASSERT_TRUE(bannerShown(viewer.WaitFor(bannerShown))) << "the first tick shows the banner";
 
     const struct {
@@ -87,11 +89,9 @@ TEST_F(ViewerPages, EachTabShowsItsListAloneUnderItsRedTitle)
         int list;
         const WCHAR* title;
     } pages[] = {
-        {1, IDC_UDP_LIST, u"UDP Status"},
-        {2, IDC_ICMP_LIST, u"ICMP Status"},
+        {1, IDC_UDP_LIST, u"UDP Status"},    {2, IDC_ICMP_LIST, u"ICMP Status"},
         {2, IDC_ICMP_LIST, u"ICMP Status"}, // a tap on the selected tab applies the page again
-        {0, IDC_TCP_LIST, u"TCP/IP Status"},
-        {1, IDC_UDP_LIST, u"UDP Status"},
+        {0, IDC_TCP_LIST, u"TCP/IP Status"}, {1, IDC_UDP_LIST, u"UDP Status"},
     };
     for (const auto& page : pages) {
         SCOPED_TRACE(testing::Message() << "tab " << page.tab);
@@ -112,10 +112,12 @@ TEST_F(ViewerPages, EachTabShowsItsListAloneUnderItsRedTitle)
 
     // The UDP page fills at its next tick; the ICMP page writes nothing.
     viewer.WaitFor([](const WindowReport& r) { return ListRows(r, IDC_UDP_LIST).size() == 1; });
-    const std::string tcp = "TCP TABLE\n"
-                            "            Loc Addr   Loc Port             Rem Addr   Rem Port State\n";
-    const std::string udp = "UDP TABLE\n"
-                            "            Loc Addr   Loc Port\n";
+    const std::string tcp =
+        "TCP TABLE\n"
+        "            Loc Addr   Loc Port             Rem Addr   Rem Port State\n";
+    const std::string udp =
+        "UDP TABLE\n"
+        "            Loc Addr   Loc Port\n";
     std::string rest = viewer.Output();
     int udpHeaders = 0;
     for (;;) {

@@ -24,8 +24,9 @@ std::vector<std::u16string> Listener(std::u16string port)
     return {u"0.0.0.0", u"", u"Local", u"127.0.0.1", port, u"Listening"};
 }
 
-const std::string tcpHeader = "TCP TABLE\n"
-                              "            Loc Addr   Loc Port             Rem Addr   Rem Port State\n";
+const std::string tcpHeader =
+    "TCP TABLE\n"
+    "            Loc Addr   Loc Port             Rem Addr   Rem Port State\n";
 
 TEST_F(ViewerRows, ConnectionsShowAndListenersOnlyWhenAsked)
 {
@@ -128,9 +129,8 @@ TEST_F(ViewerRows, UdpPageListsEveryListener)
     ASSERT_GE(endpoints.BindUdp(137, "127.0.0.1"), 0);
     int last = endpoints.BindUdp(138, "127.0.0.1");
     ASSERT_GE(last, 0);
-    const Rows three{{u"0.0.0.0", u"53", u"Listening"},
-                     {u"127.0.0.1", u"137", u"Listening"},
-                     {u"127.0.0.1", u"138", u"Listening"}};
+    const Rows three{
+        {u"0.0.0.0", u"53", u"Listening"}, {u"127.0.0.1", u"137", u"Listening"}, {u"127.0.0.1", u"138", u"Listening"}};
 
     RunningViewer viewer;
     ASSERT_TRUE(viewer.TapTab(1));
@@ -145,9 +145,9 @@ TEST_F(ViewerRows, UdpPageListsEveryListener)
 
 TEST_F(ViewerRows, IcmpPageShowsThirteenCountersRewrittenInPlace)
 {
-    const std::u16string names[] = {u"dwMsgs",       u"dwErrors",        u"dwDestUnreachs", u"dwTimeExcds",
-                                    u"dwParmProbs",  u"dwSrcQuenchs",    u"dwRedirects",    u"dwEchos",
-                                    u"dwEchoReps",   u"dwTimestamps",    u"dwTimestampReps", u"dwAddrMasks",
+    const std::u16string names[] = {u"dwMsgs",        u"dwErrors",     u"dwDestUnreachs",  u"dwTimeExcds",
+                                    u"dwParmProbs",   u"dwSrcQuenchs", u"dwRedirects",     u"dwEchos",
+                                    u"dwEchoReps",    u"dwTimestamps", u"dwTimestampReps", u"dwAddrMasks",
                                     u"dwAddrMaskReps"};
     RunningViewer viewer;
     ASSERT_TRUE(viewer.TapTab(2));

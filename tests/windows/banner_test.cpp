@@ -78,7 +78,8 @@ bool IsDark(std::uint32_t pixel)
 TEST(Banner, RedBoldTitleLandsInsideTheStaticAndItsOwnTextNeverShows)
 {
     std::size_t objectsBefore = ce::gdi::LiveObjectCount();
-    TemplateWriter dialogTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 162, 166, u"Quorvik Tallyport");
+    TemplateWriter dialogTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 162, 166,
+                                  u"Quorvik Tallyport");
     dialogTemplate.Control(kBanner, u"Static", u"TCP/IP Status", WS_CHILD | WS_GROUP | SS_CENTER, 49, 5, 60, 9);
     HWND dialog = CreateDialogIndirectParam(nullptr, dialogTemplate.Get(), nullptr, BannerDialogProc, 0);
     ASSERT_NE(dialog, nullptr);

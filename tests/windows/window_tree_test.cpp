@@ -104,7 +104,8 @@ TEST_F(WindowTree, TextIsCutToTheBufferAndFoundByTitle)
 TEST_F(WindowTree, PointsMapThroughParentsAndBorders)
 {
     HWND top = CreateWindowEx(0, u"Recorder", u"", WS_POPUP, 10, 20, 200, 200, nullptr, nullptr, nullptr, nullptr);
-    HWND list = CreateWindowEx(0, u"Recorder", u"", WS_CHILD | WS_BORDER, 5, 30, 100, 50, top, (HMENU)1, nullptr, nullptr);
+    HWND list =
+        CreateWindowEx(0, u"Recorder", u"", WS_CHILD | WS_BORDER, 5, 30, 100, 50, top, (HMENU)1, nullptr, nullptr);
     RECT client;
     GetClientRect(list, &client);
     EXPECT_EQ(client.right, 98);
@@ -126,7 +127,8 @@ TEST_F(WindowTree, PointsMapThroughParentsAndBorders)
 TEST_F(WindowTree, ShowWindowTracksVisibilityAndMinimizingSendsSize)
 {
     HWND top = CreateWindowEx(0, u"Recorder", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    HWND child = CreateWindowEx(0, u"Recorder", u"", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, top, (HMENU)1, nullptr, nullptr);
+    HWND child =
+        CreateWindowEx(0, u"Recorder", u"", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, top, (HMENU)1, nullptr, nullptr);
     EXPECT_FALSE(IsWindowVisible(child)) << "a child of a hidden window is not visible";
     EXPECT_FALSE(ShowWindow(top, SW_SHOW));
     EXPECT_TRUE(IsWindowVisible(child));
@@ -149,16 +151,16 @@ TEST_F(WindowTree, APenDownBringsItsTopLevelWindowForwardUnlessItNeverActivates)
                               nullptr, nullptr, nullptr);
     HWND front = CreateWindowEx(0, u"Recorder", u"Front", WS_POPUP | WS_VISIBLE, 20, 100, 100, 60, nullptr, nullptr,
                                 nullptr, nullptr);
-    HWND inner = CreateWindowEx(0, u"Recorder", u"", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, front, (HMENU)1, nullptr,
-                                nullptr);
+    HWND inner =
+        CreateWindowEx(0, u"Recorder", u"", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, front, (HMENU)1, nullptr, nullptr);
     ASSERT_TRUE(SetForegroundWindow(front));
 
     const struct {
         POINT at;
         HWND foreground;
     } taps[] = {
-        {{5, 50}, back},    // only the window behind lies here
-        {{35, 115}, front}, // a child brings its top-level window
+        {{5, 50}, back},     // only the window behind lies here
+        {{35, 115}, front},  // a child brings its top-level window
         {{100, 300}, front}, // the bar never activates
     };
     for (const auto& tap : taps) {

@@ -119,11 +119,8 @@ struct LifetimeCase {
 TEST_F(ResolverCacheTest, KeepsAnswersFiveMinutesAndFailuresFifteenSeconds)
 {
     const LifetimeCase cases[] = {
-        {LookupStatus::found, 5min},
-        {LookupStatus::notFound, 15s},
-        {LookupStatus::tryAgain, 15s},
-        {LookupStatus::noRecovery, 15s},
-        {LookupStatus::noData, 15s},
+        {LookupStatus::found, 5min},     {LookupStatus::notFound, 15s}, {LookupStatus::tryAgain, 15s},
+        {LookupStatus::noRecovery, 15s}, {LookupStatus::noData, 15s},
     };
     for (const LifetimeCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.status));
@@ -254,7 +251,9 @@ TEST_F(ResolverCacheTest, ClearingForgetsEverythingAndAnswersInFlight)
 TEST_F(ResolverCacheTest, ThreadsShareOneCacheWithoutMixingNames)
 {
     ResolverCache cache(
-        [](std::uint32_t address) { return ReverseLookup{LookupStatus::found, "host-" + std::to_string(address)}; },
+        [](std::uint32_t address) {
+            return ReverseLookup{LookupStatus::found, "host-" + std::to_string(address)};
+        },
         {}, TestLimits(128));
     std::vector<std::thread> threads;
     std::vector<int> mismatches(4, 0);

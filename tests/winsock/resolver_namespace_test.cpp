@@ -46,8 +46,7 @@ struct Behaviour {
 class TinyNameServer {
 public:
     explicit TinyNameServer(std::map<std::string, Behaviour> byQuestion)
-        : byQuestion_(std::move(byQuestion)),
-          socket_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+        : byQuestion_(std::move(byQuestion)), socket_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
     {
         sockaddr_in at{};
         at.sin_family = AF_INET;
@@ -111,7 +110,7 @@ private:
 
     // The answer to one question and how long to hold it, or none.
     std::optional<std::pair<std::vector<unsigned char>, Clock::duration>> Answer(const unsigned char* query,
-                                                                                   std::size_t length)
+                                                                                 std::size_t length)
     {
         std::string question;
         std::size_t at = 12;
@@ -138,7 +137,7 @@ private:
             return std::nullopt;
 
         std::vector<unsigned char> packet(query, query + questionEnd);
-        packet[2] = 0x81; // a response, recursion desired
+        packet[2] = 0x81;                                 // a response, recursion desired
         packet[3] = behaviour.name.empty() ? 0x83 : 0x80; // NXDOMAIN or no error
         packet[6] = 0;
         packet[7] = behaviour.name.empty() ? 0 : 1; // one answer
@@ -155,8 +154,8 @@ private:
                 start = end + 1;
             }
             name.push_back(0);
-            const unsigned char record[] = {0xC0, 12, 0, 12, 0, 1, 0, 0, 0, 60,
-                                            0, static_cast<unsigned char>(name.size())};
+            const unsigned char record[] = {0xC0, 12, 0, 12, 0, 1,
+                                            0,    0,  0, 60, 0, static_cast<unsigned char>(name.size())};
             packet.insert(packet.end(), std::begin(record), std::end(record));
             packet.insert(packet.end(), name.begin(), name.end());
         }

@@ -25,7 +25,7 @@ std::atomic<bool> arrived{false};
 
 void RestoreDefault(int signal)
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     ::sigaction(signal, &action, nullptr);
@@ -88,14 +88,14 @@ void EndOnTerminationSignals()
                 RestoreDefault(signal);
         });
         std::thread(Watch, std::move(readEnd)).detach();
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = OnTerminationSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         for (int signal : kSignals) {
             // A signal ignored from the start (a background job, nohup)
             // stays ignored, as it would for any program.
-            struct sigaction before{};
+            struct sigaction before {};
             if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
                 continue;
             ::sigaction(signal, &action, nullptr);

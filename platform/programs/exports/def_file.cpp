@@ -90,7 +90,8 @@ std::variant<DefFile, DefError> ParseDefFile(std::string_view text)
             inExports = false;
             continue;
         }
-        static const std::set<std::string> otherStatements{"NAME", "HEAPSIZE", "SECTIONS", "STACKSIZE", "STUB", "VERSION"};
+        static const std::set<std::string> otherStatements{"NAME",      "HEAPSIZE", "SECTIONS",
+                                                           "STACKSIZE", "STUB",     "VERSION"};
         if (otherStatements.contains(words[0]))
             return DefError{lineNumber, "unsupported statement \"" + words[0] + "\""};
         if (words[0] == "EXPORTS") {

@@ -71,7 +71,7 @@ std::optional<std::string> FileTransaction::MakeFolder(const fs::path& root, con
         }
         if (errno != EEXIST)
             return Why(at, errno);
-        struct stat status{};
+        struct stat status {};
         if (lstat(at.c_str(), &status) != 0)
             return Why(at, errno);
         if (!S_ISDIR(status.st_mode))
@@ -89,7 +89,7 @@ std::optional<std::string> FileTransaction::Put(const fs::path& file, std::span<
         return failed;
     }
     Replaced step{file, std::nullopt};
-    struct stat status{};
+    struct stat status {};
     if (lstat(file.c_str(), &status) == 0) {
         // A second name keeps the earlier contents until the commit.
         const fs::path earlier = Beside(file, ".ceinstall-old");

@@ -63,7 +63,7 @@ std::optional<fs::path> HostPathOf(const std::u16string& devicePath, std::string
     fs::path at = root;
     for (const fs::path& part : mapped->lexically_relative(root)) {
         at /= part;
-        struct stat status{};
+        struct stat status {};
         if (lstat(at.c_str(), &status) != 0)
             break; // the rest is still to be made
         if (S_ISLNK(status.st_mode)) {
@@ -286,8 +286,7 @@ std::optional<std::string> CopyFiles(const Plan& plan, FileTransaction& transact
     if (!record)
         return why;
     std::vector<std::pair<fs::path, std::vector<std::uint8_t>>> recordFiles{
-        {record->parent_path() / kRecordSetup, plan.setupLibrary->data},
-        {*record, RecordListOf(plan.placements)}};
+        {record->parent_path() / kRecordSetup, plan.setupLibrary->data}, {*record, RecordListOf(plan.placements)}};
     for (const Placement& placement : plan.placements) {
         if (auto failed = transaction.MakeFolder(root, placement.hostPath.parent_path()))
             return failed;

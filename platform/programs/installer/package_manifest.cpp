@@ -39,10 +39,13 @@ bool IsDeviceFolder(std::string_view folder)
 
 bool IsPackageName(std::string_view name)
 {
-    return !name.empty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](char c) {
-               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '_' || c == '.';
-           }) && name != "." && name != "..";
+    return !name.empty() && name.size() <= 64 &&
+           std::all_of(name.begin(), name.end(),
+                       [](char c) {
+                           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                  c == '-' || c == '_' || c == '.';
+                       }) &&
+           name != "." && name != "..";
 }
 
 PackageManifest Wrong(int line, const std::string& what)

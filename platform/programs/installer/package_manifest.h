@@ -17,15 +17,15 @@ namespace ce::installer {
 inline constexpr std::string_view kManifestName = "package.manifest";
 
 struct PackageFile {
-    std::string name;        // as stored in the cabinet
-    std::u16string folder;   // device folder, e.g. \Windows
+    std::string name;      // as stored in the cabinet
+    std::u16string folder; // device folder, e.g. \Windows
 };
 
 struct PackageManifest {
     std::string name;
     std::string setupLibrary; // a file of the cabinet
     std::vector<PackageFile> files;
-    std::string error;        // empty when the manifest reads well
+    std::string error; // empty when the manifest reads well
 };
 
 PackageManifest ReadManifest(std::string_view text);

@@ -15,7 +15,7 @@ namespace ce::today {
 struct HostedItem {
     TODAYLISTITEM record{};
     HWND window = nullptr;
-    int height = 0; // the height it asked for at the last layout
+    int height = 0;              // the height it asked for at the last layout
     bool reportedHeight = false; // its excess height is on standard error
 };
 

@@ -14,9 +14,9 @@ public:
     Key(HKEY root, std::u16string_view path, bool create = false)
     {
         std::u16string name(path);
-        LONG status = create ? RegCreateKeyEx(root, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
-                                              nullptr)
-                             : RegOpenKeyEx(root, name.c_str(), 0, KEY_ALL_ACCESS, &key_);
+        LONG status = create
+                          ? RegCreateKeyEx(root, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr)
+                          : RegOpenKeyEx(root, name.c_str(), 0, KEY_ALL_ACCESS, &key_);
         if (status != ERROR_SUCCESS)
             key_ = nullptr;
     }

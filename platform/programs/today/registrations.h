@@ -14,7 +14,7 @@ struct Registration {
     std::u16string name; // the subkey's name, as it stands
     DWORD type = 0;      // 4: a custom item in a library of its own
     bool enabled = false;
-    bool options = false; // the library has an options dialog
+    bool options = false;   // the library has an options dialog
     std::u16string library; // device path from "DLL"
 };
 

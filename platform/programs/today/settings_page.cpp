@@ -30,17 +30,16 @@ void AddRows(HWND page, OpenPage& open)
     for (std::size_t row = 0; row < open.items.size(); ++row) {
         const Registration& item = open.items[row];
         int top = kRowTop + static_cast<int>(row) * kRowHeight;
-        HWND box = CreateWindowEx(0, u"BUTTON", item.name.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
-                                  8, top, 150, 20, page,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstCheckBox + row)), instance, nullptr);
+        HWND box = CreateWindowEx(
+            0, u"BUTTON", item.name.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 8, top, 150, 20,
+            page, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstCheckBox + row)), instance, nullptr);
         SendMessage(box, WM_SETFONT, font, 0);
         SendMessage(box, BM_SETCHECK, item.enabled ? BST_CHECKED : BST_UNCHECKED, 0);
         if (!item.options)
             continue;
-        HWND button = CreateWindowEx(0, u"BUTTON", u"Options...", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                                     164, top - 1, 68, 22, page,
-                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstOptionsButton + row)),
-                                     instance, nullptr);
+        HWND button = CreateWindowEx(
+            0, u"BUTTON", u"Options...", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 164, top - 1, 68, 22, page,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstOptionsButton + row)), instance, nullptr);
         SendMessage(button, WM_SETFONT, font, 0);
     }
 }
@@ -68,8 +67,8 @@ void OpenItemOptions(HWND page, OpenPage& open, std::size_t row)
 void SaveSwitches(HWND page, OpenPage& open)
 {
     for (std::size_t row = 0; row < open.items.size(); ++row) {
-        bool on = SendMessage(GetDlgItem(page, kFirstCheckBox + static_cast<int>(row)), BM_GETCHECK, 0, 0) ==
-                  BST_CHECKED;
+        bool on =
+            SendMessage(GetDlgItem(page, kFirstCheckBox + static_cast<int>(row)), BM_GETCHECK, 0, 0) == BST_CHECKED;
         if (on != open.items[row].enabled && StoreEnabled(open.items[row].name, on) == ERROR_SUCCESS)
             open.changed = true;
     }

@@ -74,8 +74,8 @@ void Theme::PaintBackground(HWND window, HDC dc, const RECT& area) const
     POINT origin{0, 0};
     if (window != screen_)
         MapWindowPoints(window, screen_, &origin, 1);
-    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, pictureDc_,
-           area.left + origin.x, area.top + origin.y, SRCCOPY);
+    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, pictureDc_, area.left + origin.x,
+           area.top + origin.y, SRCCOPY);
 }
 
 } // namespace ce::today

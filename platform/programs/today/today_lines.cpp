@@ -100,9 +100,9 @@ void CreateTodayLines(HINSTANCE instance, HWND screen, const Theme& theme, HWND 
     GetClientRect(screen, &client);
     const std::u16string texts[2] = {DateText(), OwnerText()};
     for (int index = 0; index < 2; ++index) {
-        lines[index] = CreateWindowEx(0, kLineClass, texts[index].c_str(), WS_CHILD | WS_VISIBLE, 0,
-                                      index * kLineHeight, client.right - client.left, kLineHeight, screen, nullptr,
-                                      instance, nullptr);
+        lines[index] =
+            CreateWindowEx(0, kLineClass, texts[index].c_str(), WS_CHILD | WS_VISIBLE, 0, index * kLineHeight,
+                           client.right - client.left, kLineHeight, screen, nullptr, instance, nullptr);
         SetWindowLongPtr(lines[index], GWL_USERDATA, reinterpret_cast<LONG_PTR>(&theme));
     }
 }

@@ -123,8 +123,8 @@ bool CreateScreen(HINSTANCE instance)
     if (RegisterClass(&screenClass) == 0)
         return false;
     screen.instance = instance;
-    screen.window = CreateWindowEx(0, kScreenClass, kScreenTitle, WS_POPUP | WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr,
-                                   instance, nullptr);
+    screen.window = CreateWindowEx(0, kScreenClass, kScreenTitle, WS_POPUP | WS_VISIBLE, 0, 26, 240, 268, nullptr,
+                                   nullptr, instance, nullptr);
     if (screen.window == nullptr)
         return false;
     SHMENUBARINFO menuBar{};

@@ -21,8 +21,8 @@ struct Diagnostic {
 class CompileError : public std::runtime_error {
 public:
     CompileError(const Location& where, const std::string& message)
-        : std::runtime_error(message),
-          diagnostic_{where.file ? *where.file : std::string{}, where.line, message} {}
+        : std::runtime_error(message), diagnostic_{where.file ? *where.file : std::string{}, where.line, message}
+    {}
 
     const Diagnostic& diagnostic() const { return diagnostic_; }
 

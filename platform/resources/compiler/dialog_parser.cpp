@@ -15,10 +15,10 @@ constexpr std::uint32_t wsCaption = 0x00C00000;
 constexpr std::uint32_t defaultDialogStyle = 0x80880000;
 
 enum class Form {
-    Control,  // CONTROL text, id, class, style, x, y, cx, cy [, exstyle]
-    Text,     // NAME text, id, x, y, cx, cy [, style [, exstyle]]
-    NoText,   // NAME id, x, y, cx, cy [, style [, exstyle]]
-    Icon,     // ICON icon, id, x, y [, cx, cy [, style [, exstyle]]]
+    Control, // CONTROL text, id, class, style, x, y, cx, cy [, exstyle]
+    Text,    // NAME text, id, x, y, cx, cy [, style [, exstyle]]
+    NoText,  // NAME id, x, y, cx, cy [, style [, exstyle]]
+    Icon,    // ICON icon, id, x, y [, cx, cy [, style [, exstyle]]]
 };
 
 struct Shorthand {
@@ -33,27 +33,27 @@ constexpr std::uint16_t button = 0x80, edit = 0x81, staticAtom = 0x82, listBox =
 
 constexpr Shorthand shorthands[] = {
     {"CONTROL", Form::Control, 0, 0},
-    {"LTEXT", Form::Text, staticAtom, 0x00020000},          // SS_LEFT | WS_GROUP
-    {"CTEXT", Form::Text, staticAtom, 0x00020001},          // SS_CENTER | WS_GROUP
-    {"RTEXT", Form::Text, staticAtom, 0x00020002},          // SS_RIGHT | WS_GROUP
-    {"ICON", Form::Icon, staticAtom, 0x00000003},           // SS_ICON
-    {"EDITTEXT", Form::NoText, edit, 0x00810000},           // ES_LEFT | WS_BORDER | WS_TABSTOP
-    {"GROUPBOX", Form::Text, button, 0x00000007},           // BS_GROUPBOX
-    {"PUSHBUTTON", Form::Text, button, 0x00010000},         // BS_PUSHBUTTON | WS_TABSTOP
-    {"DEFPUSHBUTTON", Form::Text, button, 0x00010001},      // BS_DEFPUSHBUTTON | WS_TABSTOP
-    {"CHECKBOX", Form::Text, button, 0x00010002},           // BS_CHECKBOX | WS_TABSTOP
-    {"AUTOCHECKBOX", Form::Text, button, 0x00010003},       // BS_AUTOCHECKBOX | WS_TABSTOP
-    {"RADIOBUTTON", Form::Text, button, 0x00010004},        // BS_RADIOBUTTON | WS_TABSTOP
-    {"STATE3", Form::Text, button, 0x00010005},             // BS_3STATE | WS_TABSTOP
-    {"AUTO3STATE", Form::Text, button, 0x00010006},         // BS_AUTO3STATE | WS_TABSTOP
-    {"AUTORADIOBUTTON", Form::Text, button, 0x00010009},    // BS_AUTORADIOBUTTON | WS_TABSTOP
-    {"LISTBOX", Form::NoText, listBox, 0x00800001},         // LBS_NOTIFY | WS_BORDER
-    {"COMBOBOX", Form::NoText, comboBox, 0x00010001},       // CBS_SIMPLE | WS_TABSTOP
-    {"SCROLLBAR", Form::NoText, scrollBar, 0x00000000},     // SBS_HORZ
+    {"LTEXT", Form::Text, staticAtom, 0x00020000},       // SS_LEFT | WS_GROUP
+    {"CTEXT", Form::Text, staticAtom, 0x00020001},       // SS_CENTER | WS_GROUP
+    {"RTEXT", Form::Text, staticAtom, 0x00020002},       // SS_RIGHT | WS_GROUP
+    {"ICON", Form::Icon, staticAtom, 0x00000003},        // SS_ICON
+    {"EDITTEXT", Form::NoText, edit, 0x00810000},        // ES_LEFT | WS_BORDER | WS_TABSTOP
+    {"GROUPBOX", Form::Text, button, 0x00000007},        // BS_GROUPBOX
+    {"PUSHBUTTON", Form::Text, button, 0x00010000},      // BS_PUSHBUTTON | WS_TABSTOP
+    {"DEFPUSHBUTTON", Form::Text, button, 0x00010001},   // BS_DEFPUSHBUTTON | WS_TABSTOP
+    {"CHECKBOX", Form::Text, button, 0x00010002},        // BS_CHECKBOX | WS_TABSTOP
+    {"AUTOCHECKBOX", Form::Text, button, 0x00010003},    // BS_AUTOCHECKBOX | WS_TABSTOP
+    {"RADIOBUTTON", Form::Text, button, 0x00010004},     // BS_RADIOBUTTON | WS_TABSTOP
+    {"STATE3", Form::Text, button, 0x00010005},          // BS_3STATE | WS_TABSTOP
+    {"AUTO3STATE", Form::Text, button, 0x00010006},      // BS_AUTO3STATE | WS_TABSTOP
+    {"AUTORADIOBUTTON", Form::Text, button, 0x00010009}, // BS_AUTORADIOBUTTON | WS_TABSTOP
+    {"LISTBOX", Form::NoText, listBox, 0x00800001},      // LBS_NOTIFY | WS_BORDER
+    {"COMBOBOX", Form::NoText, comboBox, 0x00010001},    // CBS_SIMPLE | WS_TABSTOP
+    {"SCROLLBAR", Form::NoText, scrollBar, 0x00000000},  // SBS_HORZ
 };
 
-constexpr std::array<std::string_view, 6> predefinedClasses = {"BUTTON", "EDIT", "STATIC", "LISTBOX",
-                                                               "SCROLLBAR", "COMBOBOX"};
+constexpr std::array<std::string_view, 6> predefinedClasses = {"BUTTON",  "EDIT",      "STATIC",
+                                                               "LISTBOX", "SCROLLBAR", "COMBOBOX"};
 
 } // namespace
 

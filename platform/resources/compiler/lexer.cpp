@@ -92,14 +92,29 @@ Token LexString(std::string_view line, std::size_t& i, const Location& where, bo
             Fail(where, "unterminated string");
         const char escaped = line[i++];
         switch (escaped) {
-        case 'n': token.text.push_back('\n'); break;
-        case 't': token.text.push_back('\t'); break;
-        case 'r': token.text.push_back('\r'); break;
-        case 'a': token.text.push_back('\a'); break;
-        case '0': token.text.push_back('\0'); break;
-        case '\\': token.text.push_back('\\'); break;
-        case '"': token.text.push_back('"'); break;
-        default: Fail(where, "unknown escape \\ followed by " + Shown(escaped) + " in string");
+        case 'n':
+            token.text.push_back('\n');
+            break;
+        case 't':
+            token.text.push_back('\t');
+            break;
+        case 'r':
+            token.text.push_back('\r');
+            break;
+        case 'a':
+            token.text.push_back('\a');
+            break;
+        case '0':
+            token.text.push_back('\0');
+            break;
+        case '\\':
+            token.text.push_back('\\');
+            break;
+        case '"':
+            token.text.push_back('"');
+            break;
+        default:
+            Fail(where, "unknown escape \\ followed by " + Shown(escaped) + " in string");
         }
     }
 }

@@ -15,8 +15,8 @@ struct Option {
 };
 
 constexpr Option options[] = {
-    {"GRAYED", menu_flag::grayed},     {"INACTIVE", menu_flag::inactive},
-    {"CHECKED", menu_flag::checked},   {"MENUBARBREAK", menu_flag::menuBarBreak},
+    {"GRAYED", menu_flag::grayed},       {"INACTIVE", menu_flag::inactive},
+    {"CHECKED", menu_flag::checked},     {"MENUBARBREAK", menu_flag::menuBarBreak},
     {"MENUBREAK", menu_flag::menuBreak}, {"HELP", menu_flag::help},
 };
 

@@ -37,8 +37,7 @@ std::string Upper(std::string text)
 
 Parser::Parser(const std::vector<Token>& tokens, std::vector<std::filesystem::path>& files)
     : cursor_(tokens), files_(files), lookup_([](const std::string& name) { return BuiltInConstant(name); })
-{
-}
+{}
 
 std::vector<Resource> Parser::Run()
 {
@@ -71,12 +70,15 @@ void Parser::Statement()
             Fail(kind.where, "resource type " + std::to_string(kind.number) + " is out of range");
         // Raw bytes under a type the platform reads as a template or image
         // would bypass every check of its statement.
-        for (const auto& [number, statement] : {std::pair{type::bitmap, "BITMAP"}, {type::icon, "ICON"},
-                                                {type::menu, "MENU"}, {type::dialog, "DIALOG"},
-                                                {type::string, "STRINGTABLE"}, {type::groupIcon, "ICON"}})
+        for (const auto& [number, statement] : {std::pair{type::bitmap, "BITMAP"},
+                                                {type::icon, "ICON"},
+                                                {type::menu, "MENU"},
+                                                {type::dialog, "DIALOG"},
+                                                {type::string, "STRINGTABLE"},
+                                                {type::groupIcon, "ICON"}})
             if (kind.number == number)
-                Fail(kind.where, "resource type " + std::to_string(number) + " is written by " + statement +
-                                     " statements only");
+                Fail(kind.where,
+                     "resource type " + std::to_string(number) + " is written by " + statement + " statements only");
         RawData(NameOrOrdinal::Ordinal(static_cast<std::uint16_t>(kind.number)), std::move(name), where);
         return;
     }
@@ -93,8 +95,8 @@ void Parser::Statement()
         Bitmap(std::move(name), where);
     else if (keyword == "RCDATA")
         RawData(NameOrOrdinal::Ordinal(type::rcdata), std::move(name), where);
-    else if (IsOneOf(keyword, {"ACCELERATORS", "CURSOR", "FONT", "MENUEX", "MESSAGETABLE", "VERSIONINFO",
-                               "TOOLBAR", "HTML", "DLGINCLUDE", "PLUGPLAY", "VXD", "ANICURSOR", "ANIICON"}))
+    else if (IsOneOf(keyword, {"ACCELERATORS", "CURSOR", "FONT", "MENUEX", "MESSAGETABLE", "VERSIONINFO", "TOOLBAR",
+                               "HTML", "DLGINCLUDE", "PLUGPLAY", "VXD", "ANICURSOR", "ANIICON"}))
         Fail(kind.where, keyword + " resources are not supported");
     else
         RawData(NameOrOrdinal::Text(*ToUtf16(keyword)), std::move(name), where);
@@ -125,8 +127,8 @@ NameOrOrdinal Parser::ResourceName()
 void Parser::SkipMemoryOptions()
 {
     while (cursor_.Peek().kind == TokenKind::Identifier &&
-           IsOneOf(cursor_.Peek().text, {"DISCARDABLE", "MOVEABLE", "FIXED", "PURE", "IMPURE", "PRELOAD",
-                                         "LOADONCALL", "SHARED", "NONSHARED"}))
+           IsOneOf(cursor_.Peek().text, {"DISCARDABLE", "MOVEABLE", "FIXED", "PURE", "IMPURE", "PRELOAD", "LOADONCALL",
+                                         "SHARED", "NONSHARED"}))
         cursor_.Next();
 }
 

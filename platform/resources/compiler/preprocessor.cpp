@@ -106,8 +106,8 @@ private:
 
     void ReadFile(const std::filesystem::path& path, const Location& includedFrom, int depth)
     {
-        const Location where = includedFrom.file ? includedFrom
-                                                 : Location{std::make_shared<const std::string>(path.string()), 0};
+        const Location where =
+            includedFrom.file ? includedFrom : Location{std::make_shared<const std::string>(path.string()), 0};
         const auto bytes = ReadRawFile(path, where);
         result_.files.push_back(path);
         ReadText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path, depth);
@@ -267,15 +267,15 @@ private:
     }
 
     // first: where the expansion of the line's name began in out.
-    void ExpandInto(const Token& token, const Location& where, const Location& line, int depth,
-                    std::size_t first, std::vector<Token>& out)
+    void ExpandInto(const Token& token, const Location& where, const Location& line, int depth, std::size_t first,
+                    std::vector<Token>& out)
     {
         if (token.kind == TokenKind::Identifier) {
             const auto found = defines_.find(token.text);
             if (found != defines_.end() && expanding_.insert(token.text).second) {
                 if (depth >= maxExpansionDepth)
-                    Fail(line, "'" + token.text + "' expands through more than " +
-                                   std::to_string(maxExpansionDepth) + " nested names");
+                    Fail(line, "'" + token.text + "' expands through more than " + std::to_string(maxExpansionDepth) +
+                                   " nested names");
                 for (const Token& inner : found->second)
                     ExpandInto(inner, where, line, depth + 1, first, out);
                 expanding_.erase(token.text);

@@ -88,10 +88,14 @@ bool TokenCursor::AcceptBlockEnd()
 std::string Describe(const Token& token)
 {
     switch (token.kind) {
-    case TokenKind::End: return "end of file";
-    case TokenKind::String: return "string \"" + token.text + "\"";
-    case TokenKind::Number: return "number " + std::to_string(token.number);
-    default: return "'" + token.text + "'";
+    case TokenKind::End:
+        return "end of file";
+    case TokenKind::String:
+        return "string \"" + token.text + "\"";
+    case TokenKind::Number:
+        return "number " + std::to_string(token.number);
+    default:
+        return "'" + token.text + "'";
     }
 }
 
