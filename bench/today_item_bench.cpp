@@ -14,6 +14,7 @@
 #include <string>
 
 #include "support/loopback_population.h"
+#include "support/quiet_output.h"
 #include "support/netns.h"
 #include "todayitem.h"
 
@@ -39,35 +40,6 @@ void Pump()
             DispatchMessage(&message);
 }
 
-// Standard output goes to /dev/null while ticks run: each still pays for
-// its two header lines.
-class QuietOutput {
-public:
-    QuietOutput()
-    {
-        std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
-        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            ::dup2(null, STDOUT_FILENO);
-            ::close(null);
-        }
-    }
-    ~QuietOutput()
-    {
-        std::fflush(stdout);
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDOUT_FILENO);
-            ::close(saved_);
-        }
-    }
-    QuietOutput(const QuietOutput&) = delete;
-    QuietOutput& operator=(const QuietOutput&) = delete;
-
-private:
-    int saved_;
-};
-
 void CheckCounts(benchmark::State& state)
 {
     std::u16string connected = summaryValue2;
@@ -81,7 +53,7 @@ void CheckCounts(benchmark::State& state)
 void BM_TcpTick(benchmark::State& state)
 {
     {
-        QuietOutput quiet;
+        bench_support::QuietOutput quiet;
         for (auto _ : state) {
             currentPage = 0;
             tickCount = 1; // within the page: fetch, then redraw from x = 80
@@ -132,7 +104,7 @@ int Run()
     MoveWindow(itemWindow, 0, 44, 240, 23, TRUE);
     Pump(); // the move, then the capture
     {
-        QuietOutput quiet;
+        bench_support::QuietOutput quiet;
         currentPage = 0;
         tickCount = 1;
         SendMessage(itemWindow, WM_TIMER, ROTATION_TIMER, 0);

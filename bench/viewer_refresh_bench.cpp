@@ -32,6 +32,7 @@
 #include "netquery.h"
 #include "network/resolver_shared.h"
 #include "support/loopback_population.h"
+#include "support/quiet_output.h"
 #include "support/netns.h"
 #include "viewer.h"
 #include "winsock.h"
@@ -131,35 +132,6 @@ int SortedFetch()
     return established;
 }
 
-// Standard output goes to /dev/null while passes run: each pass still pays
-// for its two header lines (printf and a write), but they reach no terminal.
-class QuietOutput {
-public:
-    QuietOutput()
-    {
-        std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
-        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            ::dup2(null, STDOUT_FILENO);
-            ::close(null);
-        }
-    }
-    ~QuietOutput()
-    {
-        std::fflush(stdout);
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDOUT_FILENO);
-            ::close(saved_);
-        }
-    }
-    QuietOutput(const QuietOutput&) = delete;
-    QuietOutput& operator=(const QuietOutput&) = delete;
-
-private:
-    int saved_;
-};
-
 void CheckAfter(benchmark::State& state)
 {
     std::string problem;
@@ -191,7 +163,7 @@ void BM_SteadyPass(benchmark::State& state)
         return;
     Seconds refreshing{}, fetching{}, refreshingCpu{}, fetchingCpu{};
     {
-        QuietOutput quiet;
+        bench_support::QuietOutput quiet;
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
             const Seconds startCpu = ThreadCpu();
@@ -236,7 +208,7 @@ void BM_FirstFill(benchmark::State& state)
     if (!Populate(state))
         return;
     {
-        QuietOutput quiet;
+        bench_support::QuietOutput quiet;
         for (auto _ : state) {
             state.PauseTiming();
             SendMessage(TcpList(), LVM_DELETEALLITEMS, 0, 0);
@@ -301,13 +273,13 @@ bool Populate(benchmark::State& state)
     }
     SendMessage(TcpList(), LVM_DELETEALLITEMS, 0, 0);
     {
-        QuietOutput quiet;
+        bench_support::QuietOutput quiet;
         RefreshTable(TEXT("TCP"));
     }
     // Names come from the background; refreshes go on until each is there.
     std::string problem;
     for (int pass = 0; pass < 50 && !ListIsReal(problem); ++pass) {
-        QuietOutput quiet;
+        bench_support::QuietOutput quiet;
         RefreshTable(TEXT("TCP"));
     }
     if (!ListIsReal(problem)) {
