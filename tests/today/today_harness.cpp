@@ -299,7 +299,8 @@ bool WaitForStrip(const RunningProgram& today, const Surface& expected, std::chr
 // then the item switched on by the reload broadcast.
 Surface BackgroundThenItem(const RunningProgram& today)
 {
-    EXPECT_EQ(Find(today.Report(), u"Tallyport"), nullptr);
+    const WindowReport after = today.Report();
+    EXPECT_EQ(Find(after, u"Tallyport"), nullptr);
     Surface background = StripOf(today.Screen());
     EXPECT_EQ(SetEnabled(kTallyport.name, 1), ERROR_SUCCESS);
     BroadcastReload();

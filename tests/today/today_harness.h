@@ -57,6 +57,8 @@ std::optional<DWORD> StoredSetting(const char16_t* name);
 void BroadcastReload();
 
 const ReportedWindow* Find(const WindowReport& report, std::u16string_view className, int id = -1);
+// A window of a report that is gone at the end of the statement would dangle.
+const ReportedWindow* Find(WindowReport&& report, std::u16string_view className, int id = -1) = delete;
 
 class RunningProgram {
 public:

@@ -119,7 +119,8 @@ TEST_F(TodayTest, OptionsDialogIgnoresCancelAndBoxNotificationsAndSavesAnEmptied
     // Escape is IDCANCEL; a box's tap is its own notification. Neither ends
     // the dialog or stores anything.
     today.Key(VK_ESCAPE);
-    const ReportedWindow* listen = Find(today.Report(), u"Button", 1003);
+    report = today.Report();
+    const ReportedWindow* listen = Find(report, u"Button", 1003);
     ASSERT_NE(listen, nullptr);
     int x, y;
     Centre(*listen, x, y);
@@ -130,12 +131,15 @@ TEST_F(TodayTest, OptionsDialogIgnoresCancelAndBoxNotificationsAndSavesAnEmptied
     EXPECT_EQ(StoredSetting(u"Listen"), 0u);
 
     // Empty the refresh field from its end, and confirm.
-    const ReportedWindow* field = Find(today.Report(), u"Edit", kEdit);
+    const ReportedWindow* field = Find(report, u"Edit", kEdit);
     ASSERT_NE(field, nullptr);
     today.Tap(field->right - 3, (field->top + field->bottom) / 2);
     for (int i = 0; i < 4; ++i)
         today.Key(VK_BACK);
-    EXPECT_EQ(Find(today.Report(), u"Edit", kEdit)->text, u"");
+    report = today.Report();
+    field = Find(report, u"Edit", kEdit);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text, u"");
     TapDone(today);
     today.WaitFor([](const WindowReport& r) { return !HasOptions(r); });
     EXPECT_EQ(StoredSetting(u"Refresh"), 1000u);
