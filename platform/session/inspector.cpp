@@ -75,9 +75,27 @@ Outcome Inspector::Tap(pid_t pid, int x, int y) const
     return Expect(CallPeer(pid, Writer().U8(static_cast<std::uint8_t>(Op::Tap)).I32(x).I32(y).Take(), bound_), pid);
 }
 
-Outcome Inspector::Key(pid_t pid, unsigned virtualKey) const
+Outcome Inspector::Key(pid_t pid, unsigned virtualKey, std::uint32_t modifiers) const
 {
-    return Expect(CallPeer(pid, Writer().U8(static_cast<std::uint8_t>(Op::Key)).U32(virtualKey).Take(), bound_), pid);
+    auto request = Writer().U8(static_cast<std::uint8_t>(Op::Key)).U32(virtualKey).U32(modifiers).Take();
+    return Expect(CallPeer(pid, request, bound_), pid);
+}
+
+Outcome Inspector::Wheel(pid_t pid, int x, int y, int turn) const
+{
+    auto request = Writer().U8(static_cast<std::uint8_t>(Op::Wheel)).I32(x).I32(y).I32(turn).Take();
+    return Expect(CallPeer(pid, request, bound_), pid);
+}
+
+Outcome Inspector::Type(pid_t pid, std::u16string_view text) const
+{
+    for (char16_t unit : text) {
+        auto outcome =
+            Expect(CallPeer(pid, Writer().U8(static_cast<std::uint8_t>(Op::Char)).U32(unit).Take(), bound_), pid);
+        if (!outcome)
+            return outcome;
+    }
+    return {true, {}};
 }
 
 Outcome Inspector::WaitIdle(pid_t pid) const

@@ -38,8 +38,13 @@ public:
     std::optional<WindowReport> Report(pid_t pid, std::string* error = nullptr) const;
     // A pen tap (down, then up once the down is handled) at screen pixels.
     Outcome Tap(pid_t pid, int x, int y) const;
-    // A key press and release, to the focus or the foreground window.
-    Outcome Key(pid_t pid, unsigned virtualKey) const;
+    // A key press and release, to the focus or the foreground window, with
+    // the modifier keys (KeyModifier bits) held around it.
+    Outcome Key(pid_t pid, unsigned virtualKey, std::uint32_t modifiers = 0) const;
+    // A turn of the wheel at screen pixels, in WHEEL_DELTA units.
+    Outcome Wheel(pid_t pid, int x, int y, int turn) const;
+    // Typed text, one WM_CHAR a UTF-16 unit.
+    Outcome Type(pid_t pid, std::u16string_view text) const;
     // Answers once the process's window thread has no message or paint waiting.
     Outcome WaitIdle(pid_t pid) const;
     // The whole composed screen, or one top-level window (a handle from the report).

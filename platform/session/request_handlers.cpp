@@ -137,6 +137,36 @@ Reply InputPair(GuiRunner& runner, std::function<bool()> press, std::function<bo
     return OkReply().Take();
 }
 
+// Modifiers down, the key down and up, modifiers up: each step once the one
+// before it is handled, so the key reads the modifiers as held.
+Reply KeyChord(GuiRunner& runner, UINT key, std::uint32_t modifiers)
+{
+    std::vector<UINT> held;
+    for (auto [bit, modifier] : {std::pair{kControlKey, VK_CONTROL}, {kShiftKey, VK_SHIFT}, {kAltKey, VK_MENU}})
+        if (modifiers & bit)
+            held.push_back(modifier);
+    auto step = [&runner](UINT vk, bool down) {
+        auto posted = Shared<bool>(false);
+        auto result = runner.RunWhenIdle(
+            [posted, vk, down] { *posted = ce::windows::PostKeyMessage(ce::windows::KeyMessageFor(vk, down), vk); });
+        return result == GuiRunner::Result::Done ? std::optional<bool>(*posted) : std::nullopt;
+    };
+    for (UINT modifier : held)
+        if (!step(modifier, true))
+            return {};
+    auto pressed = step(key, true);
+    if (!pressed)
+        return {};
+    if (!step(key, false))
+        return {};
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        if (!step(*it, false))
+            return {};
+    if (!*pressed)
+        return Fail("nothing there takes the input");
+    return OkReply().Take();
+}
+
 } // namespace
 
 bool CrossesProcesses(UINT message, LPARAM lParam)
@@ -266,11 +296,28 @@ Reply HandleRequest(std::span<const std::uint8_t> request, GuiRunner& runner)
     }
     case Op::Key: {
         std::uint32_t key = reader.U32();
-        if (!reader.Finished() || key == 0 || key > 0xFE)
+        std::uint32_t modifiers = reader.U32();
+        if (!reader.Finished() || key == 0 || key > 0xFE || modifiers > (kShiftKey | kControlKey | kAltKey))
             return Refuse("malformed key");
+        return KeyChord(runner, key, modifiers);
+    }
+    case Op::Wheel: {
+        std::int32_t x = reader.I32();
+        std::int32_t y = reader.I32();
+        std::int32_t turn = reader.I32();
+        if (!reader.Finished() || x < -32768 || x > 32767 || y < -32768 || y > 32767 || turn == 0 || turn < -32768 ||
+            turn > 32767)
+            return Refuse("malformed wheel");
+        POINT point{x, y};
         return InputPair(
-            runner, [key] { return ce::windows::PostKeyMessage(WM_KEYDOWN, key); },
-            [key] { return ce::windows::PostKeyMessage(WM_KEYUP, key); });
+            runner, [point, turn] { return ce::windows::PostWheelMessage(point, turn); }, [] { return true; });
+    }
+    case Op::Char: {
+        std::uint32_t unit = reader.U32();
+        if (!reader.Finished() || unit == 0 || unit > 0xFFFF)
+            return Refuse("malformed character");
+        return InputPair(
+            runner, [unit] { return ce::windows::PostKeyMessage(WM_CHAR, unit); }, [] { return true; });
     }
     case Op::WaitIdle:
         if (!reader.Finished())

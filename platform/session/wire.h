@@ -23,8 +23,17 @@ enum class Op : std::uint8_t {
     Report,        // -> window report
     WritePng,      // handle (0: the whole screen), path -> (nothing)
     Tap,           // x, y -> (nothing)
-    Key,           // virtual key -> (nothing)
+    Key,           // virtual key, modifier keys (KeyModifier bits) -> (nothing)
     WaitIdle,      // -> (nothing)
+    Wheel,         // x, y, turn in WHEEL_DELTA units -> (nothing)
+    Char,          // one UTF-16 unit typed -> (nothing)
+};
+
+// Modifier keys held through a Key request.
+enum KeyModifier : std::uint32_t {
+    kShiftKey = 1,
+    kControlKey = 2,
+    kAltKey = 4,
 };
 
 enum class Status : std::uint8_t {

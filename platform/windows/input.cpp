@@ -1,5 +1,8 @@
 #include "windows/input.h"
 
+#include <algorithm>
+
+#include "windows/key_state.h"
 #include "windows/message_queue.h"
 #include "windows/painting.h"
 #include "windows/window_manager.h"
@@ -41,8 +44,29 @@ bool PostPointerMessage(UINT message, POINT screen)
         ActivateTopLevelOf(target);
     POINT client = screen;
     ScreenToClient(target, &client);
-    WPARAM buttons = message == WM_LBUTTONUP ? 0 : 1 /* MK_LBUTTON */;
+    WPARAM buttons = (message == WM_LBUTTONUP ? 0 : MK_LBUTTON) | ModifierKeyBits();
     return PostWithPosition(target, message, buttons, MAKELPARAM(client.x, client.y), screen);
+}
+
+bool PostWheelMessage(POINT screen, int delta)
+{
+    HWND target = GetCapture();
+    if (target == nullptr)
+        target = WindowFromPoint(screen);
+    if (target == nullptr || !IsWindowEnabled(target) || delta == 0)
+        return false;
+    auto turn = static_cast<WORD>(static_cast<SHORT>(std::clamp(delta, -32768, 32767)));
+    // The wheel's position is in screen coordinates, unlike the pen's.
+    return PostWithPosition(target, WM_MOUSEWHEEL, MAKEWPARAM(ModifierKeyBits(), turn), MAKELPARAM(screen.x, screen.y),
+                            screen);
+}
+
+UINT KeyMessageFor(UINT key, bool down)
+{
+    bool system = key == VK_F10 || key == VK_MENU || IsKeyDown(VK_MENU);
+    if (system)
+        return down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+    return down ? WM_KEYDOWN : WM_KEYUP;
 }
 
 bool PostKeyMessage(UINT message, UINT key)

@@ -9,7 +9,19 @@ namespace ce::windows {
 // the window under the point, with client coordinates in lParam and the
 // screen position as the message's position.
 bool PostPointerMessage(UINT message, POINT screen);
-// A key message to the window with the focus, or the foreground window.
+// A key message (WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_CHAR)
+// to the window with the focus, or the foreground window. A display posts
+// the modifier keys (VK_SHIFT, VK_CONTROL, VK_MENU) as key messages of their
+// own, and GetKeyState answers from them.
 bool PostKeyMessage(UINT message, UINT key);
+// The message a keyboard gives for a key going down or up: WM_SYSKEYDOWN or
+// WM_SYSKEYUP for F10, for Alt itself and for keys pressed while Alt is down,
+// WM_KEYDOWN or WM_KEYUP for the rest.
+UINT KeyMessageFor(UINT key, bool down);
+// A turn of the wheel (in WHEEL_DELTA steps, positive away from the user) at
+// a screen position: WM_MOUSEWHEEL to the window that holds the pen, or to
+// the window under the point. Its procedure passes what it leaves to its
+// parent (DefWindowProc does).
+bool PostWheelMessage(POINT screen, int delta);
 
 } // namespace ce::windows

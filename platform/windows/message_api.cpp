@@ -1,3 +1,4 @@
+#include "windows/key_state.h"
 #include "windows/message_queue.h"
 #include "windows/window_hooks.h"
 #include "windows/window_manager.h"
@@ -80,6 +81,7 @@ bool Retrieve(LPMSG message, HWND window, UINT filterMin, UINT filterMax, bool r
         if (remove && message->message != WM_PAINT && message->message != WM_TIMER && message->message != WM_QUIT) {
             queue->lastMessagePos = static_cast<DWORD>(MAKELONG(message->pt.x, message->pt.y));
             queue->lastMessageTime = static_cast<LONG>(message->time);
+            ce::windows::NoteKeyMessage(*message);
         }
         return true;
     }

@@ -40,7 +40,18 @@ LRESULT CALLBACK PadProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
                std::to_string(HIWORD(lParam)) + ";");
         return 0;
     case WM_KEYDOWN:
-        append("key " + std::to_string(wParam) + ";");
+        if (wParam != VK_CONTROL && wParam != VK_SHIFT)
+            append("key " + std::to_string(wParam) + (GetKeyState(VK_CONTROL) < 0 ? "+ctrl" : "") +
+                   (GetKeyState(VK_SHIFT) < 0 ? "+shift" : "") + ";");
+        return 0;
+    case WM_SYSKEYDOWN:
+        append("syskey " + std::to_string(wParam) + ";");
+        return 0;
+    case WM_CHAR:
+        append("char " + std::to_string(wParam) + ";");
+        return 0;
+    case WM_MOUSEWHEEL:
+        append("wheel " + std::to_string(GET_WHEEL_DELTA_WPARAM(wParam)) + ";");
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint;
@@ -198,6 +209,23 @@ TEST_F(InspectorTest, InjectedTapsAndKeysReachTheWindowProcedure)
     EXPECT_EQ(pad->text, u"down 10,10;up 10,10;key 81;");
 
     EXPECT_FALSE(inspector.Tap(pid, 5, 5)) << "no window lies under the navigation bar";
+}
+
+TEST_F(InspectorTest, InjectedChordsTextAndWheelTurnsReachTheWindowProcedure)
+{
+    Inspector inspector;
+    ASSERT_TRUE(inspector.Key(pid, VK_TAB, ce::session::kControlKey | ce::session::kShiftKey));
+    ASSERT_TRUE(inspector.Key(pid, VK_F10));
+    ASSERT_TRUE(inspector.Type(pid, u"hi"));
+    ASSERT_TRUE(inspector.Wheel(pid, 30, 136, -WHEEL_DELTA));
+    ASSERT_TRUE(inspector.WaitIdle(pid));
+
+    auto report = inspector.Report(pid);
+    ASSERT_TRUE(report);
+    auto* pad = report->Find(u"InspectedPad");
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->text, u"key 9+ctrl+shift;syskey 121;char 104;char 105;wheel -120;");
+    EXPECT_FALSE(inspector.Wheel(pid, 5, 5, WHEEL_DELTA)) << "no window lies under the navigation bar";
 }
 
 TEST_F(InspectorTest, WritesPngsButNotThroughALink)

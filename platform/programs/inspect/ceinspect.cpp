@@ -6,7 +6,9 @@
 #include <optional>
 #include <string_view>
 
+#include "base/text_convert.h"
 #include "session/inspector.h"
+#include "session/wire.h"
 
 namespace {
 
@@ -14,7 +16,9 @@ constexpr const char* kUsage =
     "usage: ceinspect list\n"
     "       ceinspect report <pid> [--json]\n"
     "       ceinspect tap <pid> <x> <y>\n"
-    "       ceinspect key <pid> <virtual-key>\n"
+    "       ceinspect key <pid> [ctrl+][shift+][alt+]<virtual-key or name>\n"
+    "       ceinspect type <pid> <text>\n"
+    "       ceinspect wheel <pid> <x> <y> <turn, 120 a notch, positive away>\n"
     "       ceinspect idle <pid>\n"
     "       ceinspect png <pid> <path> [<window-handle>]\n";
 
@@ -31,6 +35,48 @@ std::optional<T> Number(std::string_view text)
     if (text.empty() || error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
+}
+
+// Key names for the keys a script most often presses.
+struct KeyName {
+    std::string_view name;
+    unsigned key;
+};
+constexpr KeyName kKeyNames[] = {
+    {"back", 0x08}, {"tab", 0x09},   {"enter", 0x0D}, {"shift", 0x10}, {"ctrl", 0x11}, {"alt", 0x12},
+    {"esc", 0x1B},  {"space", 0x20}, {"pgup", 0x21},  {"pgdn", 0x22},  {"end", 0x23},  {"home", 0x24},
+    {"left", 0x25}, {"up", 0x26},    {"right", 0x27}, {"down", 0x28},  {"del", 0x2E},  {"f1", 0x70},
+    {"f2", 0x71},   {"f3", 0x72},    {"f4", 0x73},    {"f5", 0x74},    {"f6", 0x75},   {"f7", 0x76},
+    {"f8", 0x77},   {"f9", 0x78},    {"f10", 0x79},   {"f11", 0x7A},   {"f12", 0x7B},
+};
+
+// "ctrl+shift+tab", "f10", "0x79", "65": the key and its modifier bits.
+std::optional<std::pair<unsigned, std::uint32_t>> KeyChord(std::string_view text)
+{
+    std::uint32_t modifiers = 0;
+    for (;;) {
+        auto plus = text.find('+');
+        if (plus == std::string_view::npos || plus + 1 == text.size())
+            break;
+        auto modifier = text.substr(0, plus);
+        if (modifier == "ctrl")
+            modifiers |= ce::session::kControlKey;
+        else if (modifier == "shift")
+            modifiers |= ce::session::kShiftKey;
+        else if (modifier == "alt")
+            modifiers |= ce::session::kAltKey;
+        else
+            return std::nullopt;
+        text.remove_prefix(plus + 1);
+    }
+    for (const auto& [name, key] : kKeyNames)
+        if (text == name)
+            return std::pair{key, modifiers};
+    if (text.size() == 1 && ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= '0' && text[0] <= '9')))
+        return std::pair{static_cast<unsigned>(text[0] >= 'a' ? text[0] - 'a' + 'A' : text[0]), modifiers};
+    if (auto key = Number<unsigned>(text))
+        return std::pair{*key, modifiers};
+    return std::nullopt;
 }
 
 int Usage()
@@ -83,10 +129,22 @@ int main(int argc, char** argv)
         return Finish(inspector.Tap(*pid, *x, *y));
     }
     if (command == "key" && argc == 4) {
-        auto key = Number<unsigned>(argv[3]);
-        if (!key)
+        auto chord = KeyChord(argv[3]);
+        if (!chord)
             return Usage();
-        return Finish(inspector.Key(*pid, *key));
+        return Finish(inspector.Key(*pid, chord->first, chord->second));
+    }
+    if (command == "type" && argc == 4) {
+        auto text = ce::ToUtf16(argv[3]);
+        return Finish(inspector.Type(*pid, text));
+    }
+    if (command == "wheel" && argc == 6) {
+        auto x = Number<int>(argv[3]);
+        auto y = Number<int>(argv[4]);
+        auto turn = Number<int>(argv[5]);
+        if (!x || !y || !turn)
+            return Usage();
+        return Finish(inspector.Wheel(*pid, *x, *y, *turn));
     }
     if (command == "idle" && argc == 3)
         return Finish(inspector.WaitIdle(*pid));
