@@ -21,6 +21,7 @@
 #include "windows/input.h"
 #include "windows/message_queue.h"
 #include "windows/painting.h"
+#include "windows/program_close.h"
 #include "windows/window_manager.h"
 
 namespace ce::display {
@@ -160,8 +161,10 @@ private:
                 // what the handheld's X button does: it minimises the window
                 // (and a program that ends on minimising ends). It runs as
                 // work sent to the thread, as the session's ShowWindow does.
-                if (event.window.event == SDL_WINDOWEVENT_MINIMIZED || event.window.event == SDL_WINDOWEVENT_CLOSE)
+                if (event.window.event == SDL_WINDOWEVENT_MINIMIZED)
                     queue_->Send([top] { ShowWindow(top, SW_MINIMIZE); });
+                else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                    queue_->Send([] { ce::windows::CloseProgram(); });
                 else if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
                     Lost(top);
             }

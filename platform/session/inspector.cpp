@@ -98,6 +98,11 @@ Outcome Inspector::Type(pid_t pid, std::u16string_view text) const
     return {true, {}};
 }
 
+Outcome Inspector::Close(pid_t pid) const
+{
+    return Expect(CallPeer(pid, Simple(Op::Close), bound_), pid);
+}
+
 Outcome Inspector::WaitIdle(pid_t pid) const
 {
     return Expect(CallPeer(pid, Simple(Op::WaitIdle), bound_), pid);

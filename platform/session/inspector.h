@@ -45,6 +45,8 @@ public:
     Outcome Wheel(pid_t pid, int x, int y, int turn) const;
     // Typed text, one WM_CHAR a UTF-16 unit.
     Outcome Type(pid_t pid, std::u16string_view text) const;
+    // Closes the program as its frame's close button (the handheld's X) does.
+    Outcome Close(pid_t pid) const;
     // Answers once the process's window thread has no message or paint waiting.
     Outcome WaitIdle(pid_t pid) const;
     // The whole composed screen, or one top-level window (a handle from the report).

@@ -18,6 +18,7 @@
 #include "wctext.h"
 #include "windows/input.h"
 #include "windows/painting.h"
+#include "windows/program_close.h"
 #include "windows/window_manager.h"
 
 namespace ce::session {
@@ -319,6 +320,11 @@ Reply HandleRequest(std::span<const std::uint8_t> request, GuiRunner& runner)
         return InputPair(
             runner, [unit] { return ce::windows::PostKeyMessage(WM_CHAR, unit); }, [] { return true; });
     }
+    case Op::Close:
+        if (!reader.Finished())
+            return Refuse("malformed close request");
+        return RunOn(runner, nullptr,
+                     [] { return ce::windows::CloseProgram() ? OkReply().Take() : Fail("no window to close"); });
     case Op::WaitIdle:
         if (!reader.Finished())
             return Refuse("malformed idle request");

@@ -27,6 +27,7 @@ enum class Op : std::uint8_t {
     WaitIdle,      // -> (nothing)
     Wheel,         // x, y, turn in WHEEL_DELTA units -> (nothing)
     Char,          // one UTF-16 unit typed -> (nothing)
+    Close,         // -> (nothing): the program closes as its frame's close button closes it
 };
 
 // Modifier keys held through a Key request.

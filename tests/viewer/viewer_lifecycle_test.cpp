@@ -111,6 +111,16 @@ TEST_F(ViewerLifecycle, AboutOpensOnceAndMinimisingEndsBoth)
     EXPECT_EQ(viewer.WaitExit(), std::optional<int>(0));
 }
 
+TEST_F(ViewerLifecycle, ClosingAsTheFrameDoesEndsTheViewerWithZeroWhileTheAboutBoxIsUp)
+{
+    RunningViewer viewer;
+    ChooseAbout(viewer);
+    const WindowReport report = viewer.Report();
+    ASSERT_EQ(TopLevel(report, u"About Tallyport").size(), 1u);
+    ASSERT_TRUE(viewer.Inspector().Close(viewer.Pid()));
+    EXPECT_EQ(viewer.WaitExit(), std::optional<int>(0));
+}
+
 TEST_F(ViewerLifecycle, SecondStartBringsTheRunningViewerForwardAndEnds)
 {
     RunningViewer viewer;

@@ -20,6 +20,7 @@ constexpr const char* kUsage =
     "       ceinspect type <pid> <text>\n"
     "       ceinspect wheel <pid> <x> <y> <turn, 120 a notch, positive away>\n"
     "       ceinspect idle <pid>\n"
+    "       ceinspect close <pid>\n"
     "       ceinspect png <pid> <path> [<window-handle>]\n";
 
 template <typename T>
@@ -148,6 +149,8 @@ int main(int argc, char** argv)
     }
     if (command == "idle" && argc == 3)
         return Finish(inspector.WaitIdle(*pid));
+    if (command == "close" && argc == 3)
+        return Finish(inspector.Close(*pid));
     if (command == "png" && (argc == 4 || argc == 5)) {
         if (argc == 4)
             return Finish(inspector.WriteScreenPng(*pid, argv[3]));
