@@ -6,7 +6,17 @@ ce_add_resources(today_item_bench ${PROJECT_SOURCE_DIR}/todayitem/todayitem.rc)
 target_link_libraries(today_item_bench PRIVATE bench_support tallyport_item_parts tallycore ceplat
   benchmark::benchmark)
 
+# today.exe with the Tallyport item beside it, on a device of its own.
+add_library(today_bench_support STATIC ${CMAKE_CURRENT_LIST_DIR}/support/today_process.cpp)
+target_link_libraries(today_bench_support PUBLIC bench_support ceplat)
+
 # The Today screen's idle cost, with no item and with the Tallyport item.
 add_executable(today_idle_bench ${CMAKE_CURRENT_LIST_DIR}/today_idle_bench.cpp)
-target_link_libraries(today_idle_bench PRIVATE bench_support ceplat benchmark::benchmark)
+target_link_libraries(today_idle_bench PRIVATE today_bench_support benchmark::benchmark)
 add_dependencies(today_idle_bench cetoday tallyport_todayitem)
+
+# The Today screen's resident memory over 10,000 reload broadcasts, with no
+# item and with the Tallyport item.
+add_executable(today_reload_bench ${CMAKE_CURRENT_LIST_DIR}/today_reload_bench.cpp)
+target_link_libraries(today_reload_bench PRIVATE today_bench_support benchmark::benchmark)
+add_dependencies(today_reload_bench cetoday tallyport_todayitem)

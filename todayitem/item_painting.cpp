@@ -29,7 +29,7 @@ static const PageText icmpPageTexts[] = {
     {145, TEXT("EchoOut:"), NULL}, {200, NULL, summaryValue2},
 };
 
-static void ReleaseBackground(void)
+void ReleaseBackground(void)
 {
     if (backgroundDc != NULL) {
         DeleteDC(backgroundDc);

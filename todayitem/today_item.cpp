@@ -33,6 +33,14 @@ static void RegisterItemClass(void)
     RegisterClass(&itemClass); // already there on a second initialisation
 }
 
+static void ReleaseItemIcon(void)
+{
+    if (itemIcon != NULL) {
+        DestroyIcon(itemIcon);
+        itemIcon = NULL;
+    }
+}
+
 extern "C" HWND TodayItemInitialize(TODAYLISTITEM* item, HWND todayWindow)
 {
     WSADATA socketData;
@@ -59,9 +67,20 @@ extern "C" HWND TodayItemInitialize(TODAYLISTITEM* item, HWND todayWindow)
         WSACleanup();
         return NULL;
     }
+    ReleaseItemIcon(); // one icon at a time, whatever became of the last window
     itemIcon = LoadIcon(moduleInstance, MAKEINTRESOURCE(IDI_TODAYITEM));
     SetTimer(itemWindow, ROTATION_TIMER, 1000, NULL);
     return itemWindow;
+}
+
+// The Today screen drops the item window at every reload and initialises the
+// item again: what the last initialisation made goes with the window.
+static void ReleaseItem(HWND window)
+{
+    KillTimer(window, ROTATION_TIMER);
+    ReleaseItemIcon();
+    ReleaseBackground();
+    WSACleanup();
 }
 
 // One tick: advance the rotation, fetch the page on show, redraw its texts.
@@ -165,7 +184,7 @@ LRESULT CALLBACK TodayItemWndProc(HWND window, UINT message, WPARAM wParam, LPAR
 
     switch (message) {
     case WM_DESTROY:
-        WSACleanup();
+        ReleaseItem(window);
         return 1;
     case WM_PAINT:
         dc = BeginPaint(window, &paint);

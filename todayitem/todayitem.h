@@ -34,6 +34,7 @@ extern HDC backgroundDc;         // holds the captured background
 extern HBITMAP backgroundBitmap; // the Today window's pixels under the item
 
 void CaptureBackground(void);
+void ReleaseBackground(void);
 void DrawTcpPage(HWND window, HDC dc);
 void DrawUdpPage(HWND window, HDC dc);
 void DrawIcmpPage(HWND window, HDC dc);

@@ -46,13 +46,20 @@ std::string DefineChain(int length)
     return out + "1 RCDATA { A" + std::to_string(length - 1) + " }\n";
 }
 
-// Each name is the one before it twice, so A40 stands for 2^40 ones.
-std::string DoublingDefines(int count)
+// Each name is the one before it twice, so A40 stands for 2^40 times A0.
+std::string DoublingNames(int count, std::string_view bottom, const std::string& stem = "A")
 {
-    std::string out = "#define A0 1\n";
-    for (int i = 1; i <= count; ++i)
-        out += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" + std::to_string(i - 1) + "\n";
-    return out + "1 RCDATA { A" + std::to_string(count) + " }\n";
+    std::string out = "#define " + stem + "0 " + std::string(bottom) + "\n";
+    for (int i = 1; i <= count; ++i) {
+        const std::string before = stem + std::to_string(i - 1);
+        out += "#define " + stem + std::to_string(i) + " " + before + " " + before + "\n";
+    }
+    return out;
+}
+
+std::string DoublingDefines(int count, std::string_view bottom = "1", const std::string& stem = "A")
+{
+    return DoublingNames(count, bottom, stem) + "1 RCDATA { " + stem + std::to_string(count) + " }\n";
 }
 
 std::string NestedPopups(int depth)
@@ -107,6 +114,14 @@ const BadScript badScripts[] = {
     {"50000 long define chain", DefineChain(50000), nullptr, nullptr, "bad.rc", 50001,
      "expands through more than 256 nested names"},
     {"40 doubling defines", DoublingDefines(40), nullptr, nullptr, "bad.rc", 42, "expands into more than 65536 tokens"},
+    {"40 doubling defines over nothing", DoublingDefines(40, ""), nullptr, nullptr, "bad.rc", 42,
+     "take more than 4194304 steps to expand"},
+    {"a long string doubled", DoublingDefines(15, "\"" + Repeat("x", 3000) + "\""), nullptr, nullptr, "bad.rc", 17,
+     "expand through more than 16777216 bytes of text"},
+    {"long names doubling over nothing", DoublingDefines(21, "", Repeat("N", 1000)), nullptr, nullptr, "bad.rc", 23,
+     "expand through more than 16777216 bytes of text"},
+    {"doubling defines over nothing in #if", DoublingNames(40, "") + "#if A40 1\n#endif\n", nullptr, nullptr, "bad.rc",
+     42, "take more than 4194304 steps to expand"},
 
     // Templates the platform would read differently from what the script says.
     {"NUL in a caption", "1 DIALOG 0, 0, 9, 9\nCAPTION \"a\\0b\"\nBEGIN\nEND\n", nullptr, nullptr, "bad.rc", 2,
@@ -227,6 +242,50 @@ INSTANTIATE_TEST_SUITE_P(BadScripts, CompilerError, testing::ValuesIn(badScripts
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';
+    return name;
+});
+
+// Scripts of the fuzzing corpus that once took minutes or more: names that
+// double down to one that expands into nothing. Each ends with an error; the
+// corpus replay runs them too, so their time shows there.
+struct SlowScript {
+    const char* corpusFile;
+    int line;
+    const char* message;
+};
+
+const SlowScript slowScripts[] = {
+    {"slow_doubling_to_nothing.rc", 30, "the script's names take more than 4194304 steps to expand"},
+    {"slow_doubling_to_emptied_a1.rc", 70, "the script's names take more than 4194304 steps to expand"},
+    {"slow_doubling_to_emptied_a4.rc", 46, "the script's names take more than 4194304 steps to expand"},
+    {"slow_doubling_to_emptied_a12.rc", 80, "the script's names take more than 4194304 steps to expand"},
+    {"slow_doubling_to_emptied_a16.rc", 106, "the script's names take more than 4194304 steps to expand"},
+};
+
+void PrintTo(const SlowScript& c, std::ostream* out)
+{
+    *out << c.corpusFile;
+}
+
+class SlowCorpusScript : public testing::TestWithParam<SlowScript> {};
+
+TEST_P(SlowCorpusScript, EndsWithAnError)
+{
+    const SlowScript& c = GetParam();
+    TempFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const fs::path script = folder.path() / c.corpusFile;
+    fs::copy_file(fs::path(RC_CORPUS_DIR) / c.corpusFile, script);
+
+    const CompilerRun run = RunCompiler(script, folder.path() / "out.cpp");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.output, script.string() + ":" + std::to_string(c.line) + ": " + c.message + "\n");
+    EXPECT_FALSE(fs::exists(folder.path() / "out.cpp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, SlowCorpusScript, testing::ValuesIn(slowScripts), [](const auto& info) {
+    std::string name = info.param.corpusFile;
+    name = name.substr(0, name.find('.'));
     return name;
 });
 

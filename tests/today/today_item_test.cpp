@@ -163,4 +163,27 @@ TEST_F(TodayItemInProcess, EachVerticalMoveRecapturesKeepingOneCaptureAndAHorizo
     EXPECT_EQ(ItemPixel(220, 20), BackgroundAt(220, 140));
 }
 
+TEST_F(TodayItemInProcess, EachInitialisationLeavesNothingBehindOnceItsWindowIsGone)
+{
+    const std::size_t live = ce::gdi::LiveObjectCount();
+    for (int reload = 0; reload < 3; ++reload) {
+        ASSERT_NE(Start(), nullptr) << reload;
+        Move(0, 40); // the icon is drawn over a capture of the background
+        EXPECT_GT(ce::gdi::LiveObjectCount(), live) << reload;
+        DestroyWindow(item);
+        item = nullptr;
+        Pump();
+        EXPECT_EQ(ce::gdi::LiveObjectCount(), live) << "after reload " << reload;
+    }
+    // Initialised twice without the window going in between: one icon.
+    ASSERT_NE(Start(), nullptr);
+    HWND first = item;
+    ASSERT_NE(Start(), nullptr);
+    DestroyWindow(first);
+    DestroyWindow(item);
+    item = nullptr;
+    Pump();
+    EXPECT_EQ(ce::gdi::LiveObjectCount(), live);
+}
+
 } // namespace

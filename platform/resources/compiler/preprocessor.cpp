@@ -1,8 +1,7 @@
 #include "preprocessor.h"
 
 #include <cctype>
-#include <map>
-#include <set>
+#include <unordered_map>
 
 #include "diagnostic.h"
 #include "expression.h"
@@ -23,6 +22,18 @@ constexpr int maxExpansionDepth = 256;
 constexpr std::size_t maxExpansionTokens = 1u << 16;
 // All the tokens of a script after expansion.
 constexpr std::size_t maxScriptTokens = 1u << 20;
+// The bounds above count what comes out; these two count the work, so that
+// no script takes long: every token that expansion visits in a script (names
+// that expand into nothing included), and the bytes of text of the tokens
+// that names expand through (each is looked up or copied).
+constexpr std::size_t maxExpansionSteps = 4 * maxScriptTokens;
+constexpr std::size_t maxExpansionText = 1u << 24;
+
+struct Definition {
+    std::vector<Token> tokens;
+    // Set while the name expands: met again inside, it stays as it is.
+    bool expanding = false;
+};
 
 struct Conditional {
     bool parentActive;
@@ -244,7 +255,7 @@ private:
             Fail(where, "#define expects a name");
         if (end < rest.size() && rest[end] == '(')
             Fail(where, "#define with parameters is not supported");
-        defines_[std::string(rest.substr(0, end))] = LexLine(rest.substr(end), where);
+        defines_[std::string(rest.substr(0, end))] = Definition{LexLine(rest.substr(end), where)};
     }
 
     void Include(std::string_view rest, const Location& where, const std::filesystem::path& path, int depth)
@@ -270,15 +281,22 @@ private:
     void ExpandInto(const Token& token, const Location& where, const Location& line, int depth, std::size_t first,
                     std::vector<Token>& out)
     {
+        if (++expansionSteps_ > maxExpansionSteps)
+            Fail(line, "the script's names take more than " + std::to_string(maxExpansionSteps) + " steps to expand");
+        if (depth > 0 && (expansionText_ += token.text.size()) > maxExpansionText)
+            Fail(line,
+                 "the script's names expand through more than " + std::to_string(maxExpansionText) + " bytes of text");
         if (token.kind == TokenKind::Identifier) {
             const auto found = defines_.find(token.text);
-            if (found != defines_.end() && expanding_.insert(token.text).second) {
+            if (found != defines_.end() && !found->second.expanding) {
                 if (depth >= maxExpansionDepth)
                     Fail(line, "'" + token.text + "' expands through more than " + std::to_string(maxExpansionDepth) +
                                    " nested names");
-                for (const Token& inner : found->second)
+                Definition& definition = found->second;
+                definition.expanding = true;
+                for (const Token& inner : definition.tokens)
                     ExpandInto(inner, where, line, depth + 1, first, out);
-                expanding_.erase(token.text);
+                definition.expanding = false;
                 return;
             }
         }
@@ -299,8 +317,9 @@ private:
     }
 
     Preprocessed result_;
-    std::map<std::string, std::vector<Token>> defines_;
-    std::set<std::string> expanding_;
+    std::unordered_map<std::string, Definition> defines_;
+    std::size_t expansionSteps_ = 0;
+    std::size_t expansionText_ = 0;
     std::vector<Conditional> conditionals_;
 };
 
