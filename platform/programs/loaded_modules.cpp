@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <utility>
@@ -109,6 +110,23 @@ std::optional<std::filesystem::path> LoadedModules::FileOf(HMODULE module) const
     if (found == modules_.end())
         return std::nullopt;
     return found->second.file;
+}
+
+std::optional<FileIdentity> IdentityOfFile(int fd)
+{
+    struct stat status {};
+    if (fstat(fd, &status) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<unsigned long long>(status.st_dev), static_cast<unsigned long long>(status.st_ino)};
+}
+
+std::optional<FileIdentity> LoadedModules::IdentityOf(HMODULE module) const
+{
+    const std::lock_guard lock(mutex_);
+    const auto found = modules_.find(module);
+    if (found == modules_.end() || found->second.names.empty())
+        return std::nullopt;
+    return IdentityOfFile(found->second.names.front().Get());
 }
 
 bool LoadedModules::IsLoaded(HMODULE module) const

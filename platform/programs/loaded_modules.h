@@ -32,6 +32,15 @@ private:
     void* handle_ = nullptr;
 };
 
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of an open file; nothing when it cannot be read.
+std::optional<FileIdentity> IdentityOfFile(int fd);
+
 class LoadedModules {
 public:
     static LoadedModules& Process();
@@ -48,6 +57,9 @@ public:
     bool IsLoaded(HMODULE module) const;
     // The file a loaded module came from; nothing for any other handle.
     std::optional<std::filesystem::path> FileOf(HMODULE module) const;
+    // The identity (device, inode) of the very file a module was loaded
+    // from, whatever its path names by now.
+    std::optional<FileIdentity> IdentityOf(HMODULE module) const;
 
 private:
     struct Module {

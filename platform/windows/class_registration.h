@@ -1,6 +1,7 @@
 // The platform's own window classes, registered once at start-up.
 #pragma once
 
+#include <functional>
 #include <span>
 
 #include "winuser.h"
@@ -17,6 +18,13 @@ struct SystemClass {
 
 // Registers each class that is not registered yet.
 void RegisterSystemClasses(std::span<const SystemClass> classes);
+
+// Unregisters the classes whose window procedure lies in a library (inLibrary
+// claims the address), before the library is unloaded. While a window of
+// one of them, or a window or dialog whose procedure lies in the library,
+// still exists, nothing is unregistered and the answer is false: its
+// procedure would be gone with the library.
+bool UnregisterLibraryClasses(const std::function<bool(const void* address)>& inLibrary);
 
 // The class of dialogs made from templates, and the room it keeps for
 // DWL_MSGRESULT, DWL_DLGPROC and DWL_USER.

@@ -187,6 +187,24 @@ bool WindowManager::UnregisterClass(std::u16string_view name)
     return classes_.erase(FoldCase(name)) > 0;
 }
 
+bool WindowManager::UnregisterClassesIf(
+    const std::function<bool(const WindowClass&)>& owned,
+    const std::function<bool(const Window&, const std::vector<const WindowClass*>&)>& inUse)
+{
+    std::lock_guard lock(mutex_);
+    std::vector<const WindowClass*> going;
+    for (const auto& [key, windowClass] : classes_)
+        if (owned(*windowClass))
+            going.push_back(windowClass.get());
+    for (const Slot& slot : slots_)
+        if (slot.window && inUse(*slot.window, going))
+            return false;
+    std::erase_if(classes_, [&](const auto& entry) {
+        return std::find(going.begin(), going.end(), entry.second.get()) != going.end();
+    });
+    return true;
+}
+
 std::shared_ptr<const WindowClass> WindowManager::FindClass(std::u16string_view name) const
 {
     std::lock_guard lock(mutex_);

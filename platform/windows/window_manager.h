@@ -33,6 +33,11 @@ public:
     ATOM RegisterClass(const WNDCLASS& info);
     bool UnregisterClass(std::u16string_view name);
     std::shared_ptr<const WindowClass> FindClass(std::u16string_view name) const;
+    // Unregisters every class that owned claims, unless a live window still
+    // uses one or runs a procedure that inUse claims; false then, and no
+    // class goes.
+    bool UnregisterClassesIf(const std::function<bool(const WindowClass&)>& owned,
+                             const std::function<bool(const Window&, const std::vector<const WindowClass*>&)>& inUse);
 
     HWND foreground = nullptr;
 

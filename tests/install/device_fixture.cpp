@@ -1,9 +1,16 @@
 #include "device_fixture.h"
 
+#include <sys/wait.h>
+
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "base/device_root.h"
 #include "session/inspector.h"
@@ -35,9 +42,12 @@ RunningProgram::~RunningProgram()
     CloseHandle(info_.hProcess);
 }
 
-namespace {
+bool RunningProgram::Ended(int timeoutMs) const
+{
+    return info_.hProcess != nullptr &&
+           WaitForSingleObject(info_.hProcess, static_cast<DWORD>(timeoutMs)) == WAIT_OBJECT_0;
+}
 
-// Whether the program answers the session within a bound.
 bool AnswersSession(const RunningProgram& program)
 {
     if (!program.Started())
@@ -51,8 +61,6 @@ bool AnswersSession(const RunningProgram& program)
     }
     return false;
 }
-
-} // namespace
 
 BroadcastRecorder::BroadcastRecorder()
     : program_(
@@ -114,6 +122,140 @@ std::vector<std::string> LinesOf(const fs::path& file)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+InstallerRun Installer(const std::string& arguments, const std::string& environment)
+{
+    InstallerRun run;
+    // exec: the status is ceinstall's own, or the signal that ended it.
+    const std::string command = environment + " exec " + std::string(CEINSTALL) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+        run.output += buffer;
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    return run;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool KeyExists(const char16_t* path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+std::map<std::string, std::string> Snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> entries;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        const std::string name = it->path().lexically_relative(folder).string();
+        if (name.starts_with("registry.db") || name.starts_with("run") || name.ends_with(".log"))
+            continue;
+        if (it->is_symlink())
+            entries[name] = "link to " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory())
+            entries[name] = "folder";
+        else {
+            const std::string bytes = ReadFile(it->path());
+            entries[name] =
+                std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+        }
+    }
+    return entries;
+}
+
+std::vector<CabinetFile> PackageFiles()
+{
+    auto contents = ce::installer::ReadCabinet(PACKAGE);
+    EXPECT_EQ(contents.error, "");
+    return contents.files;
+}
+
+CabinetFile* Find(std::vector<CabinetFile>& files, const std::string& name)
+{
+    for (CabinetFile& file : files)
+        if (file.name == name)
+            return &file;
+    return nullptr;
+}
+
+std::string ManifestOf(std::vector<CabinetFile>& files)
+{
+    const CabinetFile* manifest = Find(files, "package.manifest");
+    return manifest != nullptr ? std::string(manifest->data.begin(), manifest->data.end()) : std::string();
+}
+
+void SetManifest(std::vector<CabinetFile>& files, const std::string& text)
+{
+    if (CabinetFile* manifest = Find(files, "package.manifest"))
+        manifest->data.assign(text.begin(), text.end());
+}
+
+void AddFile(std::vector<CabinetFile>& files, const std::string& name, const std::string& data,
+             const std::string& folder)
+{
+    files.push_back({name, std::vector<std::uint8_t>(data.begin(), data.end())});
+    SetManifest(files, ManifestOf(files) + "file " + name + " " + folder + "\n");
+}
+
+namespace {
+
+// The manifest's line for a file, as "file NAME FOLDER".
+void EditFileLine(std::vector<CabinetFile>& files, const std::string& name,
+                  const std::function<std::string(const std::string& folder)>& line)
+{
+    std::string text = ManifestOf(files);
+    const std::string start = "file " + name + " ";
+    const auto at = text.find(start);
+    ASSERT_NE(at, std::string::npos) << name;
+    const auto end = text.find('\n', at);
+    const std::string folder = text.substr(at + start.size(), end - at - start.size());
+    text.replace(at, end - at, line(folder));
+    SetManifest(files, text);
+}
+
+} // namespace
+
+void MoveFile(std::vector<CabinetFile>& files, const std::string& name, const std::string& folder)
+{
+    EditFileLine(files, name, [&](const std::string&) { return "file " + name + " " + folder; });
+}
+
+void RenameFile(std::vector<CabinetFile>& files, const std::string& name, const std::string& newName)
+{
+    EditFileLine(files, name, [&](const std::string& folder) { return "file " + newName + " " + folder; });
+    if (CabinetFile* file = Find(files, name))
+        file->name = newName;
+}
+
+void UseSetupLibrary(std::vector<CabinetFile>& files, const fs::path& built)
+{
+    const std::string bytes = ReadFile(built);
+    if (CabinetFile* setup = Find(files, "setup.dll"))
+        setup->data.assign(bytes.begin(), bytes.end());
+}
+
+void Write(const fs::path& package, const std::vector<CabinetFile>& files)
+{
+    ASSERT_EQ(ce::installer::WriteCabinet(package, files), std::nullopt);
 }
 
 long long MonotonicMs()

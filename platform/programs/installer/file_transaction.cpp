@@ -1,143 +1,165 @@
 #include "programs/installer/file_transaction.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <system_error>
+#include <set>
 
-#include "base/unique_fd.h"
+#include "base/text_convert.h"
+#include "programs/installer/change_steps.h"
+#include "programs/installer/destinations.h"
+#include "programs/installer/durable_files.h"
 
 namespace ce::installer {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Why(const fs::path& path, int error)
+bool Exists(const fs::path& path)
 {
-    return path.string() + ": " + std::strerror(error);
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
 }
 
-fs::path Beside(const fs::path& file, const char* suffix)
-{
-    return file.parent_path() / ("." + file.filename().string() + suffix);
-}
-
-void SyncFolder(const fs::path& folder)
-{
-    ce::UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.Get() >= 0)
-        fsync(fd.Get());
-}
-
-std::optional<std::string> WriteWhole(const fs::path& file, std::span<const std::uint8_t> data)
-{
-    // Programs and libraries alike may be started or loaded.
-    ce::UniqueFd fd(open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755));
-    if (fd.Get() < 0)
-        return Why(file, errno);
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t wrote = write(fd.Get(), data.data() + done, data.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return Why(file, wrote < 0 ? errno : ENOSPC);
-        done += static_cast<std::size_t>(wrote);
+// Syncs each folder once.
+class FolderSyncs {
+public:
+    void Add(const fs::path& folder) { folders_.insert(folder); }
+    // A folder that went meanwhile (one the undo removed) has nothing to sync.
+    std::optional<std::string> Sync()
+    {
+        for (const fs::path& folder : folders_)
+            if (Exists(folder))
+                if (auto failed = SyncPath(folder))
+                    return failed;
+        return std::nullopt;
     }
-    if (fsync(fd.Get()) != 0)
-        return Why(file, errno);
-    return std::nullopt;
-}
+
+private:
+    std::set<fs::path> folders_;
+};
 
 } // namespace
 
-FileTransaction::~FileTransaction()
+std::optional<std::string> FileTransaction::Apply()
 {
-    if (open_)
-        Rollback();
+    std::string why;
+    for (const std::u16string& folder : journal_.folders) {
+        const std::optional<fs::path> host = HostPathOf(folder, why);
+        if (!host)
+            return why;
+        BeforeChange("make " + ToUtf8(folder));
+        if (mkdir(host->c_str(), 0755) != 0 && errno != EEXIST)
+            return Why(*host, errno);
+        if (auto failed = SyncPath(host->parent_path()))
+            return failed;
+    }
+
+    std::vector<fs::path> places;
+    for (std::size_t i = 0; i < journal_.puts.size(); ++i) {
+        const std::optional<fs::path> host = HostPathOf(journal_.puts[i].target, why);
+        if (!host)
+            return why;
+        places.push_back(*host);
+        if (!journal_.puts[i].replaces)
+            continue;
+        BeforeChange("keep the earlier " + ToUtf8(journal_.puts[i].target));
+        if (link(host->c_str(), work_.Earlier(i).c_str()) != 0)
+            return Why(*host, errno);
+    }
+    if (auto failed = SyncPath(work_.Path()))
+        return failed;
+
+    FolderSyncs syncs;
+    for (std::size_t i = 0; i < journal_.drops.size(); ++i) {
+        const std::optional<fs::path> host = HostPathOf(journal_.drops[i], why);
+        if (!host)
+            return why;
+        if (!Exists(*host))
+            continue;
+        BeforeChange("move aside " + ToUtf8(journal_.drops[i]));
+        if (rename(host->c_str(), work_.Gone(i).c_str()) != 0)
+            return Why(*host, errno);
+        ++dropped_;
+        syncs.Add(host->parent_path());
+    }
+    for (std::size_t i = 0; i < journal_.puts.size(); ++i) {
+        BeforeChange("put " + ToUtf8(journal_.puts[i].target));
+        if (rename(work_.Staged(i).c_str(), places[i].c_str()) != 0)
+            return Why(places[i], errno);
+        syncs.Add(places[i].parent_path());
+    }
+    syncs.Add(work_.Path());
+    return syncs.Sync();
 }
 
-std::optional<std::string> FileTransaction::MakeFolder(const fs::path& root, const fs::path& folder)
+std::vector<std::string> FileTransaction::Undo()
 {
-    fs::path at = root;
-    for (const fs::path& part : folder.lexically_relative(root)) {
-        at /= part;
-        if (mkdir(at.c_str(), 0755) == 0) {
-            madeFolders_.push_back(at);
+    std::vector<std::string> trouble;
+    FolderSyncs syncs;
+    auto note = [&](std::optional<std::string> failed) {
+        if (failed)
+            trouble.push_back(*failed);
+    };
+    std::string why;
+    for (std::size_t i = journal_.puts.size(); i-- > 0;) {
+        const JournalPut& put = journal_.puts[i];
+        const std::optional<fs::path> host = HostPathOf(put.target, why);
+        if (!host) {
+            trouble.push_back(why);
             continue;
         }
-        if (errno != EEXIST)
-            return Why(at, errno);
-        struct stat status {};
-        if (lstat(at.c_str(), &status) != 0)
-            return Why(at, errno);
-        if (!S_ISDIR(status.st_mode))
-            return at.string() + ": not a folder";
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> FileTransaction::Put(const fs::path& file, std::span<const std::uint8_t> data)
-{
-    const fs::path written = Beside(file, ".ceinstall-new");
-    unlink(written.c_str()); // left over from an installation that died
-    if (auto failed = WriteWhole(written, data)) {
-        unlink(written.c_str());
-        return failed;
-    }
-    Replaced step{file, std::nullopt};
-    struct stat status {};
-    if (lstat(file.c_str(), &status) == 0) {
-        // A second name keeps the earlier contents until the commit.
-        const fs::path earlier = Beside(file, ".ceinstall-old");
-        unlink(earlier.c_str());
-        if (link(file.c_str(), earlier.c_str()) != 0) {
-            const int error = errno;
-            unlink(written.c_str());
-            return Why(file, error);
+        if (put.replaces && Exists(work_.Earlier(i))) {
+            BeforeChange("put back the earlier " + ToUtf8(put.target));
+            if (rename(work_.Earlier(i).c_str(), host->c_str()) != 0)
+                trouble.push_back(Why(*host, errno));
+        } else if (!put.replaces && !Exists(work_.Staged(i)) && Exists(*host)) {
+            BeforeChange("take back " + ToUtf8(put.target));
+            note(RemoveIfPresent(*host));
+        } else {
+            continue;
         }
-        step.earlier = earlier;
+        syncs.Add(host->parent_path());
     }
-    if (rename(written.c_str(), file.c_str()) != 0) {
-        const int error = errno;
-        unlink(written.c_str());
-        if (step.earlier)
-            unlink(step.earlier->c_str());
-        return Why(file, error);
+    for (std::size_t i = journal_.drops.size(); i-- > 0;) {
+        if (!Exists(work_.Gone(i)))
+            continue;
+        const std::optional<fs::path> host = HostPathOf(journal_.drops[i], why);
+        if (!host) {
+            trouble.push_back(why);
+            continue;
+        }
+        BeforeChange("put back " + ToUtf8(journal_.drops[i]));
+        if (rename(work_.Gone(i).c_str(), host->c_str()) != 0)
+            trouble.push_back(Why(*host, errno));
+        syncs.Add(host->parent_path());
     }
-    replaced_.push_back(std::move(step));
-    return std::nullopt;
+    for (auto folder = journal_.folders.rbegin(); folder != journal_.folders.rend(); ++folder) {
+        const std::optional<fs::path> host = HostPathOf(*folder, why);
+        if (!host || !Exists(*host))
+            continue;
+        BeforeChange("remove the folder " + ToUtf8(*folder));
+        if (rmdir(host->c_str()) == 0)
+            syncs.Add(host->parent_path());
+    }
+    syncs.Add(work_.Path());
+    note(syncs.Sync());
+    return trouble;
 }
 
-void FileTransaction::Commit()
+void FileTransaction::Prune()
 {
-    for (const Replaced& step : replaced_) {
-        if (step.earlier)
-            unlink(step.earlier->c_str());
-        SyncFolder(step.file.parent_path());
+    std::string why;
+    for (const std::u16string& folder : journal_.prunes) {
+        const std::optional<fs::path> host = HostPathOf(folder, why);
+        if (!host || !Exists(*host))
+            continue;
+        BeforeChange("prune " + ToUtf8(folder));
+        if (rmdir(host->c_str()) == 0)
+            SyncPath(host->parent_path());
     }
-    replaced_.clear();
-    madeFolders_.clear();
-    open_ = false;
-}
-
-void FileTransaction::Rollback()
-{
-    for (auto step = replaced_.rbegin(); step != replaced_.rend(); ++step) {
-        if (step->earlier)
-            rename(step->earlier->c_str(), step->file.c_str());
-        else
-            unlink(step->file.c_str());
-        SyncFolder(step->file.parent_path());
-    }
-    for (auto folder = madeFolders_.rbegin(); folder != madeFolders_.rend(); ++folder)
-        rmdir(folder->c_str());
-    replaced_.clear();
-    madeFolders_.clear();
-    open_ = false;
 }
 
 } // namespace ce::installer

@@ -1,45 +1,52 @@
 #include "programs/installer/installer.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
 #include <system_error>
 
 #include <ce_setup.h>
-#include <windows.h>
 
 #include "base/device_root.h"
 #include "base/text_convert.h"
 #include "base/unique_fd.h"
 #include "programs/installer/cabinet.h"
+#include "programs/installer/change_steps.h"
+#include "programs/installer/destinations.h"
+#include "programs/installer/durable_files.h"
 #include "programs/installer/file_transaction.h"
+#include "programs/installer/journal.h"
 #include "programs/installer/package_manifest.h"
+#include "programs/installer/package_record.h"
+#include "programs/installer/running_programs.h"
+#include "programs/installer/setup_process.h"
+#include "programs/installer/work_folder.h"
 
 namespace ce::installer {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Where the installer keeps each package's record: the list of files it put
-// and a copy of the setup library for the removal.
-constexpr char16_t kRecordFolder[] = u"\\Windows\\AppMgr";
-constexpr char kRecordList[] = "files";
-constexpr char kRecordSetup[] = "setup.dll";
-constexpr char16_t kInstallFolder[] = u"\\Windows";
+// A manifest is a few lines for each file; more than this is no manifest.
+constexpr std::uint64_t kMaxManifestBytes = 1u << 20;
+// Room for the record, the journal and the folders beside the files.
+constexpr std::uint64_t kBookkeepingBytes = 256u << 10;
+constexpr std::uint64_t kBookkeepingFiles = 16;
+constexpr char kRolledBack[] = "rolled back";
 
 Outcome Refused(std::string why)
 {
-    return Outcome{false, std::move(why)};
+    return Outcome{false, std::move(why), {}};
 }
 
 std::string Lower(std::string_view text)
@@ -50,151 +57,11 @@ std::string Lower(std::string_view text)
     return lower;
 }
 
-// Maps a device path below the root and makes sure that no part of it below
-// the root is a link: a link could lead the installer's writes elsewhere.
-std::optional<fs::path> HostPathOf(const std::u16string& devicePath, std::string& why)
+bool Exists(const fs::path& path)
 {
-    const std::optional<fs::path> mapped = MapDevicePath(devicePath);
-    if (!mapped) {
-        why = "\"" + ToUtf8(devicePath) + "\" lies outside the device";
-        return std::nullopt;
-    }
-    const fs::path root = DeviceRoot();
-    fs::path at = root;
-    for (const fs::path& part : mapped->lexically_relative(root)) {
-        at /= part;
-        struct stat status {};
-        if (lstat(at.c_str(), &status) != 0)
-            break; // the rest is still to be made
-        if (S_ISLNK(status.st_mode)) {
-            why = "\"" + ToUtf8(devicePath) + "\" passes through a link (" + at.string() + ")";
-            return std::nullopt;
-        }
-    }
-    return mapped;
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
 }
-
-fs::path RecordFolder(std::string_view name)
-{
-    return DeviceRoot() / "Windows" / "AppMgr" / std::string(name);
-}
-
-std::u16string RecordDevicePath(std::string_view name, const char* file)
-{
-    return std::u16string(kRecordFolder) + u"\\" + ToUtf16(name) + u"\\" + ToUtf16(file);
-}
-
-// The device paths a package's record lists; nothing when it is not installed.
-std::optional<std::vector<std::u16string>> ReadRecord(std::string_view name)
-{
-    std::ifstream list(RecordFolder(name) / kRecordList);
-    if (!list)
-        return std::nullopt;
-    std::vector<std::u16string> files;
-    for (std::string line; std::getline(list, line);)
-        if (!line.empty())
-            files.push_back(ToUtf16(line));
-    return files;
-}
-
-// The four entry points of a loaded setup library.
-struct SetupEntries {
-    LPFN_INSTALL_INIT installInit = nullptr;
-    LPFN_INSTALL_EXIT installExit = nullptr;
-    LPFN_UNINSTALL_INIT uninstallInit = nullptr;
-    LPFN_UNINSTALL_EXIT uninstallExit = nullptr;
-};
-
-// A setup library loaded from the device, released when it goes.
-class SetupLibrary {
-public:
-    SetupLibrary() = default;
-    ~SetupLibrary()
-    {
-        if (module_ != nullptr)
-            FreeLibrary(module_);
-    }
-    SetupLibrary(const SetupLibrary&) = delete;
-    SetupLibrary& operator=(const SetupLibrary&) = delete;
-
-    // Loads it and finds its entry points by name; an error text otherwise.
-    std::optional<std::string> Load(const std::u16string& devicePath)
-    {
-        module_ = LoadLibrary(devicePath.c_str());
-        if (module_ == nullptr)
-            return "the setup library cannot be loaded (error " + std::to_string(GetLastError()) + ")";
-        std::string missing;
-        auto find = [&](const char16_t* name) {
-            FARPROC address = GetProcAddress(module_, name);
-            if (address == nullptr)
-                missing += (missing.empty() ? "" : ", ") + ToUtf8(name);
-            return address;
-        };
-        entries.installInit = reinterpret_cast<LPFN_INSTALL_INIT>(find(u"Install_Init"));
-        entries.installExit = reinterpret_cast<LPFN_INSTALL_EXIT>(find(u"Install_Exit"));
-        entries.uninstallInit = reinterpret_cast<LPFN_UNINSTALL_INIT>(find(u"Uninstall_Init"));
-        entries.uninstallExit = reinterpret_cast<LPFN_UNINSTALL_EXIT>(find(u"Uninstall_Exit"));
-        if (!missing.empty())
-            return "the setup library lacks the entry points " + missing;
-        return std::nullopt;
-    }
-
-    SetupEntries entries;
-
-private:
-    HMODULE module_ = nullptr;
-};
-
-// A private folder in the device's \Temp for the package's setup library,
-// which must lie in the device to be loaded; gone with the object, and \Temp
-// with it when the installer made it.
-class StagingFolder {
-public:
-    StagingFolder() = default;
-    ~StagingFolder()
-    {
-        std::error_code ignored;
-        if (!folder_.empty())
-            fs::remove_all(folder_, ignored);
-        if (madeTemp_)
-            rmdir((DeviceRoot() / "Temp").c_str());
-    }
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-
-    // Writes the file there and gives its device path.
-    std::optional<std::u16string> Stage(const CabinetFile& file, std::string& why)
-    {
-        const fs::path temp = DeviceRoot() / "Temp";
-        std::string devicePath = "\\Temp";
-        if (HostPathOf(u"\\Temp", why) == std::nullopt)
-            return std::nullopt;
-        if (mkdir(temp.c_str(), 0755) == 0)
-            madeTemp_ = true;
-        else if (errno != EEXIST) {
-            why = temp.string() + ": " + std::strerror(errno);
-            return std::nullopt;
-        }
-        std::string pattern = (temp / "ceinstall-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            why = pattern + ": " + std::strerror(errno);
-            return std::nullopt;
-        }
-        folder_ = pattern;
-        std::ofstream out(folder_ / file.name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(file.data.data()), static_cast<std::streamsize>(file.data.size()));
-        out.close();
-        if (!out) {
-            why = (folder_ / file.name).string() + ": cannot be written";
-            return std::nullopt;
-        }
-        return ToUtf16(devicePath + "\\" + folder_.filename().string() + "\\" + file.name);
-    }
-
-private:
-    fs::path folder_;
-    bool madeTemp_ = false;
-};
 
 // One installation or removal at a time in a device: a lock on the device
 // root's folder itself, so that taking it leaves nothing behind.
@@ -211,215 +78,574 @@ private:
     UniqueFd folder_;
 };
 
-Outcome RemoveInstalled(std::string_view name);
-
-// One file the package puts into the device.
-struct Placement {
-    std::u16string devicePath;
-    fs::path hostPath;
-    const CabinetFile* content = nullptr;
-};
-
-// Everything checked before the device is touched.
-struct Plan {
-    PackageManifest manifest;
-    const CabinetFile* setupLibrary = nullptr;
-    std::vector<Placement> placements;
-};
-
-std::optional<std::string> MakePlan(const CabinetContents& contents, Plan& plan)
+// The setup library as the record keeps it.
+std::u16string RecordedSetup(const std::string& package)
 {
-    std::map<std::string, const CabinetFile*> byName; // case-folded, as the device compares names
-    for (const CabinetFile& file : contents.files) {
-        if (!IsPlainFileName(file.name))
-            return "the package holds a file with a name that is not plain: \"" + file.name + "\"";
-        if (!byName.emplace(Lower(file.name), &file).second)
-            return "the package holds \"" + file.name + "\" twice";
-    }
-    const auto manifestFile = byName.find(Lower(kManifestName));
-    if (manifestFile == byName.end())
-        return "the package has no " + std::string(kManifestName);
-    const std::vector<std::uint8_t>& text = manifestFile->second->data;
-    plan.manifest = ReadManifest(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
-    if (!plan.manifest.error.empty())
-        return plan.manifest.error;
+    return RecordFile(package, kRecordSetup);
+}
 
+// One transaction from its journal on: the entry points it calls, its file
+// steps, and its end, committed or rolled back. The work folder goes with it.
+class Transaction {
+public:
+    Transaction(WorkFolder work, Journal journal, const SetupProcess& setup)
+        : work_(std::move(work)), journal_(std::move(journal)), setup_(setup), files_(work_, journal_)
+    {}
+
+    const Journal& Plan() const { return journal_; }
+    std::optional<std::string> Begin() { return WriteJournal(work_.Journal(), journal_); }
+
+    // Marks the call in the journal first: from then on a rollback also
+    // takes back what the entry point may have done.
+    EntryOutcome Call(EntryPoint entry, bool previouslyInstalled = false)
+    {
+        if (auto failed = AppendMark(work_.Journal(), CallMark(EntryPointName(entry)))) {
+            EntryOutcome outcome;
+            outcome.failure = *failed;
+            return outcome;
+        }
+        journal_.marks.insert(CallMark(EntryPointName(entry)));
+        return setup_.Call(work_.DevicePath("setup.dll"), entry, previouslyInstalled);
+    }
+
+    std::optional<std::string> ApplyFiles() { return files_.Apply(); }
+
+    std::optional<std::string> Commit()
+    {
+        if (auto failed = AppendMark(work_.Journal(), Journal::kCommit))
+            return failed;
+        journal_.marks.insert(Journal::kCommit);
+        Finish();
+        return std::nullopt;
+    }
+
+    // After the commit: the folders to prune, then the work folder.
+    void Finish()
+    {
+        files_.Prune();
+        work_.Remove();
+    }
+    // After a rollback that was not cleaned up.
+    void Clean() { work_.Remove(); }
+
+    // Puts every file back, then has the setup library put back what its
+    // entry points changed (compensate), then lets the work folder go; what
+    // could not be put back.
+    std::vector<std::string> RollBack(bool compensate)
+    {
+        std::vector<std::string> trouble = files_.Undo();
+        if (compensate)
+            for (std::string& failure : Compensate())
+                trouble.push_back(std::move(failure));
+        AppendMark(work_.Journal(), kRolledBack);
+        work_.Remove();
+        return trouble;
+    }
+
+private:
+    // A first installation is taken back by the new library's removal entry
+    // points, as a failed one always was; an upgrade and a removal by the
+    // installed version's own installation entry points, which register it
+    // again. Only when the entry point before the files may have run.
+    std::vector<std::string> Compensate()
+    {
+        std::vector<std::string> failures;
+        auto call = [&](const std::u16string& library, EntryPoint entry) {
+            const EntryOutcome outcome = setup_.Call(library, entry, true);
+            if (!outcome.answered)
+                failures.push_back("taking back the setup library's part: " + outcome.failure);
+            return outcome.answered;
+        };
+        switch (journal_.operation) {
+        case Operation::Install:
+            if (journal_.Called(EntryPointName(EntryPoint::InstallInit)) &&
+                call(work_.DevicePath("setup.dll"), EntryPoint::UninstallInit))
+                call(work_.DevicePath("setup.dll"), EntryPoint::UninstallExit);
+            break;
+        case Operation::Upgrade:
+            if (journal_.Called(EntryPointName(EntryPoint::InstallInit)) &&
+                call(RecordedSetup(journal_.package), EntryPoint::InstallInit))
+                call(RecordedSetup(journal_.package), EntryPoint::InstallExit);
+            break;
+        case Operation::Remove:
+            if (journal_.Called(EntryPointName(EntryPoint::UninstallInit)) &&
+                call(RecordedSetup(journal_.package), EntryPoint::InstallInit))
+                call(RecordedSetup(journal_.package), EntryPoint::InstallExit);
+            break;
+        }
+        return failures;
+    }
+
+    WorkFolder work_;
+    Journal journal_;
+    const SetupProcess& setup_;
+    FileTransaction files_;
+};
+
+std::string Joined(const std::vector<std::string>& parts)
+{
+    std::string text;
+    for (const std::string& part : parts)
+        text += "; " + part;
+    return text;
+}
+
+const char* OperationText(Operation operation)
+{
+    switch (operation) {
+    case Operation::Install:
+        return "installation";
+    case Operation::Upgrade:
+        return "upgrade";
+    case Operation::Remove:
+        return "removal";
+    }
+    return "";
+}
+
+// Finishes or rolls back what installers that died left, before anything
+// else; a note for each.
+std::vector<std::string> Recover(const SetupProcess& setup)
+{
+    std::vector<std::string> notes;
+    for (WorkFolder& work : WorkFolder::Leftovers()) {
+        std::optional<Journal> journal = ReadJournal(work.Journal());
+        if (!journal) {
+            // Staging only: nothing in the device was changed yet.
+            work.Remove();
+            continue;
+        }
+        const std::string what =
+            std::string("an interrupted ") + OperationText(journal->operation) + " of " + journal->package;
+        Transaction transaction(std::move(work), *journal, setup);
+        if (journal->Committed()) {
+            transaction.Finish();
+            notes.push_back(what + " was finished");
+        } else if (journal->marks.contains(kRolledBack)) {
+            transaction.Clean();
+        } else {
+            const std::vector<std::string> trouble = transaction.RollBack(true);
+            notes.push_back(what + " was rolled back" + Joined(trouble));
+        }
+    }
+    return notes;
+}
+
+// The device's free room against what the package unpacks: every byte and
+// file of the cabinet, with room for the installer's own bookkeeping.
+std::optional<std::string> CheckRoom(const std::vector<CabinetEntry>& entries)
+{
+    struct statvfs room {};
+    if (statvfs(DeviceRoot().c_str(), &room) != 0)
+        return Why(DeviceRoot(), errno);
+    const std::uint64_t block = room.f_frsize != 0 ? room.f_frsize : 4096;
+    std::uint64_t needed = kBookkeepingBytes;
+    for (const CabinetEntry& entry : entries)
+        needed += (entry.size + block - 1) / block * block;
+    const std::uint64_t free = static_cast<std::uint64_t>(room.f_bavail) * block;
+    if (needed > free)
+        return "the package unpacks to " + std::to_string(needed) + " bytes, more than the " + std::to_string(free) +
+               " bytes free in the device's file system";
+    // A file system that counts its files (most do) can run out of them too.
+    if (room.f_files != 0 && entries.size() + kBookkeepingFiles > room.f_favail)
+        return "the package holds " + std::to_string(entries.size()) + " files, more than the " +
+               std::to_string(room.f_favail) + " the device's file system has room for";
+    return std::nullopt;
+}
+
+// The cabinet's own list of files, checked before any is unpacked.
+std::optional<std::string> CheckEntries(const std::vector<CabinetEntry>& entries)
+{
+    std::set<std::string> names; // case-folded, as the device compares names
+    bool manifest = false;
+    for (const CabinetEntry& entry : entries) {
+        if (!IsPlainFileName(entry.name))
+            return "the package holds a file with a name that is not plain: \"" + entry.name + "\"";
+        if (!names.insert(Lower(entry.name)).second)
+            return "the package holds \"" + entry.name + "\" twice";
+        if (Lower(entry.name) == kManifestName) {
+            manifest = true;
+            if (entry.size > kMaxManifestBytes)
+                return "the package's " + std::string(kManifestName) + " is larger than " +
+                       std::to_string(kMaxManifestBytes) + " bytes";
+        }
+    }
+    if (!manifest)
+        return "the package has no " + std::string(kManifestName);
+    return std::nullopt;
+}
+
+// The cabinet's files by folded name; CheckEntries made sure each is there once.
+std::map<std::string, std::size_t> EntriesByName(const std::vector<CabinetEntry>& entries)
+{
+    std::map<std::string, std::size_t> byName;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        byName.emplace(Lower(entries[i].name), i);
+    return byName;
+}
+
+// Everything checked before the device is touched: what goes where, and the
+// journal that says so.
+struct InstallPlan {
+    PackageManifest manifest;
+    std::size_t setupEntry = 0;
+    std::vector<std::size_t> fileEntries;     // for each file of the manifest
+    std::vector<std::u16string> destinations; // for each file of the manifest
+    std::optional<PackageRecord> earlier;
+    std::vector<std::u16string> ownedFolders; // what the new record lists
+    Journal journal;
+};
+
+bool Below(const std::u16string& folder, const std::u16string& inner)
+{
+    return SameDevicePath(folder, inner) ||
+           (inner.size() > folder.size() && SameDevicePath(folder, inner.substr(0, folder.size())) &&
+            inner[folder.size()] == u'\\');
+}
+
+bool IsDeviceFolder(const std::u16string& folder)
+{
+    return IsSharedFolder(folder) || Below(kRecordsFolder, folder);
+}
+
+std::optional<std::string> MakePlan(const std::vector<CabinetEntry>& entries, const WorkFolder& work, InstallPlan& plan)
+{
+    const std::map<std::string, std::size_t> byName = EntriesByName(entries);
     const auto setup = byName.find(Lower(plan.manifest.setupLibrary));
     if (setup == byName.end())
         return "the package lacks its setup library \"" + plan.manifest.setupLibrary + "\"";
-    plan.setupLibrary = setup->second;
-
-    std::set<std::string> destinations; // case-folded
+    plan.setupEntry = setup->second;
+    std::set<std::string> places; // as the device compares them, without regard to case
     for (const PackageFile& file : plan.manifest.files) {
-        const auto content = byName.find(Lower(file.name));
-        if (content == byName.end())
+        const auto entry = byName.find(Lower(file.name));
+        if (entry == byName.end())
             return "the package lacks \"" + file.name + "\", which its manifest lists";
-        Placement placement;
-        placement.devicePath = file.folder + u"\\" + ToUtf16(file.name);
-        if (!destinations.insert(Lower(ToUtf8(placement.devicePath))).second)
-            return "the manifest puts two files at \"" + ToUtf8(placement.devicePath) + "\"";
-        std::string why;
-        const std::optional<fs::path> host = HostPathOf(placement.devicePath, why);
+        const std::u16string destination = NormalDevicePath(file.folder + u"\\" + ToUtf16(file.name));
+        if (!places.insert(Lower(ToUtf8(destination))).second)
+            return "the manifest puts two files at \"" + ToUtf8(destination) + "\"";
+        plan.fileEntries.push_back(entry->second);
+        plan.destinations.push_back(destination);
+    }
+
+    const std::string& name = plan.manifest.name;
+    DestinationCheck check;
+    check.files = plan.destinations;
+    plan.earlier = ReadRecord(name);
+    check.earlier = plan.earlier ? &*plan.earlier : nullptr;
+    for (PackageRecord& record : ReadRecords())
+        if (record.name != name)
+            check.others.push_back(std::move(record));
+    check.workFolder = work.Path();
+    if (auto refused = CheckDestinations(check))
+        return refused;
+
+    Journal& journal = plan.journal;
+    journal.operation = plan.earlier ? Operation::Upgrade : Operation::Install;
+    journal.package = name;
+    const std::vector<std::u16string> record{RecordFile(name, kRecordFiles), RecordFile(name, kRecordFolders),
+                                             RecordFile(name, kRecordSetup)};
+    std::vector<std::u16string> everything = plan.destinations;
+    everything.insert(everything.end(), record.begin(), record.end());
+    journal.folders = MissingFolders(everything);
+
+    // The folders the package owns: those it makes now, and those an earlier
+    // version made that still hold its files.
+    for (const std::u16string& folder : MissingFolders(plan.destinations))
+        if (!IsDeviceFolder(folder))
+            plan.ownedFolders.push_back(folder);
+    if (plan.earlier) {
+        for (const std::u16string& folder : plan.earlier->folders) {
+            const bool used =
+                std::any_of(plan.destinations.begin(), plan.destinations.end(),
+                            [&](const std::u16string& file) { return Below(folder, DeviceFolderOf(file)); });
+            (used ? plan.ownedFolders : journal.prunes).push_back(folder);
+        }
+        // Deepest first, so that a folder empties before its parent is tried.
+        std::stable_sort(journal.prunes.begin(), journal.prunes.end(),
+                         [](const std::u16string& a, const std::u16string& b) {
+                             return std::count(a.begin(), a.end(), u'\\') > std::count(b.begin(), b.end(), u'\\');
+                         });
+    }
+
+    std::string why;
+    std::set<fs::path> newPlaces;
+    for (const std::u16string& destination : everything) {
+        const std::optional<fs::path> host = HostPathOf(destination, why);
         if (!host)
             return "the manifest's destination is refused: " + why;
-        placement.hostPath = *host;
-        placement.content = content->second;
-        plan.placements.push_back(std::move(placement));
+        newPlaces.insert(*host);
+        journal.puts.push_back({destination, Exists(*host)});
     }
+    // Files of the version before that this one no longer has.
+    if (plan.earlier)
+        for (const std::u16string& old : plan.earlier->files) {
+            const std::optional<fs::path> host = HostPathOf(old, why);
+            if (host && !newPlaces.contains(*host))
+                journal.drops.push_back(NormalDevicePath(old));
+        }
     return std::nullopt;
 }
 
-std::vector<std::uint8_t> RecordListOf(const std::vector<Placement>& placements)
+std::optional<std::string> ReadManifestFile(const fs::path& file, PackageManifest& manifest)
 {
-    std::string text;
-    for (const Placement& placement : placements)
-        text += ToUtf8(placement.devicePath) + "\n";
-    return std::vector<std::uint8_t>(text.begin(), text.end());
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return file.string() + ": cannot be read";
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    manifest = ReadManifest(text);
+    if (!manifest.error.empty())
+        return manifest.error;
+    return std::nullopt;
 }
 
-// Copies every file, the record last; all of it or nothing.
-std::optional<std::string> CopyFiles(const Plan& plan, FileTransaction& transaction)
+// The record's lists, staged beside the package's files as the last puts.
+std::optional<std::string> StageRecord(const InstallPlan& plan, const WorkFolder& work)
 {
-    const fs::path root = DeviceRoot();
-    std::string why;
-    const std::optional<fs::path> record = HostPathOf(RecordDevicePath(plan.manifest.name, kRecordList), why);
-    if (!record)
-        return why;
-    std::vector<std::pair<fs::path, std::vector<std::uint8_t>>> recordFiles{
-        {record->parent_path() / kRecordSetup, plan.setupLibrary->data}, {*record, RecordListOf(plan.placements)}};
-    for (const Placement& placement : plan.placements) {
-        if (auto failed = transaction.MakeFolder(root, placement.hostPath.parent_path()))
-            return failed;
-        if (auto failed = transaction.Put(placement.hostPath, placement.content->data))
-            return failed;
-    }
-    if (auto failed = transaction.MakeFolder(root, record->parent_path()))
+    const std::size_t first = plan.destinations.size();
+    if (auto failed = WriteNewFile(work.Staged(first), ListText(plan.destinations)))
         return failed;
-    for (const auto& [file, data] : recordFiles)
-        if (auto failed = transaction.Put(file, data))
-            return failed;
-    return std::nullopt;
+    if (auto failed = WriteNewFile(work.Staged(first + 1), ListText(plan.ownedFolders)))
+        return failed;
+    if (link(work.SetupLibrary().c_str(), work.Staged(first + 2).c_str()) != 0)
+        return Why(work.Staged(first + 2), errno);
+    return SyncPath(work.Path());
 }
 
-} // namespace
+// Until the journal takes it over, the work folder goes on every return.
+struct StagingGuard {
+    std::optional<WorkFolder>& work;
+    ~StagingGuard()
+    {
+        if (work)
+            work->Remove();
+    }
+};
 
-Outcome InstallPackage(const fs::path& cabinet)
+std::vector<InstalledFile> InstalledFiles(const PackageRecord& record)
 {
-    // A fresh device starts as an empty folder.
-    std::error_code rootError;
-    fs::create_directories(DeviceRoot(), rootError);
-    DeviceLock lock;
-    const CabinetContents contents = ReadCabinet(cabinet);
-    if (!contents.error.empty())
-        return Refused(cabinet.string() + " is not a sound cabinet: " + contents.error);
-    Plan plan;
-    if (auto wrong = MakePlan(contents, plan))
+    std::vector<InstalledFile> files;
+    std::string ignored;
+    for (const std::u16string& file : record.files)
+        if (const auto host = HostPathOf(file, ignored))
+            files.push_back({file, *host});
+    return files;
+}
+
+// Staging and checks: nothing outside the work folder changes.
+Outcome Install(const fs::path& cabinet, const Options& options, const SetupProcess& setup)
+{
+    CabinetReader reader;
+    if (auto wrong = reader.Open(cabinet))
+        return Refused(cabinet.string() + " is not a sound cabinet: " + *wrong);
+    const std::vector<CabinetEntry>& entries = reader.Entries();
+    if (auto wrong = CheckEntries(entries))
+        return Refused(cabinet.string() + ": " + *wrong);
+    if (auto wrong = CheckRoom(entries))
+        return Refused(cabinet.string() + ": " + *wrong);
+
+    std::string why;
+    std::optional<WorkFolder> work = WorkFolder::Make(why);
+    if (!work)
+        return Refused("the package cannot be unpacked: " + why);
+    const StagingGuard staging{work};
+
+    // The manifest first, alone.
+    std::vector<std::optional<std::string>> names(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (Lower(entries[i].name) == kManifestName)
+            names[i] = std::string(kManifestName);
+    BeforeChange("unpack the manifest");
+    if (auto wrong = reader.Extract(work->Path(), names))
+        return Refused(cabinet.string() + " is not a sound cabinet: " + *wrong);
+    InstallPlan plan;
+    if (auto wrong = ReadManifestFile(work->Path() / std::string(kManifestName), plan.manifest))
+        return Refused(cabinet.string() + ": " + *wrong);
+    if (auto wrong = MakePlan(entries, *work, plan))
         return Refused(cabinet.string() + ": " + *wrong);
     const std::string& name = plan.manifest.name;
 
-    StagingFolder staging;
+    // Then the files, each straight into its staging file; a file of the
+    // cabinet put in two places is unpacked once and copied.
+    std::vector<std::pair<std::size_t, fs::path>> targets{{plan.setupEntry, work->SetupLibrary()}};
+    for (std::size_t i = 0; i < plan.fileEntries.size(); ++i)
+        targets.emplace_back(plan.fileEntries[i], work->Staged(i));
+    names.assign(entries.size(), std::nullopt);
+    for (const auto& [entry, target] : targets)
+        if (!names[entry])
+            names[entry] = target.filename().string();
+    if (auto wrong = reader.Extract(work->Path(), names,
+                                    [](const CabinetEntry& entry) { BeforeChange("unpack " + entry.name); }))
+        return Refused(cabinet.string() + " is not a sound cabinet: " + *wrong);
+    for (const auto& [entry, target] : targets) {
+        if (!Exists(target)) {
+            std::error_code error;
+            fs::copy_file(work->Path() / *names[entry], target, error);
+            if (error)
+                return Refused("the package cannot be unpacked: " + target.string() + ": " + error.message());
+        }
+        // Programs and libraries alike may be started or loaded.
+        chmod(target.c_str(), 0755);
+        if (auto failed = SyncPath(target))
+            return Refused("the package cannot be unpacked: " + *failed);
+    }
+
+    if (EntryOutcome checked = setup.Call(work->DevicePath("setup.dll"), EntryPoint::Check); !checked.answered)
+        return Refused(cabinet.string() + ": " + checked.failure);
+    if (plan.earlier)
+        if (auto running = CloseRunningPrograms(InstalledFiles(*plan.earlier), options.bound))
+            return Refused("cannot upgrade " + name + ": " + *running + "; nothing was changed");
+    if (auto failed = StageRecord(plan, *work))
+        return Refused("the package cannot be unpacked: " + *failed);
+
+    // From here the journal speaks for the work folder.
+    Transaction transaction(std::move(*work), plan.journal, setup);
+    work.reset();
+    if (auto failed = transaction.Begin()) {
+        transaction.RollBack(false);
+        return Refused("the installation cannot begin: " + *failed);
+    }
+    const bool upgrade = plan.earlier.has_value();
+    const std::string nothing = upgrade ? "; the installed version stays" : "; nothing was installed";
+    auto failed = [&](const std::string& what, bool compensate) {
+        const std::vector<std::string> trouble = transaction.RollBack(compensate);
+        return Refused(what + nothing + Joined(trouble));
+    };
+
+    const EntryOutcome init = transaction.Call(EntryPoint::InstallInit, upgrade);
+    if (!init.answered)
+        return failed("the setup library of " + name + " failed: " + init.failure, true);
+    if (init.answer != codeINSTALL_INIT_CONTINUE)
+        return failed("the setup library of " + name + " cancelled the installation", false);
+    if (auto copy = transaction.ApplyFiles())
+        return failed("copying " + name + " failed: " + *copy, true);
+    const EntryOutcome exit = transaction.Call(EntryPoint::InstallExit);
+    if (!exit.answered)
+        return failed("the setup library of " + name + " failed: " + exit.failure, true);
+    if (exit.answer == codeINSTALL_EXIT_UNINSTALL)
+        return failed("the setup library of " + name + " asked to take the installation back", true);
+    if (auto commit = transaction.Commit())
+        return failed("the installation cannot be committed: " + *commit, true);
+    return Outcome{true,
+                   std::string(upgrade ? "Upgraded " : "Installed ") + name + ": " +
+                       std::to_string(plan.destinations.size()) + " files",
+                   {}};
+}
+
+Outcome Remove(std::string_view packageName, const Options& options, const SetupProcess& setup)
+{
+    const std::string name(packageName);
+    const std::optional<PackageRecord> record = ReadRecord(name);
+    if (!record)
+        return Refused(name + " is not installed");
+
     std::string why;
-    const std::optional<std::u16string> stagedSetup = staging.Stage(*plan.setupLibrary, why);
-    if (!stagedSetup)
-        return Refused("the setup library cannot be unpacked: " + why);
-    SetupLibrary setup;
-    if (auto wrong = setup.Load(*stagedSetup))
-        return Refused(cabinet.string() + ": " + *wrong);
+    std::optional<WorkFolder> work = WorkFolder::Make(why);
+    if (!work)
+        return Refused("the removal cannot begin: " + why);
+    const StagingGuard staging{work};
 
-    const std::optional<std::vector<std::u16string>> earlier = ReadRecord(name);
-    if (setup.entries.installInit(nullptr, TRUE, earlier ? TRUE : FALSE, kInstallFolder) != codeINSTALL_INIT_CONTINUE)
-        return Refused("the setup library of " + name + " cancelled the installation");
+    // The library runs from the work folder, since its record goes before
+    // its last entry point runs.
+    const std::optional<fs::path> recordedSetup = HostPathOf(RecordedSetup(name), why);
+    if (!recordedSetup || link(recordedSetup->c_str(), work->SetupLibrary().c_str()) != 0)
+        return Refused(name +
+                       ": the setup library cannot be loaded: " + (recordedSetup ? Why(*recordedSetup, errno) : why));
+    if (EntryOutcome checked = setup.Call(work->DevicePath("setup.dll"), EntryPoint::Check); !checked.answered)
+        return Refused(name + ": " + checked.failure);
+    if (auto running = CloseRunningPrograms(InstalledFiles(*record), options.bound))
+        return Refused("cannot remove " + name + ": " + *running + "; nothing was changed");
 
-    FileTransaction transaction;
-    if (auto failed = CopyFiles(plan, transaction)) {
-        transaction.Rollback();
-        // A new installation is taken back whole, the setup library's part too;
-        // an upgrade leaves the installed version as it stands.
-        if (!earlier) {
-            setup.entries.uninstallInit(nullptr, kInstallFolder);
-            setup.entries.uninstallExit(nullptr);
-        }
-        return Refused("copying " + name + " failed, nothing was installed: " + *failed);
-    }
-    transaction.Commit();
-
-    // Files of the version before that this one no longer has.
-    if (earlier) {
-        for (const std::u16string& old : *earlier) {
-            const bool kept = std::any_of(plan.placements.begin(), plan.placements.end(), [&](const Placement& p) {
-                return Lower(ToUtf8(p.devicePath)) == Lower(ToUtf8(old));
-            });
-            std::string ignored;
-            if (const auto host = HostPathOf(old, ignored); !kept && host)
-                unlink(host->c_str());
-        }
-    }
-
-    if (setup.entries.installExit(nullptr, kInstallFolder, 0, 0, 0, 0, 0) == codeINSTALL_EXIT_UNINSTALL) {
-        Outcome removed = RemoveInstalled(name);
-        return Refused("the setup library of " + name + " asked to take the installation back" +
-                       (removed.done ? "; it was removed" : "; " + removed.message));
-    }
-    return Outcome{true, std::string(earlier ? "Upgraded " : "Installed ") + name + ": " +
-                             std::to_string(plan.placements.size()) + " files"};
-}
-
-Outcome RemovePackage(std::string_view name)
-{
-    const PackageManifest check = ReadManifest("name " + std::string(name) + "\nsetup x\n");
-    if (!check.error.empty())
-        return Refused("\"" + std::string(name) + "\" is not a package name");
-    DeviceLock lock;
-    return RemoveInstalled(name);
-}
-
-namespace {
-
-// The removal, with the device locked.
-Outcome RemoveInstalled(std::string_view name)
-{
-    const std::optional<std::vector<std::u16string>> files = ReadRecord(name);
-    if (!files)
-        return Refused(std::string(name) + " is not installed");
-
-    SetupLibrary setup;
-    if (auto wrong = setup.Load(RecordDevicePath(name, kRecordSetup)))
-        return Refused(std::string(name) + ": " + *wrong);
-    if (setup.entries.uninstallInit(nullptr, kInstallFolder) != codeUNINSTALL_INIT_CONTINUE)
-        return Refused("the setup library of " + std::string(name) + " kept the package installed");
-
-    std::size_t removed = 0;
+    Journal journal;
+    journal.operation = Operation::Remove;
+    journal.package = name;
     std::string trouble;
-    for (const std::u16string& file : *files) {
-        std::string why;
+    std::size_t present = 0;
+    for (const std::u16string& file : record->files) {
         const std::optional<fs::path> host = HostPathOf(file, why);
         if (!host) {
             trouble += "; " + why;
             continue;
         }
-        if (unlink(host->c_str()) == 0)
-            ++removed;
-        else if (errno != ENOENT)
-            trouble += "; " + host->string() + ": " + std::strerror(errno);
+        present += Exists(*host) ? 1 : 0;
+        journal.drops.push_back(NormalDevicePath(file));
     }
-    setup.entries.uninstallExit(nullptr);
+    for (const char* file : {kRecordFiles, kRecordFolders, kRecordSetup})
+        journal.drops.push_back(RecordFile(name, file));
+    for (const std::u16string& folder : record->folders)
+        journal.prunes.push_back(NormalDevicePath(folder));
+    std::stable_sort(journal.prunes.begin(), journal.prunes.end(),
+                     [](const std::u16string& a, const std::u16string& b) {
+                         return std::count(a.begin(), a.end(), u'\\') > std::count(b.begin(), b.end(), u'\\');
+                     });
+    journal.prunes.push_back(RecordFolder(name));
 
-    std::error_code ignored;
-    fs::remove_all(RecordFolder(name), ignored);
-    return Outcome{true, "Removed " + std::string(name) + ": " + std::to_string(removed) + " files" + trouble};
+    Transaction transaction(std::move(*work), journal, setup);
+    work.reset();
+    if (auto failed = transaction.Begin()) {
+        transaction.RollBack(false);
+        return Refused("the removal cannot begin: " + *failed);
+    }
+    auto failed = [&](const std::string& what, bool compensate) {
+        const std::vector<std::string> undone = transaction.RollBack(compensate);
+        return Refused(what + "; " + name + " stays installed" + Joined(undone));
+    };
+    const EntryOutcome init = transaction.Call(EntryPoint::UninstallInit);
+    if (!init.answered)
+        return failed("the setup library of " + name + " failed: " + init.failure, true);
+    if (init.answer != codeUNINSTALL_INIT_CONTINUE)
+        return failed("the setup library of " + name + " kept the package installed", false);
+    if (auto removal = transaction.ApplyFiles())
+        return failed("removing " + name + " failed: " + *removal, true);
+    const EntryOutcome exit = transaction.Call(EntryPoint::UninstallExit);
+    if (!exit.answered)
+        return failed("the setup library of " + name + " failed: " + exit.failure, true);
+    if (auto commit = transaction.Commit())
+        return failed("the removal cannot be committed: " + *commit, true);
+    return Outcome{true, "Removed " + name + ": " + std::to_string(present) + " files" + trouble, {}};
 }
 
 } // namespace
 
-std::vector<std::string> InstalledPackages()
+Outcome InstallPackage(const fs::path& cabinet, const Options& options)
 {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(DeviceRoot() / "Windows" / "AppMgr", error))
-        if (ReadRecord(entry.path().filename().string()))
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    // A fresh device starts as an empty folder.
+    std::error_code rootError;
+    fs::create_directories(DeviceRoot(), rootError);
+    DeviceLock lock;
+    const SetupProcess setup(options.helper, options.bound);
+    std::vector<std::string> notes = Recover(setup);
+    Outcome outcome = Install(cabinet, options, setup);
+    outcome.notes = std::move(notes);
+    return outcome;
+}
+
+Outcome RemovePackage(std::string_view name, const Options& options)
+{
+    const PackageManifest check = ReadManifest("name " + std::string(name) + "\nsetup x\n");
+    if (!check.error.empty())
+        return Refused("\"" + std::string(name) + "\" is not a package name");
+    std::error_code rootError;
+    if (!fs::is_directory(DeviceRoot(), rootError))
+        return Refused(std::string(name) + " is not installed");
+    DeviceLock lock;
+    const SetupProcess setup(options.helper, options.bound);
+    std::vector<std::string> notes = Recover(setup);
+    Outcome outcome = Remove(name, options, setup);
+    outcome.notes = std::move(notes);
+    return outcome;
+}
+
+Listing ListPackages(const Options& options)
+{
+    Listing listing;
+    std::error_code rootError;
+    if (!fs::is_directory(DeviceRoot(), rootError))
+        return listing; // nothing was ever installed
+    DeviceLock lock;
+    listing.notes = Recover(SetupProcess(options.helper, options.bound));
+    for (const PackageRecord& record : ReadRecords())
+        listing.names.push_back(record.name);
+    return listing;
 }
 
 } // namespace ce::installer

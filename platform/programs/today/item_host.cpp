@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "programs/device_file.h"
+#include "programs/loaded_modules.h"
 #include "registrations.h"
+#include "resources/module_base.h"
+#include "windows/class_registration.h"
 
 namespace ce::today {
 
@@ -31,19 +35,47 @@ void CopyText(WCHAR (&to)[N], const std::u16string& from)
 ItemHost::~ItemHost()
 {
     Drop();
-    for (auto& [path, module] : libraries_)
-        FreeLibrary(module);
+    for (auto& [folded, library] : libraries_)
+        FreeLibrary(library.module);
 }
 
 HMODULE ItemHost::Library(const std::u16string& path)
 {
     auto folded = Folded(path);
     if (auto found = libraries_.find(folded); found != libraries_.end())
-        return found->second;
+        return found->second.module;
     HMODULE module = LoadLibrary(path.c_str());
     if (module != nullptr)
-        libraries_.emplace(folded, module);
+        libraries_.emplace(folded, LoadedLibrary{path, module});
     return module;
+}
+
+void ItemHost::ReleaseReplacedLibraries()
+{
+    using ce::programs::LoadedModules;
+    for (auto at = libraries_.begin(); at != libraries_.end();) {
+        const auto& [path, module] = at->second;
+        // A library whose file is gone (its package was removed) or the same
+        // stays as it is.
+        const ce::programs::DeviceFile now =
+            ce::programs::ResolveDeviceFile(path.c_str(), ce::programs::FileUse::Library);
+        const auto current = now.error == ERROR_SUCCESS ? ce::programs::IdentityOfFile(now.opened.Get()) : std::nullopt;
+        if (!current || current == LoadedModules::Process().IdentityOf(module)) {
+            ++at;
+            continue;
+        }
+        // Its classes' procedures go with it; a window of them still open
+        // elsewhere keeps the old library.
+        const HMODULE library = module;
+        if (!ce::windows::UnregisterLibraryClasses(
+                [library](const void* address) { return ce::resources::ModuleOf(address) == library; })) {
+            ReportBadItem(path, "keeps its old library: a window of its classes is still open");
+            ++at;
+            continue;
+        }
+        FreeLibrary(library);
+        at = libraries_.erase(at);
+    }
 }
 
 std::unique_ptr<HostedItem> ItemHost::Start(const Registration& registration)
@@ -79,6 +111,7 @@ std::unique_ptr<HostedItem> ItemHost::Start(const Registration& registration)
 void ItemHost::Reload()
 {
     Drop();
+    ReleaseReplacedLibraries();
     for (const auto& registration : ReadRegistrations()) {
         if (registration.type != tlitCustom || !registration.enabled)
             continue;

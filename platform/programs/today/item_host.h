@@ -44,11 +44,19 @@ public:
     const std::vector<std::unique_ptr<HostedItem>>& Items() const { return items_; }
 
 private:
+    struct LoadedLibrary {
+        std::u16string path; // as the registration gives it
+        HMODULE module = nullptr;
+    };
+
     std::unique_ptr<HostedItem> Start(const struct Registration& registration);
+    // With no item window left: lets go of each library whose file was
+    // replaced since it was loaded, so that the next start loads the new one.
+    void ReleaseReplacedLibraries();
 
     HWND screen_;
     int top_;
-    std::map<std::u16string, HMODULE> libraries_;
+    std::map<std::u16string, LoadedLibrary> libraries_; // by folded path
     std::vector<std::unique_ptr<HostedItem>> items_;
 };
 

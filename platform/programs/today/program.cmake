@@ -7,3 +7,5 @@ ce_add_program(cetoday OUTPUT_NAME today.exe
   ${CMAKE_CURRENT_LIST_DIR}/today_lines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/today_main.cpp)
 ce_add_resources(cetoday ${CMAKE_CURRENT_LIST_DIR}/today.rc)
+# The item host swaps an item library whose file an upgrade replaced.
+target_link_libraries(cetoday PRIVATE ceplat_internal)

@@ -1,0 +1,26 @@
+// Writing files so that they survive a crash: the data is synced before the
+// file is counted on, and a folder is synced after a name in it changed.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace ce::installer {
+
+// An error text for a path and an errno value.
+std::string Why(const std::filesystem::path& path, int error);
+
+// Creates file (which must not exist) with data, synced; an error text
+// otherwise, and then no file is left.
+std::optional<std::string> WriteNewFile(const std::filesystem::path& file, std::span<const char> data);
+
+// Syncs the file's contents, or a folder's names.
+std::optional<std::string> SyncPath(const std::filesystem::path& path);
+
+// Removes a file or an empty folder that may already be gone; an error text
+// for anything else.
+std::optional<std::string> RemoveIfPresent(const std::filesystem::path& path);
+
+} // namespace ce::installer

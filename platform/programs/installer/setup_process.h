@@ -1,0 +1,47 @@
+// A package's setup library runs in a process of its own, a second start of
+// the installer's own program, so that a crash, a hang or an exit() in an
+// entry point ends only that process. The installer waits for an answer
+// within a bound and then stops the process; the process dies with the
+// installer, and holds none of the installer's descriptors, its lock least of
+// all.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace ce::installer {
+
+enum class EntryPoint { Check, InstallInit, InstallExit, UninstallInit, UninstallExit };
+
+const char* EntryPointName(EntryPoint entry);
+
+struct EntryOutcome {
+    bool answered = false;
+    long answer = 0;
+    std::string failure; // without an answer: what happened, naming the entry point
+};
+
+class SetupProcess {
+public:
+    // helper: the installer's own program, which takes kSetupEntryOption.
+    SetupProcess(std::filesystem::path helper, std::chrono::milliseconds bound)
+        : helper_(std::move(helper)), bound_(bound)
+    {}
+
+    // Loads the library (a device path) in a new process, checks that it has
+    // all four entry points and calls the one asked (Check calls none).
+    EntryOutcome Call(const std::u16string& library, EntryPoint entry, bool previouslyInstalled = false) const;
+
+private:
+    std::filesystem::path helper_;
+    std::chrono::milliseconds bound_;
+};
+
+// The option of the installer's program that makes it the setup process:
+//   PROGRAM --setup-entry LIBRARY ENTRY-NUMBER PREVIOUSLY-INSTALLED
+// It answers one line on descriptor 3.
+inline constexpr const char* kSetupEntryOption = "--setup-entry";
+int RunSetupEntry(int argc, char** argv);
+
+} // namespace ce::installer
