@@ -1,3 +1,4 @@
+#include "windows/input.h"
 #include "windows/key_state.h"
 #include "windows/message_queue.h"
 #include "windows/window_hooks.h"
@@ -104,6 +105,8 @@ BOOL PeekMessage(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UIN
 BOOL TranslateMessage(const MSG* message)
 {
     if (message == nullptr || message->message != WM_KEYDOWN)
+        return FALSE;
+    if (message->lParam & ce::windows::kCharacterPostedApart)
         return FALSE;
     // Keys that stand for characters also arrive as WM_CHAR.
     WPARAM key = message->wParam;
