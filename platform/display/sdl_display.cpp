@@ -223,6 +223,7 @@ private:
     void Key(const SDL_KeyboardEvent& key)
     {
         bool down = key.type == SDL_KEYDOWN;
+        modifiers_ = key.keysym.mod;
         if ((key.keysym.mod & KMOD_CTRL) && ScaleStepOf(key.keysym.sym) != 0) {
             if (down)
                 ChangeScale(ScaleStepOf(key.keysym.sym));
@@ -236,15 +237,20 @@ private:
         UINT message = ce::windows::KeyMessageFor(virtualKey, down);
         if (key.keysym.mod & KMOD_ALT)
             message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
-        LPARAM flags = down && TypesText(key.keysym.sym) ? ce::windows::kCharacterPostedApart : 0;
+        LPARAM flags =
+            down && TypesText(key.keysym.sym) && !CommandHeld(key.keysym.mod) ? ce::windows::kCharacterPostedApart : 0;
         ce::windows::PostKeyMessage(message, virtualKey, flags);
     }
 
-    // Typed text, as the desktop's keyboard layout makes it; with Ctrl or
-    // Alt held, keys are commands rather than text.
+    // With Ctrl or Alt held, keys are commands rather than text (AltGr,
+    // which types characters, is the right Alt on many layouts).
+    static bool CommandHeld(Uint16 modifiers) { return (modifiers & (KMOD_CTRL | KMOD_LALT)) != 0; }
+
+    // Typed text, as the desktop's keyboard layout makes it; it follows the
+    // key that typed it, whose modifiers say whether it is text at all.
     void Text(const char* text)
     {
-        if (SDL_GetModState() & (KMOD_CTRL | KMOD_LALT))
+        if (CommandHeld(modifiers_))
             return;
         for (char16_t unit : ce::ToUtf16(text))
             if (unit >= 0x20 && unit != 0x7F)
@@ -423,6 +429,7 @@ private:
     std::unique_ptr<SDL_Window, SdlWindowDeleter> window_;
     bool visible_ = false;
     bool lost_ = false;
+    Uint16 modifiers_ = 0; // as of the last key event handled
     std::u16string title_;
     std::uint64_t raised_ = 0;
     SDL_Surface* target_ = nullptr; // SDL's, valid while the window's size holds

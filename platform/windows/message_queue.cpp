@@ -35,6 +35,23 @@ void MessageQueue::Post(const MSG& message)
         externalWake();
 }
 
+void MessageQueue::PostAheadOfInput(const MSG& message)
+{
+    auto isInput = [](const MSG& m) {
+        return (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ||
+               (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST);
+    };
+    std::function<void()> externalWake;
+    {
+        std::lock_guard lock(mutex_);
+        posted_.insert(std::find_if(posted_.begin(), posted_.end(), isInput), message);
+        externalWake = externalWake_;
+    }
+    wake_.notify_all();
+    if (externalWake)
+        externalWake();
+}
+
 void MessageQueue::SetExternalWait(std::function<void(Clock::time_point)> wait, std::function<void()> wake,
                                    std::function<void()> pump)
 {

@@ -24,6 +24,9 @@ public:
     static std::shared_ptr<MessageQueue> ForCurrentThread();
 
     void Post(const MSG& message);
+    // Posts ahead of the pen and key messages that wait, as a character
+    // made from a key comes before the key's release.
+    void PostAheadOfInput(const MSG& message);
     void PostQuit(int exitCode);
 
     // Takes (or, without remove, looks at) the next message that passes the
