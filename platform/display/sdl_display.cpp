@@ -15,6 +15,7 @@
 
 #include "display/display.h"
 #include "display/program_icon.h"
+#include "display/scaled_copy.h"
 #include "display/screen_image.h"
 #include "display/sdl_keys.h"
 #include "display/shown_frame.h"
@@ -383,42 +384,12 @@ private:
         if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
             return;
         for (const RECT& band : bands)
-            if (auto rect = ScaleInto(band, target))
+            if (auto rect = CopyScaled(screen_, band, scale_, target, row_))
                 sent.push_back(*rect);
         if (SDL_MUSTLOCK(target))
             SDL_UnlockSurface(target);
         if (!sent.empty())
             SDL_UpdateWindowSurfaceRects(window_.get(), sent.data(), static_cast<int>(sent.size()));
-    }
-
-    // Copies one band of the screen, each pixel a scale-by-scale block, into
-    // the framebuffer; the part of the framebuffer written, if any.
-    std::optional<SDL_Rect> ScaleInto(const RECT& band, SDL_Surface* to)
-    {
-        int left = static_cast<int>(band.left) * scale_;
-        int top = static_cast<int>(band.top) * scale_;
-        int right = std::min(static_cast<int>(band.right) * scale_, to->w);
-        int bottom = std::min(static_cast<int>(band.bottom) * scale_, to->h);
-        if (left >= right || top >= bottom)
-            return std::nullopt;
-        int width = right - left;
-        row_.resize(static_cast<std::size_t>(width));
-        bool direct = to->format->format == SDL_PIXELFORMAT_RGB888 || to->format->format == SDL_PIXELFORMAT_ARGB8888;
-        for (int y = top; y < bottom; ++y) {
-            // A scaled row is made once and copied to the rows below it.
-            if (y == top || y % scale_ == 0) {
-                auto source = screen_.Row(y / scale_);
-                for (int x = 0; x < width; ++x)
-                    row_[static_cast<std::size_t>(x)] = source[static_cast<std::size_t>((left + x) / scale_)];
-            }
-            auto* line = static_cast<std::uint8_t*>(to->pixels) + static_cast<std::size_t>(y) * to->pitch;
-            if (direct)
-                std::memcpy(line + static_cast<std::size_t>(left) * 4, row_.data(), row_.size() * 4);
-            else
-                SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_RGB888, row_.data(), width * 4, to->format->format,
-                                  line + static_cast<std::size_t>(left) * to->format->BytesPerPixel, to->pitch);
-        }
-        return SDL_Rect{left, top, width, bottom - top};
     }
 
     int scale_;
