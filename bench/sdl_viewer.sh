@@ -89,7 +89,12 @@ echo "TCP table entries: $entries"
 printf '%-40s %s\n' "resident now (MB)" "$(status VmRSS)"
 printf '%-40s %s\n' "resident peak (MB)" "$(status VmHWM)"
 printf '%-40s %s\n' "GL libraries mapped" "$gl"
-native=$(DISPLAY=":$number" xdotool search --onlyvisible --pid "$viewer" --name '' 2>/dev/null | wc -l)
+# The viewer's mapped top-level windows (there is no window manager here).
+native=0
+for window in $(xwininfo -display ":$number" -root -children | awk '$1 ~ /^0x/ { print $1 }'); do
+  xprop -display ":$number" -id "$window" _NET_WM_PID 2>/dev/null | grep -q "= $viewer\$" || continue
+  xwininfo -display ":$number" -id "$window" | grep -q IsViewable && native=$((native + 1))
+done
 printf '%-40s %s\n' "native windows of the viewer" "$native"
 printf '%-40s %s\n' "X requests up to the settled table" "$start_requests"
 printf '%-40s %s\n' "refreshes in ${seconds} s" "$refreshed"

@@ -144,38 +144,45 @@ private:
         SDL_PushEvent(&event);
     }
 
-    // Between messages: input and the screen get their turn once a frame,
-    // so that a thread whose messages never run out still shows and hears.
+    // Between messages. A thread that waits now and then shows its screen
+    // in its waits, once its paints are all done; one whose messages never
+    // run out (timers always due) gets input and the screen here, once a
+    // frame.
     void Pump()
     {
         flushWanted_ = true; // a message may have changed what shows
         auto now = Clock::now();
-        if (now < nextFrame_)
+        if (now - lastWait_ < kFrame || now < nextFrame_)
             return;
-        nextFrame_ = now + kFrame;
         SDL_Event event;
         while (SDL_PollEvent(&event))
             Handle(event);
         Flush();
     }
 
-    // Nothing to do: sleep in SDL's wait until the deadline, an event, or
-    // the next frame when the screen has something to show.
+    // Nothing to do: show what changed (at most once a frame), then sleep
+    // in SDL's wait until the deadline, an event, or the next frame when
+    // the screen still has something to show.
     void Wait(Clock::time_point deadline)
     {
-        auto until =
-            flushWanted_ || presented_.load(std::memory_order_acquire) ? std::min(deadline, nextFrame_) : deadline;
+        bool wanted = flushWanted_ || presented_.load(std::memory_order_acquire);
+        if (wanted && Clock::now() >= nextFrame_) {
+            Flush();
+            wanted = false;
+        }
+        auto until = wanted ? std::min(deadline, nextFrame_) : deadline;
         int timeout = -1;
         if (until != Clock::time_point::max()) {
             auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
             timeout = static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
         }
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, timeout) == 0)
-            return;
-        Handle(event);
-        while (SDL_PollEvent(&event))
+        if (SDL_WaitEventTimeout(&event, timeout) != 0) {
             Handle(event);
+            while (SDL_PollEvent(&event))
+                Handle(event);
+        }
+        lastWait_ = Clock::now();
     }
 
     // A native pixel to a pixel of the handheld's screen.
@@ -413,6 +420,7 @@ private:
     std::atomic<bool> presented_{false};
     bool flushWanted_ = false;
     Clock::time_point nextFrame_{};
+    Clock::time_point lastWait_{}; // when the thread last came out of a wait
 };
 
 } // namespace

@@ -138,6 +138,13 @@ protected:
         return found;
     }
 
+    // The title of this process's one native window; empty without one.
+    std::string Title()
+    {
+        auto mine = desktop.X().ClientsOf(getpid());
+        return mine.size() == 1 ? mine.front().title : std::string();
+    }
+
     // The native window shows the composed screen, each pixel a
     // scale-by-scale block.
     bool ShowsTheScreen(unsigned long native, int scale)
@@ -214,17 +221,17 @@ TEST_F(SdlOnADesktop, OneNativeWindowShowsTheWholeScreenTitledByTheWindowInFront
     ASSERT_TRUE(native) << "no single native window";
     EXPECT_TRUE(PumpUntil([&] { return ShowsTheScreen(native->id, kScale); }))
         << "the native window does not show both windows composed";
-    EXPECT_TRUE(PumpUntil([&] { return desktop.X().ClientsOf(getpid()).front().title == "Front"; }));
+    EXPECT_TRUE(PumpUntil([&] { return Title() == "Front"; }));
 
     ShowWindow(front, SW_HIDE);
     SetForegroundWindow(main);
-    EXPECT_TRUE(PumpUntil([&] { return desktop.X().ClientsOf(getpid()).front().title == "Main"; }));
+    EXPECT_TRUE(PumpUntil([&] { return Title() == "Main"; }));
     EXPECT_TRUE(PumpUntil([&] { return ShowsTheScreen(native->id, kScale); }));
 
     // With nothing shown, the program shows no native window.
     ShowWindow(main, SW_HIDE);
     EXPECT_TRUE(PumpUntil([&] { return !desktop.X().IsMapped(native->id); }));
-    EXPECT_EQ(desktop.X().ClientsOf(getpid()).size(), 0u);
+    EXPECT_TRUE(PumpUntil([&] { return desktop.X().ClientsOf(getpid()).empty(); }));
 }
 
 TEST_F(SdlOnADesktop, TheFramesCloseButtonMinimisesTheMainWindowAsTheHandheldsXDoes)
