@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace display_test {
@@ -17,6 +18,20 @@ bool Installed(const char* program)
 {
     std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
+}
+
+std::string LockFile(int number)
+{
+    return "/tmp/.X" + std::to_string(number) + "-lock";
+}
+
+// The process that holds a display number, by the lock file its server
+// wrote (its process id, as text).
+pid_t LockHolder(int number)
+{
+    std::ifstream lock(LockFile(number));
+    long pid = 0;
+    return lock >> pid ? static_cast<pid_t>(pid) : -1;
 }
 
 void Stop(pid_t pid)
@@ -47,39 +62,40 @@ VirtualDesktop::VirtualDesktop(int width, int height)
             failure_ = std::string(program) + " is not installed (scripts/setup installs it)";
             return;
         }
-    // Xvfb picks a free display number itself and names it once it accepts
-    // connections, so test programs run side by side never race for one.
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) {
-        failure_ = "no pipe for Xvfb";
-        return;
-    }
+    // A display number of this test's own, away from the low numbers that
+    // servers started with -displayfd take, and checked to be ours by the
+    // lock file Xvfb writes: a window manager or program that reached
+    // another test's server by the same name would leave this one without.
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    server_ = fork();
-    if (server_ == 0) {
-        int named = dup(ends[1]); // without close-on-exec, for Xvfb
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDERR_FILENO);
-        std::string fd = std::to_string(named);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
+    for (int attempt = 0; attempt < 8 && !x_; ++attempt) {
+        int number = 300 + static_cast<int>((getpid() * 7919L + attempt * 104729L) % 3000);
+        if (std::ifstream(LockFile(number)))
+            continue;
+        std::string name = ":" + std::to_string(number);
+        server_ = fork();
+        if (server_ == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        bool ours = Eventually([&] { return LockHolder(number) == server_ || waitpid(server_, nullptr, WNOHANG) != 0; },
+                               std::chrono::seconds(20)) &&
+                    LockHolder(number) == server_;
+        if (ours)
+            x_ = XClient::Connect(name);
+        if (x_) {
+            display_ = name;
+            number_ = number;
+        } else {
+            Stop(server_);
+            server_ = -1;
+        }
     }
-    close(ends[1]);
-    std::string number;
-    pollfd wait{ends[0], POLLIN, 0};
-    char c = 0;
-    while (server_ > 0 && poll(&wait, 1, 20000) == 1 && read(ends[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(ends[0]);
-    if (number.empty()) {
-        failure_ = "Xvfb did not start";
-        return;
-    }
-    display_ = ":" + number;
-    x_ = XClient::Connect(display_);
     if (!x_) {
-        failure_ = "cannot connect to Xvfb at " + display_;
+        failure_ = "Xvfb did not start";
         return;
     }
     manager_ = fork();
@@ -91,8 +107,23 @@ VirtualDesktop::VirtualDesktop(int width, int height)
         execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
         _exit(127);
     }
-    if (!Eventually([this] { return x_->HasWindowManager(); }))
-        failure_ = "openbox did not start";
+    if (!Eventually([this] { return x_->HasWindowManager(); }) || LockHolder(number_) != server_) {
+        failure_ = "openbox did not start on this test's own server";
+        return;
+    }
+    // The window manager names itself before it takes windows on: a window
+    // mapped in between would wait for it forever. A probe window shows
+    // when it manages them.
+    unsigned long probe = x_->OpenWindow("probe");
+    bool managed = Eventually([&] {
+        for (const ClientWindow& client : x_->Clients())
+            if (client.id == probe)
+                return true;
+        return false;
+    });
+    x_->CloseWindow(probe);
+    if (!managed)
+        failure_ = "openbox does not manage windows";
 }
 
 VirtualDesktop::~VirtualDesktop()

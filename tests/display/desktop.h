@@ -29,6 +29,7 @@ public:
 private:
     std::optional<std::string> failure_;
     std::string display_;
+    int number_ = -1;
     pid_t server_ = -1;
     pid_t manager_ = -1;
     std::unique_ptr<XClient> x_;

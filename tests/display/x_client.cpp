@@ -192,6 +192,12 @@ unsigned long XClient::OpenWindow(const std::string& title)
     return window;
 }
 
+void XClient::CloseWindow(unsigned long window)
+{
+    XDestroyWindow(Of(display_), window);
+    XFlush(Of(display_));
+}
+
 void XClient::Minimise(unsigned long window)
 {
     Display* display = Of(display_);

@@ -59,6 +59,7 @@ public:
     // Opens and maps a plain window of this connection's own, as another
     // program would; it goes with the connection.
     unsigned long OpenWindow(const std::string& title);
+    void CloseWindow(unsigned long window);
     // Asks the window manager to minimise the window.
     void Minimise(unsigned long window);
 
