@@ -111,17 +111,24 @@ VirtualDesktop::VirtualDesktop(int width, int height)
         failure_ = "openbox did not start on this test's own server";
         return;
     }
-    // The window manager names itself before it takes windows on: a window
-    // mapped in between would wait for it forever. A probe window shows
-    // when it manages them.
-    unsigned long probe = x_->OpenWindow("probe");
-    bool managed = Eventually([&] {
-        for (const ClientWindow& client : x_->Clients())
-            if (client.id == probe)
-                return true;
-        return false;
-    });
-    x_->CloseWindow(probe);
+    // The window manager names itself before it takes windows on, and a
+    // window mapped in between is never mapped (SDL would wait for it
+    // forever). A probe window, mapped again until the window manager lists
+    // it, shows when it manages windows.
+    bool managed = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!managed && std::chrono::steady_clock::now() < deadline) {
+        unsigned long probe = x_->OpenWindow("probe");
+        managed = Eventually(
+            [&] {
+                for (const ClientWindow& client : x_->Clients())
+                    if (client.id == probe)
+                        return true;
+                return false;
+            },
+            std::chrono::milliseconds(500));
+        x_->CloseWindow(probe);
+    }
     if (!managed)
         failure_ = "openbox does not manage windows";
 }
