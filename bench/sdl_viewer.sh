@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# The viewer in an SDL window under Xvfb with a large TCP table: its resident
-# memory, whether a GL library was loaded, and the X requests it sends while
-# it refreshes a table that does not change (so nothing changes on screen),
-# and for a change that shows (the selection moves down a row).
+# The viewer in its SDL window (one native window showing its composed
+# screen) under Xvfb with a large TCP table: its resident memory, whether a
+# GL library was loaded, its native windows, and the X requests it sends
+# while it refreshes a table that does not change (so nothing changes on
+# screen), and for a change that shows (the selection moves down a row).
+# Then, when the build has it, display_frame_bench: the time to compose and
+# send a frame at scale 2.
 # The X requests are counted by bench/x_request_counter.py, a pass-through
 # between the viewer and Xvfb.
 #
 # Usage: bench/sdl_viewer.sh [entries (10000)] [seconds measured (10)]
 # Programs come from $BUILD_DIR/bin, else build/bin (targets tallyport_viewer,
-# ceinspect and tcp_fetch_bench). Needs root (or the right to unshare a network
-# namespace), Xvfb and python3.
+# ceinspect and tcp_fetch_bench; display_frame_bench if present). Needs root
+# (or the right to unshare a network namespace), Xvfb, xdotool and python3.
+# SCALE (2) is the display scale.
 set -euo pipefail
 
 entries=${1:-10000}
@@ -29,7 +33,8 @@ ip link set lo up
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # The viewer first, then the X server it talks to.
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work" "${proxy_socket:-}"
 }
@@ -54,7 +59,7 @@ pids+=($!)
 for _ in $(seq 100); do [ -S "$proxy_socket" ] && break; sleep 0.05; done
 
 # The viewer's refreshes are counted by the header each writes.
-CE_DEVICE_ROOT="$work/device" DISPLAY=":$((number + 1))" CE_DISPLAY=sdl CE_DISPLAY_SCALE=1 \
+CE_DEVICE_ROOT="$work/device" DISPLAY=":$((number + 1))" CE_DISPLAY=sdl CE_DISPLAY_SCALE=${SCALE:-2} \
   "$bin/Tallyport.exe" >"$work/output" &
 viewer=$!
 pids+=("$viewer")
@@ -84,8 +89,18 @@ echo "TCP table entries: $entries"
 printf '%-40s %s\n' "resident now (MB)" "$(status VmRSS)"
 printf '%-40s %s\n' "resident peak (MB)" "$(status VmHWM)"
 printf '%-40s %s\n' "GL libraries mapped" "$gl"
+# The viewer's mapped top-level windows (there is no window manager here).
+native=0
+for window in $(xwininfo -display ":$number" -root -children | awk '$1 ~ /^0x/ { print $1 }'); do
+  xprop -display ":$number" -id "$window" _NET_WM_PID 2>/dev/null | grep -q "= $viewer\$" || continue
+  xwininfo -display ":$number" -id "$window" | grep -q IsViewable && native=$((native + 1))
+done
+printf '%-40s %s\n' "native windows of the viewer" "$native"
 printf '%-40s %s\n' "X requests up to the settled table" "$start_requests"
 printf '%-40s %s\n' "refreshes in ${seconds} s" "$refreshed"
 printf '%-40s %s\n' "X requests in those refreshes" "$sent"
 awk -v s="$sent" -v r="$refreshed" 'BEGIN { printf "%-40s %.2f\n", "X requests per refresh", r ? s / r : 0 }'
 printf '%-40s %s\n' "X requests for a selection moved" "$moved"
+if [ -x "$bin/display_frame_bench" ]; then
+  DISPLAY=":$number" "$bin/display_frame_bench" 2>/dev/null | awk '/^BM_/ { printf "%-40s %s %s\n", $1 " (time)", $2, $3 }'
+fi

@@ -30,9 +30,12 @@ def publish():
         lines = ["total %d" % sum(counts.values())]
         lines += ["opcode_%d %d" % item for item in sorted(counts.items())]
     temporary = count_path + ".new"
-    with open(temporary, "w") as out:
-        out.write("\n".join(lines) + "\n")
-    os.replace(temporary, count_path)
+    try:
+        with open(temporary, "w") as out:
+            out.write("\n".join(lines) + "\n")
+        os.replace(temporary, count_path)
+    except FileNotFoundError:
+        pass  # the folder went with the measurement
 
 
 def pad(n):

@@ -11,7 +11,14 @@ namespace ce::display {
 
 std::shared_ptr<gdi::Surface> ComposeScreen()
 {
-    auto screen = std::make_shared<gdi::Surface>(ce::style::kScreenWidth, ce::style::kScreenHeight, 0xFFFFFF);
+    auto screen = std::make_shared<gdi::Surface>(ce::style::kScreenWidth, ce::style::kScreenHeight);
+    ComposeScreenInto(*screen);
+    return screen;
+}
+
+void ComposeScreenInto(gdi::Surface& screen)
+{
+    screen.Fill(0xFFFFFF);
     auto windows = ce::windows::WindowManager::Instance().TopLevelWindows();
     // Bottom-most first, so that windows above are drawn over those below.
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
@@ -21,11 +28,20 @@ std::shared_ptr<gdi::Surface> ComposeScreen()
         auto pixels = ce::windows::SurfaceOf(window->handle);
         if (!pixels)
             continue;
-        for (int y = 0; y < pixels->Height(); ++y)
-            for (int x = 0; x < pixels->Width(); ++x)
-                screen->Set(window->rect.left + x, window->rect.top + y, pixels->At(x, y));
+        // The window's rows, clipped to the screen.
+        const int left = std::max<int>(window->rect.left, 0);
+        const int right = std::min<int>(window->rect.left + pixels->Width(), screen.Width());
+        const int top = std::max<int>(window->rect.top, 0);
+        const int bottom = std::min<int>(window->rect.top + pixels->Height(), screen.Height());
+        if (left >= right)
+            continue;
+        for (int y = top; y < bottom; ++y) {
+            auto from = pixels->Row(y - window->rect.top)
+                            .subspan(static_cast<std::size_t>(left - window->rect.left),
+                                     static_cast<std::size_t>(right - left));
+            std::copy(from.begin(), from.end(), screen.Row(y).begin() + left);
+        }
     }
-    return screen;
 }
 
 bool WriteScreenPng(const std::filesystem::path& path)

@@ -1,14 +1,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +14,10 @@
 #include "base/text_convert.h"
 
 #include "display/display.h"
+#include "display/program_icon.h"
+#include "display/scaled_copy.h"
+#include "display/screen_image.h"
+#include "display/sdl_keys.h"
 #include "display/shown_frame.h"
 #include "style/metrics.h"
 #include "windows/input.h"
@@ -28,295 +30,360 @@ namespace ce::display {
 
 namespace {
 
+using Clock = ce::windows::MessageQueue::Clock;
+
+// The screen goes out at most this often, however fast it changes.
+constexpr auto kFrame = std::chrono::microseconds(16667);
+constexpr int kLargestScale = 8;
+// What a window manager's frame may add to the window's height, kept free
+// when the default scale is chosen.
+constexpr int kFrameAllowance = 48;
+
 struct SdlWindowDeleter {
     void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
 };
 
-// One native window showing one top-level window's surface through the
-// window's own framebuffer (no renderer, no GL). What was last sent to the
-// native window is kept, so that a pass that changed nothing sends nothing.
-struct NativeWindow {
-    std::unique_ptr<SDL_Window, SdlWindowDeleter> window;
-    bool shown = false;
-    std::u16string title;
-    int width = 0;
-    int height = 0;
-    ShownFrame frame;
-    SDL_Surface* target = nullptr; // SDL's, valid while the window's size holds
+struct SdlSurfaceDeleter {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 };
 
+// The largest whole multiple of the handheld's screen that fits the
+// desktop's usable height, unless CE_DISPLAY_SCALE names one.
 int ChooseScale()
 {
-    if (const char* wanted = std::getenv("CE_DISPLAY_SCALE"))
-        return std::clamp(std::atoi(wanted), 1, 8);
-    SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+    if (const char* wanted = std::getenv("CE_DISPLAY_SCALE"); wanted && *wanted)
+        return std::clamp(std::atoi(wanted), 1, kLargestScale);
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
         return 2;
-    return std::clamp(mode.h * 3 / 4 / ce::style::kScreenHeight, 1, 4);
+    return std::clamp((usable.h - kFrameAllowance) / ce::style::kScreenHeight, 1, kLargestScale);
 }
 
+// Where a top-level window stands on the handheld's screen, for telling
+// whether the screen must be composed again.
+struct Placed {
+    HWND window;
+    RECT rect;
+    bool operator==(const Placed& other) const
+    {
+        return window == other.window && std::memcmp(&rect, &other.rect, sizeof rect) == 0;
+    }
+};
+
+// The top-level windows the screen shows, topmost first.
+std::vector<Placed> ShownWindows()
+{
+    std::vector<Placed> shown;
+    for (const auto& top : ce::windows::WindowManager::Instance().TopLevelWindows())
+        if (!top->destroyed && !top->minimized && IsWindowVisible(top->handle))
+            shown.push_back(Placed{top->handle, top->rect});
+    return shown;
+}
+
+// The text of the program's window in front: the foreground window, else
+// the topmost one shown that takes activation.
+std::u16string FrontTitle(const std::vector<Placed>& shown)
+{
+    HWND front = GetForegroundWindow();
+    if (std::none_of(shown.begin(), shown.end(), [front](const Placed& p) { return p.window == front; })) {
+        front = nullptr;
+        for (const Placed& placed : shown) {
+            auto object = ce::windows::FindWindowObject(placed.window);
+            if (object && !(object->exStyle & WS_EX_NOACTIVATE)) {
+                front = placed.window;
+                break;
+            }
+        }
+    }
+    char16_t text[256];
+    int length = front ? GetWindowText(front, text, 256) : 0;
+    return std::u16string(text, static_cast<std::size_t>(std::max(length, 0)));
+}
+
+// One native window for the whole program: the handheld's screen as the
+// program's top-level windows compose it, scaled by a whole number, drawn
+// into the window's own framebuffer (a shared-memory image, no renderer and
+// no GL). What was last sent is kept, so only the bands of rows that changed
+// go out, and a pass that changed nothing sends nothing.
 class SdlDisplay final : public Display {
 public:
-    SdlDisplay() : scale_(ChooseScale()), thread_(std::this_thread::get_id())
+    SdlDisplay()
+        : scale_(ChooseScale()), thread_(std::this_thread::get_id()),
+          screen_(ce::style::kScreenWidth, ce::style::kScreenHeight)
     {
         wakeEvent_ = SDL_RegisterEvents(1);
         queue_ = ce::windows::MessageQueue::ForCurrentThread();
-        queue_->SetExternalWait([this](auto deadline) { Wait(deadline); }, [this] { Wake(); });
+        queue_->SetExternalWait([this](auto deadline) { Wait(deadline); }, [this] { Wake(); }, [this] { Pump(); });
     }
 
     ~SdlDisplay() override
     {
-        queue_->SetExternalWait(nullptr, nullptr);
-        windows_.clear();
+        queue_->SetExternalWait(nullptr, nullptr, nullptr);
+        window_.reset();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
-    // Painting may happen on any thread; the native windows are touched on
-    // the display's thread only, at its next wait.
-    void Present(HWND topLevel) override
+    // Painting may happen on any thread; the native window is touched on
+    // the display's thread only, in its message loop.
+    void Present(HWND) override
     {
-        {
-            std::lock_guard lock(presentedMutex_);
-            presented_.insert(topLevel);
-        }
-        if (std::this_thread::get_id() != thread_)
-            Wake();
+        presented_.store(true, std::memory_order_release);
+        Wake();
     }
 
     const char* Name() const override { return "sdl"; }
 
 private:
-    using Clock = ce::windows::MessageQueue::Clock;
-
+    // Another thread's news reaches the display's thread while it waits.
     void Wake()
     {
+        if (std::this_thread::get_id() == thread_)
+            return;
         SDL_Event event{};
         event.type = wakeEvent_;
         SDL_PushEvent(&event);
     }
 
-    void Wait(Clock::time_point deadline)
+    // Between messages. A thread that waits now and then shows its screen
+    // in its waits, once its paints are all done; one whose messages never
+    // run out (timers always due) gets input and the screen here, once a
+    // frame.
+    void Pump()
     {
-        Flush();
+        flushWanted_ = true; // a message may have changed what shows
         auto now = Clock::now();
-        int timeout = -1;
-        if (deadline != Clock::time_point::max())
-            timeout = static_cast<int>(std::clamp<long long>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1, 0, 1 << 30));
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, timeout) == 0)
+        if (now - lastWait_ < kFrame || now < nextFrame_)
             return;
-        Handle(event);
+        SDL_Event event;
         while (SDL_PollEvent(&event))
             Handle(event);
+        Flush();
     }
 
-    HWND TopLevelOf(Uint32 windowId) const
+    // Nothing to do: show what changed (at most once a frame), then sleep
+    // in SDL's wait until the deadline, an event, or the next frame when
+    // the screen still has something to show.
+    void Wait(Clock::time_point deadline)
     {
-        for (const auto& [handle, native] : windows_)
-            if (native.window && SDL_GetWindowID(native.window.get()) == windowId)
-                return handle;
-        return nullptr;
+        bool wanted = flushWanted_ || presented_.load(std::memory_order_acquire);
+        if (wanted && Clock::now() >= nextFrame_) {
+            Flush();
+            wanted = false;
+        }
+        auto until = wanted ? std::min(deadline, nextFrame_) : deadline;
+        int timeout = -1;
+        if (until != Clock::time_point::max()) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+            timeout = static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
+        }
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, timeout) != 0) {
+            Handle(event);
+            while (SDL_PollEvent(&event))
+                Handle(event);
+        }
+        lastWait_ = Clock::now();
     }
 
-    POINT ToScreen(HWND topLevel, int x, int y) const
+    // A native pixel to a pixel of the handheld's screen.
+    POINT ToDevice(int x, int y) const
     {
-        RECT rect{};
-        GetWindowRect(topLevel, &rect);
-        return POINT{rect.left + x / scale_, rect.top + y / scale_};
+        auto down = [this](int value) { return value >= 0 ? value / scale_ : -((-value + scale_ - 1) / scale_); };
+        return POINT{down(x), down(y)};
     }
+
+    bool Ours(Uint32 windowId) const { return window_ && SDL_GetWindowID(window_.get()) == windowId; }
 
     void Handle(const SDL_Event& event)
     {
         switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            if (event.button.button == SDL_BUTTON_LEFT)
-                if (HWND top = TopLevelOf(event.button.windowID))
-                    ce::windows::PostPointerMessage(event.type == SDL_MOUSEBUTTONDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP,
-                                                    ToScreen(top, event.button.x, event.button.y));
+            if (event.button.button == SDL_BUTTON_LEFT && Ours(event.button.windowID))
+                ce::windows::PostPointerMessage(event.type == SDL_MOUSEBUTTONDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP,
+                                                ToDevice(event.button.x, event.button.y));
             break;
         case SDL_MOUSEMOTION:
-            if (event.motion.state & SDL_BUTTON_LMASK)
-                if (HWND top = TopLevelOf(event.motion.windowID))
-                    ce::windows::PostPointerMessage(WM_MOUSEMOVE, ToScreen(top, event.motion.x, event.motion.y));
+            // The pen touches the screen only while the button is down.
+            if ((event.motion.state & SDL_BUTTON_LMASK) && Ours(event.motion.windowID))
+                ce::windows::PostPointerMessage(WM_MOUSEMOVE, ToDevice(event.motion.x, event.motion.y));
             break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            UINT key = KeyOf(event.key.keysym.sym);
-            if (key != 0)
-                ce::windows::PostKeyMessage(event.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, key);
-            break;
-        }
-        case SDL_TEXTINPUT:
-            // Typed characters arrive as text, so key-downs of printable keys
-            // are not translated a second time.
-            for (const char* p = event.text.text; *p; ++p)
-                if (static_cast<unsigned char>(*p) < 0x80 && *p >= 0x20)
-                    ce::windows::PostKeyMessage(WM_CHAR, static_cast<unsigned char>(*p));
-            break;
-        case SDL_WINDOWEVENT:
-            if (HWND top = TopLevelOf(event.window.windowID)) {
-                // The desktop's close button, like its minimise button, does
-                // what the handheld's X button does: it minimises the window
-                // (and a program that ends on minimising ends). It runs as
-                // work sent to the thread, as the session's ShowWindow does.
-                if (event.window.event == SDL_WINDOWEVENT_MINIMIZED)
-                    queue_->Send([top] { ShowWindow(top, SW_MINIMIZE); });
-                else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-                    queue_->Send([] { ce::windows::CloseProgram(); });
-                else if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
-                    Lost(top);
+        case SDL_MOUSEWHEEL:
+            if (Ours(event.wheel.windowID) && event.wheel.y != 0) {
+                int turn = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+                ce::windows::PostWheelMessage(ToDevice(event.wheel.mouseX, event.wheel.mouseY), turn * WHEEL_DELTA);
             }
             break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            Key(event.key);
+            break;
+        case SDL_TEXTINPUT:
+            Text(event.text.text);
+            break;
+        case SDL_WINDOWEVENT:
+            if (Ours(event.window.windowID))
+                WindowEvent(event.window.event);
+            break;
         }
     }
 
-    static UINT KeyOf(SDL_Keycode key)
+    void Key(const SDL_KeyboardEvent& key)
     {
-        switch (key) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            return VK_RETURN;
-        case SDLK_ESCAPE:
-            return VK_ESCAPE;
-        case SDLK_TAB:
-            return VK_TAB;
-        case SDLK_BACKSPACE:
-            return VK_BACK;
-        case SDLK_DELETE:
-            return VK_DELETE;
-        case SDLK_LEFT:
-            return VK_LEFT;
-        case SDLK_RIGHT:
-            return VK_RIGHT;
-        case SDLK_UP:
-            return VK_UP;
-        case SDLK_DOWN:
-            return VK_DOWN;
-        case SDLK_HOME:
-            return VK_HOME;
-        case SDLK_END:
-            return VK_END;
+        bool down = key.type == SDL_KEYDOWN;
+        modifiers_ = key.keysym.mod;
+        if ((key.keysym.mod & KMOD_CTRL) && ScaleStepOf(key.keysym.sym) != 0) {
+            if (down)
+                ChangeScale(ScaleStepOf(key.keysym.sym));
+            return;
         }
-        return 0;
+        UINT virtualKey = VirtualKeyOf(key.keysym.sym);
+        if (virtualKey == 0)
+            return;
+        // The desktop's own modifier state says whether Alt is held: the
+        // Alt key's message may still wait in the queue.
+        UINT message = ce::windows::KeyMessageFor(virtualKey, down);
+        if (key.keysym.mod & KMOD_ALT)
+            message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+        LPARAM flags =
+            down && TypesText(key.keysym.sym) && !CommandHeld(key.keysym.mod) ? ce::windows::kCharacterPostedApart : 0;
+        ce::windows::PostKeyMessage(message, virtualKey, flags);
     }
 
-    // The native window lost its pixels (it was uncovered, or its surface
-    // was made anew): all of it goes again at the next flush.
-    void Lost(HWND top)
+    // With Ctrl or Alt held, keys are commands rather than text (AltGr,
+    // which types characters, is the right Alt on many layouts).
+    static bool CommandHeld(Uint16 modifiers) { return (modifiers & (KMOD_CTRL | KMOD_LALT)) != 0; }
+
+    // Typed text, as the desktop's keyboard layout makes it; it follows the
+    // key that typed it, whose modifiers say whether it is text at all.
+    void Text(const char* text)
     {
-        auto found = windows_.find(top);
-        if (found != windows_.end())
-            found->second.frame.Forget();
-        std::lock_guard lock(presentedMutex_);
-        presented_.insert(top);
+        if (CommandHeld(modifiers_))
+            return;
+        for (char16_t unit : ce::ToUtf16(text))
+            if (unit >= 0x20 && unit != 0x7F)
+                ce::windows::PostKeyMessage(WM_CHAR, unit);
     }
 
-    // Brings every native window in line with its top-level window, touching
+    void WindowEvent(Uint8 what)
+    {
+        switch (what) {
+        case SDL_WINDOWEVENT_CLOSE:
+            // The frame's close button does what the handheld's X does, on
+            // the windows' own terms: as work sent to the thread.
+            queue_->Send([] { ce::windows::CloseProgram(); });
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // The native window lost its pixels: all go again.
+            lost_ = true;
+            flushWanted_ = true;
+            break;
+        }
+        // Minimising only iconifies: the program goes on, and nothing is
+        // drawn until the window comes back.
+    }
+
+    void ChangeScale(int step)
+    {
+        int scale = std::clamp(scale_ + step, 1, kLargestScale);
+        if (scale == scale_)
+            return;
+        scale_ = scale;
+        if (window_)
+            SDL_SetWindowSize(window_.get(), ce::style::kScreenWidth * scale_, ce::style::kScreenHeight * scale_);
+        lost_ = true;
+        flushWanted_ = true;
+    }
+
+    bool Create(const std::u16string& title)
+    {
+        window_.reset(SDL_CreateWindow(ce::ToUtf8(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       ce::style::kScreenWidth * scale_, ce::style::kScreenHeight * scale_,
+                                       SDL_WINDOW_HIDDEN));
+        if (!window_)
+            return false;
+        title_ = title;
+        if (auto icon = ProgramIcon()) {
+            std::unique_ptr<SDL_Surface, SdlSurfaceDeleter> image(SDL_CreateRGBSurfaceWithFormatFrom(
+                icon->argb.data(), icon->width, icon->height, 32, icon->width * 4, SDL_PIXELFORMAT_ARGB8888));
+            if (image)
+                SDL_SetWindowIcon(window_.get(), image.get());
+        }
+        // A new window comes to the front by itself.
+        raised_ = ce::windows::WindowManager::Instance().foregroundRequests.load(std::memory_order_relaxed);
+        return true;
+    }
+
+    // Brings the native window in line with the program's screen, touching
     // only what changed since the last flush.
     void Flush()
     {
-        std::set<HWND> presented;
-        {
-            std::lock_guard lock(presentedMutex_);
-            presented.swap(presented_);
+        nextFrame_ = Clock::now() + kFrame;
+        flushWanted_ = false;
+        bool presented = presented_.exchange(false, std::memory_order_acq_rel);
+        std::vector<Placed> shown = ShownWindows();
+        if (shown.empty()) {
+            // Nothing of the program shows: neither does its native window.
+            if (window_ && visible_)
+                SDL_HideWindow(window_.get());
+            visible_ = false;
+            placed_.clear();
+            return;
         }
-        for (HWND handle : presented)
-            if (IsWindow(handle))
-                windows_.try_emplace(handle);
-        for (auto it = windows_.begin(); it != windows_.end();) {
-            HWND handle = it->first;
-            NativeWindow& native = it->second;
-            if (!IsWindow(handle)) {
-                it = windows_.erase(it);
-                continue;
-            }
-            Follow(handle, native, presented.contains(handle));
-            ++it;
+        std::u16string title = FrontTitle(shown);
+        if (!window_ && !Create(title))
+            return;
+        if (title != title_) {
+            SDL_SetWindowTitle(window_.get(), ce::ToUtf8(title).c_str());
+            title_ = title;
         }
-        // A window brought to the front here is raised on the desktop too,
-        // so that a second start shows the running program.
-        HWND foreground = GetForegroundWindow();
-        if (foreground != raised_) {
-            auto found = windows_.find(foreground);
-            if (found != windows_.end() && found->second.window)
-                SDL_RaiseWindow(found->second.window.get());
-            raised_ = foreground;
+        if (!visible_) {
+            SDL_ShowWindow(window_.get());
+            visible_ = true;
+            lost_ = true;
         }
+        bool composed = presented || shown != placed_;
+        if (composed) {
+            ComposeScreenInto(screen_);
+            placed_ = std::move(shown);
+        }
+        if ((composed || lost_) && !(SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_MINIMIZED))
+            Draw();
+        Raise();
     }
 
-    void Follow(HWND handle, NativeWindow& native, bool presented)
+    // SetForegroundWindow on one of the program's windows, from here or from
+    // another process, brings the native window forward and gives it the keys.
+    void Raise()
     {
-        RECT rect{};
-        GetWindowRect(handle, &rect);
-        int width = std::max<int>(rect.right - rect.left, 1);
-        int height = std::max<int>(rect.bottom - rect.top, 1);
-        // A minimised window leaves the desktop as it leaves the handheld's
-        // screen, until it is shown again.
-        auto object = ce::windows::FindWindowObject(handle);
-        bool visible = IsWindowVisible(handle) && object && !object->minimized;
-        char16_t text[128];
-        int length = GetWindowText(handle, text, 128);
-        std::u16string_view title(text, static_cast<std::size_t>(std::max(length, 0)));
-
-        if (!native.window) {
-            if (!visible)
-                return;
-            native.window.reset(SDL_CreateWindow(ce::ToUtf8(title).c_str(), 60 + rect.left * scale_,
-                                                 60 + rect.top * scale_, width * scale_, height * scale_,
-                                                 SDL_WINDOW_SHOWN));
-            if (!native.window)
-                return;
-            native.shown = true;
-            native.title = title;
-            native.width = width;
-            native.height = height;
-            native.frame.Forget();
-            presented = true;
-        }
-        SDL_Window* window = native.window.get();
-        if (visible != native.shown) {
-            if (visible)
-                SDL_ShowWindow(window);
-            else
-                SDL_HideWindow(window);
-            native.shown = visible;
-            native.frame.Forget();
-            presented = true;
-        }
-        if (!visible)
+        auto requests = ce::windows::WindowManager::Instance().foregroundRequests.load(std::memory_order_relaxed);
+        if (requests == raised_)
             return;
-        if (title != native.title) {
-            SDL_SetWindowTitle(window, ce::ToUtf8(title).c_str());
-            native.title = title;
-        }
-        if (width != native.width || height != native.height) {
-            SDL_SetWindowSize(window, width * scale_, height * scale_);
-            native.width = width;
-            native.height = height;
-            native.frame.Forget();
-            presented = true;
-        }
-        if (presented)
-            Draw(handle, native);
+        raised_ = requests;
+        Uint32 flags = SDL_GetWindowFlags(window_.get());
+        if (flags & SDL_WINDOW_MINIMIZED)
+            SDL_RestoreWindow(window_.get());
+        else if (flags & SDL_WINDOW_INPUT_FOCUS)
+            return;
+        SDL_RaiseWindow(window_.get());
     }
 
-    // Sends the rows of the top-level window's surface that changed since
-    // they were last sent, scaled, through the native window's framebuffer.
-    void Draw(HWND handle, NativeWindow& native)
+    // Sends the rows of the screen that changed since they were last sent,
+    // scaled, through the native window's framebuffer.
+    void Draw()
     {
-        auto surface = ce::windows::SurfaceOf(handle);
-        if (!surface)
-            return;
-        SDL_Surface* target = SDL_GetWindowSurface(native.window.get());
+        SDL_Surface* target = SDL_GetWindowSurface(window_.get());
         if (!target)
             return;
-        if (target != native.target) {
-            native.frame.Forget();
-            native.target = target;
+        if (target != target_ || lost_) {
+            frame_.Forget();
+            target_ = target;
+            lost_ = false;
         }
-        std::vector<RECT> bands = native.frame.Take(*surface);
+        std::vector<RECT> bands = frame_.Take(screen_);
         if (bands.empty())
             return;
         std::vector<SDL_Rect> sent;
@@ -324,50 +391,36 @@ private:
         if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
             return;
         for (const RECT& band : bands)
-            if (auto rect = ScaleInto(*surface, band, target))
+            if (auto rect = CopyScaled(screen_, band, scale_, target, row_))
                 sent.push_back(*rect);
         if (SDL_MUSTLOCK(target))
             SDL_UnlockSurface(target);
         if (!sent.empty())
-            SDL_UpdateWindowSurfaceRects(native.window.get(), sent.data(), static_cast<int>(sent.size()));
-    }
-
-    // Copies one band of the surface, each pixel a scale-by-scale block,
-    // into the framebuffer; the part of the framebuffer written, if any.
-    std::optional<SDL_Rect> ScaleInto(const ce::gdi::Surface& from, const RECT& band, SDL_Surface* to)
-    {
-        int left = static_cast<int>(band.left) * scale_;
-        int top = static_cast<int>(band.top) * scale_;
-        int right = std::min(static_cast<int>(band.right) * scale_, to->w);
-        int bottom = std::min(static_cast<int>(band.bottom) * scale_, to->h);
-        if (left >= right || top >= bottom)
-            return std::nullopt;
-        int width = right - left;
-        row_.resize(static_cast<std::size_t>(width));
-        bool direct = to->format->format == SDL_PIXELFORMAT_RGB888 || to->format->format == SDL_PIXELFORMAT_ARGB8888;
-        for (int y = top; y < bottom; ++y) {
-            auto source = from.Row(y / scale_);
-            for (int x = 0; x < width; ++x)
-                row_[static_cast<std::size_t>(x)] = source[static_cast<std::size_t>((left + x) / scale_)];
-            auto* line = static_cast<std::uint8_t*>(to->pixels) + static_cast<std::size_t>(y) * to->pitch;
-            if (direct)
-                std::memcpy(line + static_cast<std::size_t>(left) * 4, row_.data(), row_.size() * 4);
-            else
-                SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_RGB888, row_.data(), width * 4, to->format->format,
-                                  line + static_cast<std::size_t>(left) * to->format->BytesPerPixel, to->pitch);
-        }
-        return SDL_Rect{left, top, width, bottom - top};
+            SDL_UpdateWindowSurfaceRects(window_.get(), sent.data(), static_cast<int>(sent.size()));
     }
 
     int scale_;
-    Uint32 wakeEvent_;
+    Uint32 wakeEvent_ = 0;
     std::shared_ptr<ce::windows::MessageQueue> queue_;
     std::thread::id thread_;
-    std::map<HWND, NativeWindow> windows_;
-    HWND raised_ = nullptr;
-    std::mutex presentedMutex_;
-    std::set<HWND> presented_;
+
+    std::unique_ptr<SDL_Window, SdlWindowDeleter> window_;
+    bool visible_ = false;
+    bool lost_ = false;
+    Uint16 modifiers_ = 0; // as of the last key event handled
+    std::u16string title_;
+    std::uint64_t raised_ = 0;
+    SDL_Surface* target_ = nullptr; // SDL's, valid while the window's size holds
+
+    ce::gdi::Surface screen_;    // the composed screen
+    std::vector<Placed> placed_; // the windows it was composed from
+    ShownFrame frame_;           // what the native window shows
     std::vector<std::uint32_t> row_;
+
+    std::atomic<bool> presented_{false};
+    bool flushWanted_ = false;
+    Clock::time_point nextFrame_{};
+    Clock::time_point lastWait_{}; // when the thread last came out of a wait
 };
 
 } // namespace
@@ -383,6 +436,8 @@ std::unique_ptr<Display> MakeSdlDisplay()
     // A status window is no reason to keep the desktop's screen saver away
     // (and holding it off would poke the display server twice a minute).
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The click that brings the window forward also acts, as a tap does.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return nullptr;
     return std::make_unique<SdlDisplay>();

@@ -1,7 +1,10 @@
 find_package(SDL2 REQUIRED)
 target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/program_icon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scaled_copy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sdl_display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sdl_keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shown_frame.cpp)
 target_link_libraries(ceplat PRIVATE SDL2::SDL2)

@@ -137,6 +137,8 @@ typedef struct tagNMHDR {
 #define WM_HELP 0x0053
 #define WM_STYLECHANGED 0x007D
 #define WM_GETDLGCODE 0x0087
+#define WM_KEYFIRST 0x0100
+#define WM_KEYLAST 0x0108
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102

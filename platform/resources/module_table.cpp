@@ -87,6 +87,19 @@ ModuleTable::Found ModuleTable::Find(HINSTANCE module, const Key& name, const Ke
                  static_cast<DWORD>(typeKnown ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND)};
 }
 
+const Entry* ModuleTable::First(HINSTANCE module, const Key& type) const
+{
+    const std::lock_guard lock(mutex_);
+    for (const Registered& r : registered_) {
+        if (r.module != module)
+            continue;
+        for (std::size_t i = 0; i < r.directory->count; ++i)
+            if (Matches(r.directory->entries[i].type, type))
+                return &r.directory->entries[i];
+    }
+    return nullptr;
+}
+
 bool ModuleTable::Owns(HINSTANCE module, const Entry* entry) const
 {
     const std::lock_guard lock(mutex_);

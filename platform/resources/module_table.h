@@ -35,6 +35,9 @@ public:
         DWORD error = ERROR_SUCCESS;
     };
     Found Find(HINSTANCE module, const Key& name, const Key& type) const;
+    // The module's first resource of the type, in the order its script
+    // lists them; null when it has none.
+    const Entry* First(HINSTANCE module, const Key& type) const;
 
     // Whether the entry is one of the module's.
     bool Owns(HINSTANCE module, const Entry* entry) const;

@@ -32,6 +32,11 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         DestroyWindow(window);
         return 0;
+    case WM_CANCELMODE:
+        // Whatever the pen was doing with this window stops.
+        if (GetCapture() == window)
+            ReleaseCapture();
+        return 0;
     case WM_MOUSEWHEEL:
         // A child that does not scroll hands the wheel to its parent.
         if ((object->style & WS_CHILD) && object->parent)

@@ -4,6 +4,7 @@
 #include "drawing/gdi_platform.h"
 #include "style/metrics.h"
 #include "windows/class_registration.h"
+#include "windows/dialog_manager.h"
 #include "windows/dialog_template.h"
 #include "windows/window_manager.h"
 #include "wingdi.h"
@@ -190,6 +191,20 @@ bool IsDialogControlMessage(HWND dialog, const MSG& message)
 }
 
 } // namespace
+
+int EndModalDialogs(INT_PTR result, HWND except)
+{
+    int ended = 0;
+    auto thread = std::this_thread::get_id();
+    for (const auto& top : WindowManager::Instance().TopLevelWindows()) {
+        if (top->handle == except || top->destroyed || top->thread != thread || !top->dialog || !top->dialog->modal ||
+            top->dialog->ended)
+            continue;
+        EndDialog(top->handle, result);
+        ++ended;
+    }
+    return ended;
+}
 
 } // namespace ce::windows
 

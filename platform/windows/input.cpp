@@ -69,14 +69,14 @@ UINT KeyMessageFor(UINT key, bool down)
     return down ? WM_KEYDOWN : WM_KEYUP;
 }
 
-bool PostKeyMessage(UINT message, UINT key)
+bool PostKeyMessage(UINT message, UINT key, LPARAM flags)
 {
     HWND target = GetFocus();
     if (target == nullptr)
         target = GetForegroundWindow();
     if (target == nullptr)
         return false;
-    return PostWithPosition(target, message, key, 1, POINT{});
+    return PostWithPosition(target, message, key, 1 | flags, POINT{});
 }
 
 } // namespace ce::windows

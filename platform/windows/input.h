@@ -12,8 +12,12 @@ bool PostPointerMessage(UINT message, POINT screen);
 // A key message (WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_CHAR)
 // to the window with the focus, or the foreground window. A display posts
 // the modifier keys (VK_SHIFT, VK_CONTROL, VK_MENU) as key messages of their
-// own, and GetKeyState answers from them.
-bool PostKeyMessage(UINT message, UINT key);
+// own, and GetKeyState answers from them. The flags go into lParam.
+bool PostKeyMessage(UINT message, UINT key, LPARAM flags = 0);
+// A key-down flag (one of lParam's bits that keyboards leave unused) for a
+// key whose character the display posts itself, as WM_CHAR of the text the
+// desktop typed with its own keyboard layout: TranslateMessage adds none.
+inline constexpr LPARAM kCharacterPostedApart = LPARAM{1} << 25;
 // The message a keyboard gives for a key going down or up: WM_SYSKEYDOWN or
 // WM_SYSKEYUP for F10, for Alt itself and for keys pressed while Alt is down,
 // WM_KEYDOWN or WM_KEYUP for the rest.

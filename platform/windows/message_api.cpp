@@ -1,3 +1,4 @@
+#include "windows/input.h"
 #include "windows/key_state.h"
 #include "windows/message_queue.h"
 #include "windows/window_hooks.h"
@@ -105,18 +106,29 @@ BOOL TranslateMessage(const MSG* message)
 {
     if (message == nullptr || message->message != WM_KEYDOWN)
         return FALSE;
-    // Keys that stand for characters also arrive as WM_CHAR.
+    if (message->lParam & ce::windows::kCharacterPostedApart)
+        return FALSE;
+    // Keys that stand for characters also arrive as WM_CHAR; with Ctrl held
+    // a letter stands for its control character, and Tab and digits for none.
     WPARAM key = message->wParam;
+    bool control = ce::windows::IsKeyDown(VK_CONTROL);
     WPARAM character = 0;
-    if (key == VK_RETURN || key == VK_ESCAPE || key == VK_BACK || key == VK_TAB || key == VK_SPACE)
+    if (key == VK_RETURN || key == VK_ESCAPE || key == VK_BACK || key == VK_SPACE)
         character = key;
-    else if ((key >= '0' && key <= '9'))
-        character = key;
+    else if (key == VK_TAB)
+        character = control ? 0 : key;
+    else if (key >= '0' && key <= '9')
+        character = control ? 0 : key;
     else if (key >= 'A' && key <= 'Z')
-        character = key - 'A' + 'a';
+        character = control ? key - 'A' + 1 : key - 'A' + 'a';
     if (character == 0)
         return FALSE;
-    PostMessage(message->hwnd, WM_CHAR, character, message->lParam);
+    auto object = FindWindowObject(message->hwnd);
+    if (!object || object->destroyed)
+        return FALSE;
+    // The character comes before the key's release and any later input.
+    object->queue->PostAheadOfInput(
+        MSG{message->hwnd, WM_CHAR, character, message->lParam, message->time, message->pt});
     return TRUE;
 }
 

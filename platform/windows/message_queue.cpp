@@ -35,11 +35,30 @@ void MessageQueue::Post(const MSG& message)
         externalWake();
 }
 
-void MessageQueue::SetExternalWait(std::function<void(Clock::time_point)> wait, std::function<void()> wake)
+void MessageQueue::PostAheadOfInput(const MSG& message)
+{
+    auto isInput = [](const MSG& m) {
+        return (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ||
+               (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST);
+    };
+    std::function<void()> externalWake;
+    {
+        std::lock_guard lock(mutex_);
+        posted_.insert(std::find_if(posted_.begin(), posted_.end(), isInput), message);
+        externalWake = externalWake_;
+    }
+    wake_.notify_all();
+    if (externalWake)
+        externalWake();
+}
+
+void MessageQueue::SetExternalWait(std::function<void(Clock::time_point)> wait, std::function<void()> wake,
+                                   std::function<void()> pump)
 {
     std::lock_guard lock(mutex_);
     externalWait_ = std::move(wait);
     externalWake_ = std::move(wake);
+    externalPump_ = std::move(pump);
 }
 
 void MessageQueue::PostQuit(int exitCode)
@@ -138,6 +157,12 @@ bool MessageQueue::Next(MSG& message, HWND window, UINT filterMin, UINT filterMa
 {
     std::unique_lock lock(mutex_);
     for (;;) {
+        if (externalPump_) {
+            auto pump = externalPump_;
+            lock.unlock();
+            pump();
+            lock.lock();
+        }
         // Sent work runs first, one batch per pass, so work that sends itself
         // again lets the posted messages through before it runs again.
         if (!sent_.empty()) {

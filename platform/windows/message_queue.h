@@ -24,6 +24,9 @@ public:
     static std::shared_ptr<MessageQueue> ForCurrentThread();
 
     void Post(const MSG& message);
+    // Posts ahead of the pen and key messages that wait, as a character
+    // made from a key comes before the key's release.
+    void PostAheadOfInput(const MSG& message);
     void PostQuit(int exitCode);
 
     // Takes (or, without remove, looks at) the next message that passes the
@@ -39,8 +42,13 @@ public:
     void SetPaintSource(std::function<HWND()> source);
     // A display that gathers its own events waits in place of the queue: it
     // is called without the lock, returns by the deadline or when woken, and
-    // posts what it gathered. The wake is called from any thread.
-    void SetExternalWait(std::function<void(Clock::time_point)> wait, std::function<void()> wake);
+    // posts what it gathered. The wake is called from any thread. The pump
+    // is called without the lock on every pass for a message, waiting or
+    // not, so that the display shows what was painted and gathers input even
+    // while messages never run out (timers that are always due); it keeps
+    // its own pace.
+    void SetExternalWait(std::function<void(Clock::time_point)> wait, std::function<void()> wake,
+                         std::function<void()> pump = nullptr);
     // Wakes a waiting Next(), for example after an invalidation.
     void Wake();
 
@@ -76,6 +84,7 @@ private:
     std::function<HWND()> paintSource_;
     std::function<void(Clock::time_point)> externalWait_;
     std::function<void()> externalWake_;
+    std::function<void()> externalPump_;
     bool quit_ = false;
     int exitCode_ = 0;
     bool woken_ = false;

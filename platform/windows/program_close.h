@@ -6,10 +6,11 @@ namespace ce::windows {
 
 // What the handheld's X button does to the calling thread's program, and what
 // a desktop frame's close button and an installer's request to close do too:
-// the program's main window (the bottom-most top-level window that is
-// visible, takes activation and has no owner) is minimised, which ends a program that
-// ends on minimising. Runs on the windows' thread. False when the program
-// shows no such window.
+// a menu being tracked closes, modal dialogs other than the main window end
+// with IDCANCEL, and the program's main window (the first top-level window
+// it made of those that are visible, take activation and have no owner) is minimised,
+// which ends a program that ends on minimising. Runs on the windows' thread.
+// False when the program shows no such window.
 bool CloseProgram();
 
 } // namespace ce::windows

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,6 +43,7 @@ struct Window {
     std::vector<LONG_PTR> extra;
     bool minimized = false;
     bool destroyed = false;
+    std::uint64_t creation = 0; // the process's windows count up as they are made
     std::thread::id thread;
     std::shared_ptr<MessageQueue> queue;
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "base/text_convert.h"
@@ -137,6 +138,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     window->extra.assign(static_cast<std::size_t>(std::max(windowClass->info.cbWndExtra, 0) + 3) / 4, 0);
     window->thread = std::this_thread::get_id();
     window->queue = ce::windows::MessageQueue::ForCurrentThread();
+    static std::atomic<std::uint64_t> created{0};
+    window->creation = ++created;
     if (style & WS_CHILD) {
         window->parent = parent;
         window->id = static_cast<int>(reinterpret_cast<std::intptr_t>(menu));
@@ -638,6 +641,7 @@ BOOL SetForegroundWindow(HWND window)
         return FALSE;
     auto& manager = WindowManager::Instance();
     HWND previous = manager.foreground;
+    manager.foregroundRequests.fetch_add(1, std::memory_order_relaxed);
     manager.BringToTop(object->handle);
     manager.foreground = object->handle;
     manager.NotifyTopLevelChanged();

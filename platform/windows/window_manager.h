@@ -40,6 +40,10 @@ public:
                              const std::function<bool(const Window&, const std::vector<const WindowClass*>&)>& inUse);
 
     HWND foreground = nullptr;
+    // Counts SetForegroundWindow calls on this process's windows, from here
+    // or from another process, including those for the window already in
+    // front: a display raises the program's native window on each.
+    std::atomic<std::uint64_t> foregroundRequests{0};
 
     // Observers hear when the top-level windows change in a way the shell
     // shows: the foreground moves, a caption changes, one shows or goes away.

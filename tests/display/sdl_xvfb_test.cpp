@@ -1,341 +1,392 @@
-// SDL windows on a real X server (Xvfb), whose framebuffer Xvfb keeps in a
-// file, so the tests read back what reached the screen; and the ways a
-// desktop user ends a program: the close button, Ctrl+C and SIGTERM.
+// This process's own windows on the SDL display, on a virtual desktop with a
+// real window manager (Xvfb and openbox): one native window for the whole
+// screen, its pixels, its title, its frame's buttons, and the pointer, the
+// wheel and the keys reaching the handheld's windows.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
+#include "desktop.h"
 #include "display/display.h"
-#include "session/peer_directory.h"
-#include "support/device_root.h"
+#include "display/screen_image.h"
 #include "support/filled_window.h"
-#include "x_client.h"
+#include "windows/key_state.h"
+#include "windows/window_manager.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using display_test::ClientWindow;
+using display_test::Geometry;
+using namespace std::chrono_literals;
 
-// An Xvfb server for the life of the object. Xvfb picks a free display
-// number itself and names it once it accepts connections, so test programs
-// run side by side never race for one.
-class VirtualScreen {
-public:
-    VirtualScreen()
-    {
-        dir_ = fs::temp_directory_path() / ("xvfb-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            int named = dup(ends[1]); // without close-on-exec, for Xvfb
-            std::string fd = std::to_string(named);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-fbdir", dir_.c_str(),
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ends[1]);
-        std::string number;
-        pollfd wait{ends[0], POLLIN, 0};
-        char c = 0;
-        while (pid_ > 0 && poll(&wait, 1, 10000) == 1 && read(ends[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(ends[0]);
-        if (!number.empty()) {
-            display_ = ":" + number;
-            socket_ = "/tmp/.X11-unix/X" + number;
-        }
-    }
-    ~VirtualScreen()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
+constexpr int kScale = 2;
 
-    bool Ready() const { return pid_ > 0 && fs::exists(socket_); }
-    const std::string& Display() const { return display_; }
-
-    // The pixel at (x, y) of the framebuffer file, as 0xRRGGBB.
-    std::optional<std::uint32_t> Pixel(int x, int y) const
-    {
-        std::ifstream file(dir_ / "Xvfb_screen0", std::ios::binary | std::ios::ate);
-        std::vector<unsigned char> bytes(file ? static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0))
-                                              : 0);
-        file.seekg(0);
-        file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
-        auto field = [&](int index) {
-            std::size_t at = static_cast<std::size_t>(index) * 4;
-            return at + 4 <= bytes.size() ? (std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |
-                                             std::uint32_t(bytes[at + 2]) << 8 | bytes[at + 3])
-                                          : 0u;
-        };
-        // The XWD header: its size, then among others the bytes per line
-        // (field 12) and the number of colour map entries (field 19).
-        std::uint32_t headerSize = field(0);
-        std::uint32_t bytesPerLine = field(12);
-        std::uint32_t colors = field(19);
-        std::size_t at = headerSize + colors * 12 + static_cast<std::size_t>(y) * bytesPerLine + x * 4;
-        if (headerSize == 0 || at + 4 > bytes.size())
-            return std::nullopt;
-        return std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 1]) << 8 | bytes[at];
-    }
-
-private:
-    fs::path dir_;
-    std::string display_;
-    std::string socket_;
-    pid_t pid_ = -1;
+// Messages a recording window heard.
+struct Heard {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool controlDown; // GetKeyState(VK_CONTROL) while it was handled
 };
+std::vector<Heard> heard;
+bool minimised = false;
+bool closeAsked = false;
 
-bool HaveXvfb()
+LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return std::system("command -v Xvfb >/dev/null 2>&1") == 0;
-}
-
-// This process's display is SDL on the screen until the end of the test.
-class SdlOnScreen : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!HaveXvfb())
-            GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
-        ASSERT_TRUE(screen.Ready()) << "Xvfb did not start";
-        setenv("DISPLAY", screen.Display().c_str(), 1);
-        setenv("CE_DISPLAY", "sdl", 1);
-        setenv("CE_DISPLAY_SCALE", "2", 1);
-        ce::display::Shutdown();
-    }
-    void TearDown() override
-    {
-        ce::display::Shutdown();
-        setenv("CE_DISPLAY", "headless", 1);
-    }
-
-    // Runs this thread's messages, a tick at a time, until the condition
-    // holds or the bound passes.
-    bool PumpUntil(HWND window, const std::function<bool()>& condition,
-                   std::chrono::milliseconds bound = std::chrono::seconds(10))
-    {
-        // The timer is set again after each look: a look that outlasts the
-        // period (as under the sanitizers) would otherwise leave it due at
-        // every GetMessage, which then never waits, and the display shows
-        // what was painted only in those waits.
-        auto deadline = std::chrono::steady_clock::now() + bound;
-        bool held = condition();
-        while (!held && std::chrono::steady_clock::now() < deadline) {
-            SetTimer(window, 99, 20, nullptr);
-            MSG message;
-            if (GetMessage(&message, nullptr, 0, 0) <= 0)
-                break;
-            DispatchMessage(&message);
-            held = condition();
-        }
-        KillTimer(window, 99);
-        return held;
-    }
-
-    VirtualScreen screen;
-};
-
-TEST_F(SdlOnScreen, AWindowsPixelsReachTheScreen)
-{
-    HWND window = MakeFilledWindow({0, 26, 100, 76}, RGB(255, 0, 0));
-    ASSERT_STREQ(ce::display::Active().Name(), "sdl");
-    // Idle waits are where the display shows what was painted. The timer is
-    // set again after each look at the screen: a look that outlasts the
-    // period (as under the sanitizers) would otherwise leave the timer due at
-    // every GetMessage, which then never waits and the display never shows.
-    std::optional<std::uint32_t> pixel;
-    for (int tick = 0; tick < 100; ++tick) {
-        SetTimer(window, 1, 20, nullptr);
-        MSG message;
-        GetMessage(&message, nullptr, 0, 0);
-        DispatchMessage(&message);
-        // The native window sits at 60 pixels plus twice the window's place.
-        pixel = screen.Pixel(60 + 2 * 50, 60 + 2 * 26 + 2 * 25);
-        if (pixel == 0xFF0000u)
-            break;
-    }
-    EXPECT_EQ(pixel, 0xFF0000u);
-    DestroyWindow(window);
-}
-
-// Remembers whether the window was minimised, and whether a close request
-// reached it.
-std::atomic<bool> minimised{false};
-std::atomic<bool> closeRequested{false};
-
-LRESULT CALLBACK ClosableProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_SIZE && wParam == SIZE_MINIMIZED)
-        minimised = true;
-    if (message == WM_CLOSE) {
-        closeRequested = true;
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_CHAR:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+        heard.push_back({window, message, wParam, lParam, GetKeyState(VK_CONTROL) < 0});
+        return 0;
+    case WM_MOUSEWHEEL:
+        // Taken here, not passed to the parent.
+        heard.push_back({window, message, wParam, lParam, false});
+        return 0;
+    case WM_SIZE:
+        if (wParam == SIZE_MINIMIZED)
+            minimised = true;
+        return 0;
+    case WM_CLOSE:
+        closeAsked = true;
         return 0;
     }
     return FilledProc(window, message, wParam, lParam);
 }
 
-TEST_F(SdlOnScreen, TheCloseButtonMinimisesTheWindowAsTheHandheldsXButtonDoes)
+// A top-level window (or a child, given a parent) that paints itself in one
+// colour and records what it hears.
+HWND MakeWindow(const char16_t* title, RECT place, COLORREF color, HWND parent = nullptr)
 {
-    auto x = display_test::XClient::Connect(screen.Display());
-    ASSERT_NE(x, nullptr);
     WNDCLASS wc{};
-    wc.lpfnWndProc = ClosableProc;
-    wc.lpszClassName = u"Closable";
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = u"Recording";
     RegisterClass(&wc);
-    HWND window =
-        CreateWindowEx(0, u"Closable", u"Closable", WS_POPUP, 0, 26, 100, 50, nullptr, nullptr, nullptr, nullptr);
-    SetWindowLongPtr(window, GWL_USERDATA, static_cast<LONG_PTR>(RGB(0, 0, 255)));
-    ShowWindow(window, SW_SHOW);
-    ASSERT_STREQ(ce::display::Active().Name(), "sdl");
-    std::optional<unsigned long> native;
-    ASSERT_TRUE(PumpUntil(window, [&] { return (native = x->FindMapped("Closable")).has_value(); }))
-        << "no native window";
-
-    minimised = false;
-    closeRequested = false;
-    x->PressCloseButton(*native);
-    EXPECT_TRUE(PumpUntil(window, [] { return minimised.load(); })) << "the close button did not minimise";
-    EXPECT_FALSE(closeRequested) << "the close button asked the window to close";
-    // A minimised window leaves the desktop, as it leaves the handheld's screen.
-    EXPECT_TRUE(PumpUntil(window, [&] { return !x->IsMapped(*native); }));
-    // Shown again, it comes back.
-    ShowWindow(window, SW_SHOWNORMAL);
-    EXPECT_TRUE(PumpUntil(window, [&] { return x->FindMapped("Closable").has_value(); }));
-    DestroyWindow(window);
+    DWORD style = parent ? WS_CHILD | WS_VISIBLE : WS_POPUP;
+    HWND window = CreateWindowEx(0, u"Recording", title, style, place.left, place.top, place.right - place.left,
+                                 place.bottom - place.top, parent, nullptr, nullptr, nullptr);
+    SetWindowLongPtr(window, GWL_USERDATA, static_cast<LONG_PTR>(color));
+    if (!parent)
+        ShowWindow(window, SW_SHOW);
+    return window;
 }
 
-// The viewer program, started on its own device, with standard output
-// thrown away.
-class ViewerProcess {
-public:
-    explicit ViewerProcess(const char* display)
+class SdlOnADesktop : public ::testing::Test {
+protected:
+    void SetUp() override
     {
-        fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "Tallyport.exe";
-        pid_ = fork();
-        if (pid_ == 0) {
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            // As a terminal starts a program in the foreground, whatever
-            // the test runner ignores.
-            signal(SIGINT, SIG_DFL);
-            signal(SIGTERM, SIG_DFL);
-            setenv("CE_DISPLAY", display, 1);
-            setenv("CE_DISPLAY_SCALE", "1", 1);
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        if (desktop.Failure())
+            GTEST_SKIP() << "no virtual desktop: " << *desktop.Failure();
+        setenv("DISPLAY", desktop.Display().c_str(), 1);
+        setenv("CE_DISPLAY", "sdl", 1);
+        setenv("CE_DISPLAY_SCALE", std::to_string(kScale).c_str(), 1);
+        ce::display::Shutdown();
+        ce::windows::ResetKeyState();
+        heard.clear();
+        minimised = false;
+        closeAsked = false;
     }
-    ~ViewerProcess()
+    void TearDown() override
     {
-        if (pid_ > 0 && !status_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
+        for (const auto& top : ce::windows::WindowManager::Instance().TopLevelWindows())
+            DestroyWindow(top->handle);
+        ce::display::Shutdown();
+        setenv("CE_DISPLAY", "headless", 1);
     }
-    pid_t Pid() const { return pid_; }
 
-    // The wait status once the process has ended within the bound.
-    std::optional<int> WaitEnd(std::chrono::milliseconds bound = std::chrono::seconds(10))
+    // Runs this thread's messages until the condition holds or the bound
+    // passes. A timer makes GetMessage return now and then to look.
+    bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 15s)
     {
         auto deadline = std::chrono::steady_clock::now() + bound;
-        while (!status_ && std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_)
-                status_ = status;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        UINT_PTR timer = SetTimer(nullptr, 0, 20, nullptr);
+        bool held = condition();
+        while (!held && std::chrono::steady_clock::now() < deadline) {
+            MSG message;
+            if (GetMessage(&message, nullptr, 0, 0) <= 0)
+                break;
+            TranslateMessage(&message);
+            DispatchMessage(&message);
+            held = condition();
         }
-        return status_;
+        KillTimer(nullptr, timer);
+        return held;
     }
 
-private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
+    // This process's one native window, once the window manager has it.
+    std::optional<ClientWindow> Native()
+    {
+        std::optional<ClientWindow> found;
+        PumpUntil([&] {
+            auto mine = desktop.X().ClientsOf(getpid());
+            if (mine.size() == 1 && desktop.X().IsMapped(mine.front().id))
+                found = mine.front();
+            return found.has_value();
+        });
+        return found;
+    }
+
+    // The title of this process's one native window; empty without one.
+    std::string Title()
+    {
+        auto mine = desktop.X().ClientsOf(getpid());
+        return mine.size() == 1 ? mine.front().title : std::string();
+    }
+
+    // The native window shows the composed screen, each pixel a
+    // scale-by-scale block.
+    bool ShowsTheScreen(unsigned long native, int scale)
+    {
+        auto screen = ce::display::ComposeScreen();
+        auto geometry = desktop.X().GeometryOf(native);
+        if (!geometry || geometry->width != screen->Width() * scale || geometry->height != screen->Height() * scale)
+            return false;
+        auto pixels = desktop.X().Pixels(native, *geometry);
+        if (!pixels)
+            return false;
+        for (int y = 0; y < geometry->height; ++y)
+            for (int x = 0; x < geometry->width; ++x)
+                if ((*pixels)[static_cast<std::size_t>(y) * geometry->width + x] !=
+                    (screen->At(x / scale, y / scale) & 0xFFFFFF))
+                    return false;
+        return true;
+    }
+
+    // The screen position of a device pixel's block centre.
+    std::pair<int, int> OnScreen(unsigned long native, int x, int y)
+    {
+        auto geometry = desktop.X().GeometryOf(native).value_or(Geometry{});
+        return {geometry.x + x * kScale + kScale / 2, geometry.y + y * kScale + kScale / 2};
+    }
+
+    display_test::VirtualDesktop desktop;
 };
 
-bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::seconds(10))
+// A timer whose handler outlasts its period is always due, so GetMessage
+// never waits; the screen must show what was painted all the same.
+LRESULT CALLBACK BusyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (message == WM_TIMER) {
+        auto until = std::chrono::steady_clock::now() + 15ms;
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        return 0;
     }
-    return true;
+    return FilledProc(window, message, wParam, lParam);
 }
 
-// How a user on a desktop ends the viewer, and how it must end.
-struct Ending {
-    const char* what;
-    const char* display;
-    int signal;     // 0: the close button of the viewer's native window
-    bool signalled; // ended by the signal, as any Linux program is; else exit status 0
+TEST_F(SdlOnADesktop, ShowsWhatWasPaintedWhileTheThreadsTimersAreAlwaysDue)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = BusyProc;
+    wc.lpszClassName = u"Busy";
+    RegisterClass(&wc);
+    HWND window = CreateWindowEx(0, u"Busy", u"Busy", WS_POPUP, 0, 26, 100, 50, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtr(window, GWL_USERDATA, static_cast<LONG_PTR>(RGB(255, 0, 0)));
+    ShowWindow(window, SW_SHOW);
+    ASSERT_STREQ(ce::display::Active().Name(), "sdl");
+    SetTimer(window, 1, 10, nullptr);
+    std::optional<unsigned long> native;
+    bool shown = false;
+    auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (!shown && std::chrono::steady_clock::now() < deadline) {
+        MSG message;
+        GetMessage(&message, nullptr, 0, 0);
+        DispatchMessage(&message);
+        if (!native)
+            if (auto mine = desktop.X().ClientsOf(getpid()); mine.size() == 1)
+                native = mine.front().id;
+        shown = native && ShowsTheScreen(*native, kScale);
+    }
+    EXPECT_TRUE(shown) << "the native window never showed the painted screen";
+}
+
+TEST_F(SdlOnADesktop, OneNativeWindowShowsTheWholeScreenTitledByTheWindowInFront)
+{
+    HWND main = MakeWindow(u"Main", {0, 26, 240, 294}, RGB(0, 0, 200));
+    HWND front = MakeWindow(u"Front", {20, 60, 140, 180}, RGB(200, 0, 0));
+    auto native = Native();
+    ASSERT_TRUE(native) << "no single native window";
+    EXPECT_TRUE(PumpUntil([&] { return ShowsTheScreen(native->id, kScale); }))
+        << "the native window does not show both windows composed";
+    EXPECT_TRUE(PumpUntil([&] { return Title() == "Front"; }));
+
+    ShowWindow(front, SW_HIDE);
+    SetForegroundWindow(main);
+    EXPECT_TRUE(PumpUntil([&] { return Title() == "Main"; }));
+    EXPECT_TRUE(PumpUntil([&] { return ShowsTheScreen(native->id, kScale); }));
+
+    // With nothing shown, the program shows no native window.
+    ShowWindow(main, SW_HIDE);
+    EXPECT_TRUE(PumpUntil([&] { return !desktop.X().IsMapped(native->id); }));
+    EXPECT_TRUE(PumpUntil([&] { return desktop.X().ClientsOf(getpid()).empty(); }));
+}
+
+TEST_F(SdlOnADesktop, TheFramesCloseButtonMinimisesTheMainWindowAsTheHandheldsXDoes)
+{
+    HWND main = MakeWindow(u"Main", {0, 26, 240, 294}, RGB(0, 0, 255));
+    MakeWindow(u"Box", {20, 60, 140, 180}, RGB(0, 255, 0));
+    auto native = Native();
+    ASSERT_TRUE(native);
+    desktop.X().PressCloseButton(native->id);
+    EXPECT_TRUE(PumpUntil([] { return minimised; })) << "the close button did not minimise the main window";
+    EXPECT_FALSE(closeAsked) << "the close button asked a window to close";
+    EXPECT_TRUE(ce::windows::FindWindowObject(main)->minimized);
+    // Shown again, the program comes back in its native window.
+    ShowWindow(main, SW_SHOWNORMAL);
+    EXPECT_TRUE(PumpUntil([&] { return desktop.X().FindMapped("Main").has_value(); }));
+}
+
+TEST_F(SdlOnADesktop, TheFramesMinimiseOnlyIconifiesAndSetForegroundWindowBringsItBack)
+{
+    HWND main = MakeWindow(u"Main", {0, 26, 240, 294}, RGB(0, 0, 255));
+    auto native = Native();
+    ASSERT_TRUE(native);
+    desktop.X().Minimise(native->id);
+    ASSERT_TRUE(PumpUntil([&] { return desktop.X().IsIconic(native->id); })) << "the window manager did not minimise";
+    PumpUntil([] { return false; }, 300ms); // time for a wrong reaction to show
+    EXPECT_FALSE(minimised) << "minimising the native window minimised the program's window";
+    EXPECT_TRUE(IsWindowVisible(main));
+
+    SetForegroundWindow(main);
+    EXPECT_TRUE(PumpUntil([&] {
+        return !desktop.X().IsIconic(native->id) && desktop.X().ActiveWindow() == native->id;
+    })) << "SetForegroundWindow did not bring the native window back in front";
+    EXPECT_TRUE(PumpUntil([&] { return ShowsTheScreen(native->id, kScale); }));
+}
+
+TEST_F(SdlOnADesktop, TheFirstClickActsAtDevicePixelsAndTheWheelReachesTheWindowUnderThePointer)
+{
+    HWND main = MakeWindow(u"Main", {0, 26, 240, 294}, RGB(0, 0, 255));
+    HWND child = MakeWindow(u"", {40, 50, 140, 150}, RGB(255, 255, 0), main);
+    auto native = Native();
+    ASSERT_TRUE(native);
+    // Another program takes the front; the first click on ours still acts.
+    auto other = desktop.X().OpenWindow("Another program");
+    ASSERT_TRUE(PumpUntil([&] { return desktop.X().ActiveWindow() == other; }));
+    auto [x, y] = OnScreen(native->id, 60, 120); // on the child: client (20, 44)
+    desktop.X().Click(x, y);
+    ASSERT_TRUE(PumpUntil([] { return heard.size() >= 2; })) << "the click never arrived";
+    EXPECT_EQ(heard[0].window, child);
+    EXPECT_EQ(heard[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(heard[0].lParam, MAKELPARAM(20, 44));
+    EXPECT_EQ(heard[1].message, static_cast<UINT>(WM_LBUTTONUP));
+
+    struct Turn {
+        int x, y, steps;
+        HWND window;
+        int delta;
+    };
+    const Turn turns[] = {{60, 120, 1, child, WHEEL_DELTA}, {200, 250, -1, main, -WHEEL_DELTA}};
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(turn.delta);
+        heard.clear();
+        auto [wx, wy] = OnScreen(native->id, turn.x, turn.y);
+        desktop.X().Wheel(wx, wy, turn.steps);
+        ASSERT_TRUE(PumpUntil([] { return !heard.empty(); })) << "the wheel never arrived";
+        EXPECT_EQ(heard[0].window, turn.window);
+        EXPECT_EQ(heard[0].message, static_cast<UINT>(WM_MOUSEWHEEL));
+        EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(heard[0].wParam), turn.delta);
+        EXPECT_EQ(heard[0].lParam, MAKELPARAM(turn.x, turn.y)) << "the wheel's position is in screen pixels";
+    }
+}
+
+// What a chord of desktop keys becomes: the key messages in order, as
+// (message, key) pairs, and the characters typed.
+struct Chord {
+    std::vector<std::string> keys;
+    std::vector<std::pair<UINT, WPARAM>> messages;
 };
 
-TEST(ViewerOnADesktop, EndsByTheCloseButtonCtrlCOrSigtermAndLeavesNoSocket)
+TEST_F(SdlOnADesktop, DesktopKeysArriveAsTheHandheldsKeyMessages)
 {
-    const Ending endings[] = {
-        {"close button", "sdl", 0, false},
-        {"Ctrl+C in a window", "sdl", SIGINT, true},
-        {"SIGTERM in a window", "sdl", SIGTERM, true},
-        {"Ctrl+C headless", "headless", SIGINT, true},
+    const Chord chords[] = {
+        {{"Control_L", "Tab"},
+         {{WM_KEYDOWN, VK_CONTROL}, {WM_KEYDOWN, VK_TAB}, {WM_KEYUP, VK_TAB}, {WM_KEYUP, VK_CONTROL}}},
+        {{"Shift_L", "Tab"},
+         {{WM_KEYDOWN, VK_SHIFT}, {WM_KEYDOWN, VK_TAB}, {WM_CHAR, '\t'}, {WM_KEYUP, VK_TAB}, {WM_KEYUP, VK_SHIFT}}},
+        {{"a"}, {{WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}, {WM_KEYUP, 'A'}}},
+        {{"Shift_L", "a"},
+         {{WM_KEYDOWN, VK_SHIFT}, {WM_KEYDOWN, 'A'}, {WM_CHAR, 'A'}, {WM_KEYUP, 'A'}, {WM_KEYUP, VK_SHIFT}}},
+        {{"Control_L", "a"},
+         {{WM_KEYDOWN, VK_CONTROL}, {WM_KEYDOWN, 'A'}, {WM_CHAR, 0x01}, {WM_KEYUP, 'A'}, {WM_KEYUP, VK_CONTROL}}},
+        {{"space"}, {{WM_KEYDOWN, VK_SPACE}, {WM_CHAR, ' '}, {WM_KEYUP, VK_SPACE}}},
+        {{"period"}, {{WM_CHAR, '.'}}},
+        {{"Return"}, {{WM_KEYDOWN, VK_RETURN}, {WM_CHAR, '\r'}, {WM_KEYUP, VK_RETURN}}},
+        {{"Escape"}, {{WM_KEYDOWN, VK_ESCAPE}, {WM_CHAR, 0x1B}, {WM_KEYUP, VK_ESCAPE}}},
+        {{"BackSpace"}, {{WM_KEYDOWN, VK_BACK}, {WM_CHAR, 0x08}, {WM_KEYUP, VK_BACK}}},
+        {{"Delete"}, {{WM_KEYDOWN, VK_DELETE}, {WM_KEYUP, VK_DELETE}}},
+        {{"Left"}, {{WM_KEYDOWN, VK_LEFT}, {WM_KEYUP, VK_LEFT}}},
+        {{"Right"}, {{WM_KEYDOWN, VK_RIGHT}, {WM_KEYUP, VK_RIGHT}}},
+        {{"Up"}, {{WM_KEYDOWN, VK_UP}, {WM_KEYUP, VK_UP}}},
+        {{"Down"}, {{WM_KEYDOWN, VK_DOWN}, {WM_KEYUP, VK_DOWN}}},
+        {{"Home"}, {{WM_KEYDOWN, VK_HOME}, {WM_KEYUP, VK_HOME}}},
+        {{"End"}, {{WM_KEYDOWN, VK_END}, {WM_KEYUP, VK_END}}},
+        {{"Prior"}, {{WM_KEYDOWN, VK_PRIOR}, {WM_KEYUP, VK_PRIOR}}},
+        {{"Next"}, {{WM_KEYDOWN, VK_NEXT}, {WM_KEYUP, VK_NEXT}}},
+        {{"F1"}, {{WM_KEYDOWN, VK_F1}, {WM_KEYUP, VK_F1}}},
+        {{"F12"}, {{WM_KEYDOWN, VK_F12}, {WM_KEYUP, VK_F12}}},
+        {{"F10"}, {{WM_SYSKEYDOWN, VK_F10}, {WM_SYSKEYUP, VK_F10}}},
+        {{"Alt_L"}, {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYUP, VK_MENU}}},
+        {{"Shift_L", "F10"},
+         {{WM_KEYDOWN, VK_SHIFT}, {WM_SYSKEYDOWN, VK_F10}, {WM_SYSKEYUP, VK_F10}, {WM_KEYUP, VK_SHIFT}}},
     };
-    if (!HaveXvfb())
-        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
-    VirtualScreen screen;
-    ASSERT_TRUE(screen.Ready()) << "Xvfb did not start";
-    setenv("DISPLAY", screen.Display().c_str(), 1);
-    auto x = display_test::XClient::Connect(screen.Display());
-    ASSERT_NE(x, nullptr);
-    for (const Ending& ending : endings) {
-        SCOPED_TRACE(ending.what);
-        testing_support::TempDeviceRoot device;
-        ViewerProcess viewer(ending.display);
-        fs::path socket = ce::session::SocketPath(viewer.Pid());
-        ASSERT_TRUE(Eventually([&] { return fs::exists(socket); })) << "the viewer never joined the session";
-        std::optional<unsigned long> native;
-        if (std::strcmp(ending.display, "sdl") == 0) {
-            ASSERT_TRUE(Eventually([&] { return (native = x->FindMapped("Quorvik Tallyport")).has_value(); }))
-                << "the viewer's window never showed";
+    HWND main = MakeWindow(u"Keys", {0, 26, 240, 294}, RGB(0, 0, 255));
+    auto native = Native();
+    ASSERT_TRUE(native);
+    ASSERT_EQ(GetFocus(), main);
+    ASSERT_TRUE(PumpUntil([&] { return desktop.X().ActiveWindow() == native->id; })) << "the window never got the keys";
+    for (const Chord& chord : chords) {
+        SCOPED_TRACE(chord.keys.back());
+        heard.clear();
+        desktop.X().Keys(chord.keys);
+        // The last message expected, then a moment for any that should not come.
+        auto last = chord.messages.back();
+        PumpUntil([&] {
+            return std::any_of(heard.begin(), heard.end(),
+                               [&](const Heard& h) { return h.message == last.first && h.wParam == last.second; });
+        });
+        PumpUntil([] { return false; }, 50ms);
+        std::vector<std::pair<UINT, WPARAM>> got;
+        for (const Heard& h : heard)
+            got.emplace_back(h.message, h.wParam);
+        EXPECT_EQ(got, chord.messages);
+        if (chord.keys.front() == "Control_L") {
+            // The chord reads as one: Ctrl is down while the key is handled.
+            ASSERT_GE(heard.size(), 2u);
+            EXPECT_TRUE(heard[1].controlDown);
         }
-        if (ending.signal == 0)
-            x->PressCloseButton(*native);
-        else
-            kill(viewer.Pid(), ending.signal);
-        std::optional<int> status = viewer.WaitEnd();
-        ASSERT_TRUE(status.has_value()) << "the viewer did not end";
-        if (ending.signalled) {
-            EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == ending.signal) << "wait status " << *status;
-        } else {
-            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
-        }
-        EXPECT_FALSE(fs::exists(socket)) << "the session socket stayed behind";
     }
+}
+
+TEST_F(SdlOnADesktop, CtrlPlusAndCtrlMinusChangeTheScaleWhileTheProgramRuns)
+{
+    MakeWindow(u"Main", {0, 26, 240, 294}, RGB(0, 0, 255));
+    auto native = Native();
+    ASSERT_TRUE(native);
+    ASSERT_TRUE(PumpUntil([&] { return desktop.X().ActiveWindow() == native->id; }));
+    const std::pair<const char*, int> steps[] = {{"minus", 1}, {"equal", 2}, {"KP_Subtract", 1}, {"KP_Add", 2}};
+    for (auto [key, scale] : steps) {
+        SCOPED_TRACE(key);
+        desktop.X().Keys({"Control_L", key});
+        EXPECT_TRUE(PumpUntil([&, scale = scale] { return ShowsTheScreen(native->id, scale); }))
+            << "the window did not show the screen at scale " << scale << "; it is "
+            << desktop.X().GeometryOf(native->id).value_or(Geometry{}).width << " pixels wide";
+    }
+    // The keys that changed the scale reach no window.
+    EXPECT_TRUE(std::none_of(heard.begin(), heard.end(), [](const Heard& h) { return h.message == WM_CHAR; }));
 }
 
 } // namespace

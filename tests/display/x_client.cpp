@@ -3,6 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstring>
 
 namespace display_test {
 
@@ -13,6 +16,58 @@ Display* Of(void* display)
     return static_cast<Display*>(display);
 }
 
+// Windows come and go while a test looks at them; a window gone is no
+// reason to end the test process, as Xlib's own handler would.
+int IgnoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// A property of 32-bit items (which Xlib hands over as longs).
+std::vector<unsigned long> Longs(Display* display, ::Window window, const char* name, Atom type)
+{
+    Atom property = XInternAtom(display, name, False);
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(display, window, property, 0, 1 << 16, False, type, &actualType, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr) {
+        if (format == 32) {
+            auto* items = reinterpret_cast<unsigned long*>(data);
+            values.assign(items, items + count);
+        }
+        XFree(data);
+    }
+    return values;
+}
+
+std::string Title(Display* display, ::Window window)
+{
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom property = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, property, 0, 1 << 16, False, utf8, &actualType, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr) {
+        title.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+        return title;
+    }
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name != nullptr) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
 } // namespace
 
 std::unique_ptr<XClient> XClient::Connect(const std::string& display)
@@ -20,6 +75,7 @@ std::unique_ptr<XClient> XClient::Connect(const std::string& display)
     Display* connection = XOpenDisplay(display.c_str());
     if (connection == nullptr)
         return nullptr;
+    XSetErrorHandler(IgnoreErrors);
     return std::unique_ptr<XClient>(new XClient(connection));
 }
 
@@ -28,33 +84,88 @@ XClient::~XClient()
     XCloseDisplay(Of(display_));
 }
 
-std::optional<unsigned long> XClient::FindMapped(const std::string& title)
+bool XClient::HasWindowManager()
 {
     Display* display = Of(display_);
-    ::Window root = DefaultRootWindow(display);
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count))
-        return std::nullopt;
-    std::optional<unsigned long> found;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name != nullptr) {
-            if (title == name && IsMapped(children[i]))
-                found = children[i];
-            XFree(name);
-        }
+    return !Longs(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
+}
+
+std::vector<ClientWindow> XClient::Clients()
+{
+    Display* display = Of(display_);
+    std::vector<ClientWindow> clients;
+    for (unsigned long id : Longs(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
+        auto pid = Longs(display, id, "_NET_WM_PID", XA_CARDINAL);
+        clients.push_back(ClientWindow{id, Title(display, id), pid.empty() ? 0 : static_cast<pid_t>(pid.front())});
     }
-    if (children != nullptr)
-        XFree(children);
+    return clients;
+}
+
+std::vector<ClientWindow> XClient::ClientsOf(pid_t pid)
+{
+    std::vector<ClientWindow> found;
+    for (ClientWindow& client : Clients())
+        if (client.pid == pid)
+            found.push_back(std::move(client));
     return found;
+}
+
+std::optional<unsigned long> XClient::FindMapped(const std::string& title)
+{
+    for (const ClientWindow& client : Clients())
+        if (client.title == title && IsMapped(client.id))
+            return client.id;
+    return std::nullopt;
 }
 
 bool XClient::IsMapped(unsigned long window)
 {
     XWindowAttributes attributes{};
     return XGetWindowAttributes(Of(display_), window, &attributes) && attributes.map_state == IsViewable;
+}
+
+bool XClient::IsIconic(unsigned long window)
+{
+    Display* display = Of(display_);
+    Atom state = XInternAtom(display, "WM_STATE", False);
+    auto values = Longs(display, window, "WM_STATE", state);
+    return !values.empty() && values.front() == IconicState;
+}
+
+unsigned long XClient::ActiveWindow()
+{
+    Display* display = Of(display_);
+    auto values = Longs(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    return values.empty() ? 0 : values.front();
+}
+
+std::optional<Geometry> XClient::GeometryOf(unsigned long window)
+{
+    Display* display = Of(display_);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return std::nullopt;
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return std::nullopt;
+    return Geometry{x, y, attributes.width, attributes.height};
+}
+
+std::optional<std::vector<std::uint32_t>> XClient::Pixels(unsigned long window, const Geometry& size)
+{
+    Display* display = Of(display_);
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(size.width),
+                              static_cast<unsigned>(size.height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return std::nullopt;
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(size.width) * size.height);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+    XDestroyImage(image);
+    return pixels;
 }
 
 void XClient::PressCloseButton(unsigned long window)
@@ -68,6 +179,80 @@ void XClient::PressCloseButton(unsigned long window)
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+unsigned long XClient::OpenWindow(const std::string& title)
+{
+    Display* display = Of(display_);
+    ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 150, 0, 0, 0xFFFFFF);
+    XStoreName(display, window, title.c_str());
+    XMapWindow(display, window);
+    XFlush(display);
+    return window;
+}
+
+void XClient::CloseWindow(unsigned long window)
+{
+    XDestroyWindow(Of(display_), window);
+    XFlush(Of(display_));
+}
+
+void XClient::Minimise(unsigned long window)
+{
+    Display* display = Of(display_);
+    XIconifyWindow(display, window, DefaultScreen(display));
+    XFlush(display);
+}
+
+void XClient::MoveTo(int x, int y)
+{
+    Display* display = Of(display_);
+    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+}
+
+void XClient::Press(int x, int y)
+{
+    MoveTo(x, y);
+    XTestFakeButtonEvent(Of(display_), 1, True, CurrentTime);
+    XFlush(Of(display_));
+}
+
+void XClient::Release(int x, int y)
+{
+    MoveTo(x, y);
+    XTestFakeButtonEvent(Of(display_), 1, False, CurrentTime);
+    XFlush(Of(display_));
+}
+
+void XClient::Click(int x, int y)
+{
+    Press(x, y);
+    Release(x, y);
+}
+
+void XClient::Wheel(int x, int y, int steps)
+{
+    MoveTo(x, y);
+    // Buttons 4 and 5 are the wheel turned away from and towards the user.
+    unsigned button = steps > 0 ? 4 : 5;
+    for (int i = 0; i < (steps > 0 ? steps : -steps); ++i) {
+        XTestFakeButtonEvent(Of(display_), button, True, CurrentTime);
+        XTestFakeButtonEvent(Of(display_), button, False, CurrentTime);
+    }
+    XFlush(Of(display_));
+}
+
+void XClient::Keys(const std::vector<std::string>& chord)
+{
+    Display* display = Of(display_);
+    std::vector<KeyCode> codes;
+    for (const std::string& name : chord)
+        codes.push_back(XKeysymToKeycode(display, XStringToKeysym(name.c_str())));
+    for (KeyCode code : codes)
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+        XTestFakeKeyEvent(display, *it, False, CurrentTime);
     XFlush(display);
 }
 

@@ -157,8 +157,11 @@ void AfterMessage()
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
 {
-    if (FindWindow(kScreenClass, nullptr) != nullptr)
-        return 0; // one Today screen per device
+    // One Today screen per device: a second start brings it forward.
+    if (HWND running = FindWindow(kScreenClass, nullptr)) {
+        SetForegroundWindow(running);
+        return 0;
+    }
     if (!CreateScreen(instance))
         return 1;
     MSG message;

@@ -1,0 +1,14 @@
+// What the dialog manager offers the rest of the window manager.
+#pragma once
+
+#include "winuser.h"
+
+namespace ce::windows {
+
+// Ends every modal dialog of the calling thread whose loop still runs, the
+// top-most first, with the result given, except the one named (a program
+// whose main window is itself a modal dialog keeps it). Each loop returns
+// once it next gets a message. The number ended.
+int EndModalDialogs(INT_PTR result, HWND except);
+
+} // namespace ce::windows

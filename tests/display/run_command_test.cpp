@@ -1,0 +1,159 @@
+// The run command on a desktop, as a user meets it: the programs' output
+// goes to a log in the device, a second run brings the running Today screen
+// forward, and Ctrl+C ends every program the Today screen started.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "desktop.h"
+#include "session/inspector.h"
+#include "support/device_root.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using display_test::Eventually;
+using namespace std::chrono_literals;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Whether the process lives (a zombie no longer counts).
+bool Running(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// scripts/run-device on this build, in a process group of its own as a
+// terminal starts a command, its output in a file.
+class RunCommand {
+public:
+    RunCommand(const std::string& display, const fs::path& output)
+    {
+        fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+            signal(SIGINT, SIG_DFL);
+            signal(SIGTERM, SIG_DFL);
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("BUILD_DIR", build.c_str(), 1);
+            setenv("CE_DISPLAY_SCALE", "2", 1);
+            unsetenv("CE_DISPLAY");
+            std::string script = std::string(TALLYPORT_SOURCE_DIR) + "/scripts/run-device";
+            execl("/bin/bash", "bash", script.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        setpgid(pid_, pid_);
+    }
+    ~RunCommand()
+    {
+        if (pid_ > 0 && !status_) {
+            kill(-pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t Pid() const { return pid_; }
+    std::optional<int> WaitEnd(std::chrono::milliseconds bound = 20s)
+    {
+        Eventually(
+            [&] {
+                int status = 0;
+                if (!status_ && waitpid(pid_, &status, WNOHANG) == pid_)
+                    status_ = status;
+                return status_.has_value();
+            },
+            bound);
+        return status_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+TEST(RunCommandOnADesktop, LogsTheProgramsBringsItsTodayScreenForwardAndEndsEveryProgramOnCtrlC)
+{
+    display_test::VirtualDesktop desktop;
+    if (desktop.Failure())
+        GTEST_SKIP() << "no virtual desktop: " << *desktop.Failure();
+    testing_support::TempDeviceRoot device;
+    ce::session::Inspector inspector;
+    fs::path output = device.path().parent_path() / (device.path().filename().string() + "-run.txt");
+    RunCommand run(desktop.Display(), output);
+
+    pid_t today = 0;
+    ASSERT_TRUE(Eventually(
+        [&] {
+            for (const auto& process : inspector.Processes())
+                if (process.program == "today.exe")
+                    today = process.pid;
+            auto report = today ? inspector.Report(today) : std::nullopt;
+            if (!report)
+                return false;
+            for (const auto& window : report->windows)
+                if (window.className == u"Tallyport")
+                    return inspector.Tap(today, (window.left + window.right) / 2, (window.top + window.bottom) / 2).ok;
+            return false;
+        },
+        60s))
+        << "the Today screen never showed the item; the command said:\n"
+        << ReadFile(output);
+    pid_t viewer = 0;
+    ASSERT_TRUE(Eventually([&] {
+        for (const auto& process : inspector.Processes())
+            if (process.program == "Tallyport.exe")
+                viewer = process.pid;
+        return viewer != 0;
+    })) << "the tap on the strip started no viewer";
+
+    fs::path log = device.path() / "programs.log";
+    EXPECT_NE(ReadFile(output).find(log.string()), std::string::npos) << "the command did not say where the log is";
+    EXPECT_TRUE(Eventually([&] { return ReadFile(log).find("TCP TABLE") != std::string::npos; }))
+        << "the programs' output did not reach the log";
+
+    // A second run brings the running Today screen forward and says so.
+    fs::path secondOutput = output.string() + ".second";
+    {
+        RunCommand second(desktop.Display(), secondOutput);
+        auto status = second.WaitEnd();
+        ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadFile(secondOutput);
+        EXPECT_NE(ReadFile(secondOutput).find("already runs"), std::string::npos) << ReadFile(secondOutput);
+    }
+    EXPECT_TRUE(Running(today)) << "the second run ended the first one's Today screen";
+
+    // Ctrl+C in the terminal: SIGINT to the command's process group.
+    kill(-run.Pid(), SIGINT);
+    ASSERT_TRUE(run.WaitEnd().has_value()) << "the command did not end on Ctrl+C";
+    EXPECT_TRUE(Eventually([&] { return !Running(today) && !Running(viewer); }))
+        << "a program of the device outlived the command";
+    EXPECT_TRUE(inspector.Processes().empty());
+    std::error_code ignored;
+    fs::remove(output, ignored);
+    fs::remove(secondOutput, ignored);
+}
+
+} // namespace
