@@ -105,15 +105,18 @@ BOOL TranslateMessage(const MSG* message)
 {
     if (message == nullptr || message->message != WM_KEYDOWN)
         return FALSE;
-    // Keys that stand for characters also arrive as WM_CHAR.
+    // Keys that stand for characters also arrive as WM_CHAR; with Ctrl held
+    // a letter is a control character (Ctrl+A is 1), with Shift a capital.
     WPARAM key = message->wParam;
     WPARAM character = 0;
+    bool control = ce::windows::IsKeyDown(VK_CONTROL);
+    bool shift = ce::windows::IsKeyDown(VK_SHIFT);
     if (key == VK_RETURN || key == VK_ESCAPE || key == VK_BACK || key == VK_TAB || key == VK_SPACE)
         character = key;
-    else if ((key >= '0' && key <= '9'))
+    else if (key >= '0' && key <= '9' && !control)
         character = key;
     else if (key >= 'A' && key <= 'Z')
-        character = key - 'A' + 'a';
+        character = control ? key - 'A' + 1 : shift ? key : key - 'A' + 'a';
     if (character == 0)
         return FALSE;
     PostMessage(message->hwnd, WM_CHAR, character, message->lParam);
@@ -131,6 +134,7 @@ LRESULT DispatchMessage(const MSG* message)
     }
     if (message->hwnd == nullptr)
         return 0;
+    ce::windows::KeyDispatch dispatch(message->message);
     return SendMessage(message->hwnd, message->message, message->wParam, message->lParam);
 }
 
