@@ -4,7 +4,7 @@
 
 namespace ce::windows {
 
-bool CloseProgram()
+HWND ProgramMainWindow()
 {
     // The main window is the bottom-most one: dialogs and boxes the program
     // opens later stand above it, owned or not.
@@ -14,10 +14,18 @@ bool CloseProgram()
         if (top->destroyed || top->owner != nullptr || (top->exStyle & WS_EX_NOACTIVATE) ||
             !IsWindowVisible(top->handle))
             continue;
-        ShowWindow(top->handle, SW_MINIMIZE);
-        return true;
+        return top->handle;
     }
-    return false;
+    return nullptr;
+}
+
+bool CloseProgram()
+{
+    HWND main = ProgramMainWindow();
+    if (main == nullptr)
+        return false;
+    ShowWindow(main, SW_MINIMIZE);
+    return true;
 }
 
 } // namespace ce::windows

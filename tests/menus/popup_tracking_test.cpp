@@ -248,4 +248,116 @@ TEST_F(PopupTracking, ThePopupIsFramedWhiteAndHighlightsTheItemUnderThePen)
     EXPECT_EQ(underPen, ToPixel(GetSysColor(COLOR_HIGHLIGHT)));
 }
 
+// Keys in an open pop-up, as a desktop user presses them: Up and Down move
+// the highlight over the items that can be chosen, round the ends; Enter
+// chooses the highlighted one; Escape, F10 or Alt alone close it.
+struct KeyCase {
+    const char* name;
+    std::vector<std::pair<UINT, UINT>> keys; // message and key, each a press
+    BOOL result;
+    std::vector<WORD> commands;
+};
+
+class PopupKeys : public PopupTracking, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(PopupKeys, MoveTheHighlightChooseAndClose)
+{
+    const KeyCase& c = GetParam();
+    HMENU keys = LoadMenu(GetModuleHandle(nullptr), MAKEINTRESOURCE(112));
+    ASSERT_NE(keys, nullptr);
+    onTick = [&](int tick) {
+        if (tick != 2)
+            return;
+        for (auto [down, key] : c.keys) {
+            PostMessage(owner, down, key, 0);
+            PostMessage(owner, down + 1, key, 0); // the key up
+        }
+    };
+    EXPECT_EQ(TrackPopupMenuEx(GetSubMenu(keys, 0), 0, 60, 80, owner, nullptr), c.result);
+    EXPECT_EQ(OpenPopup(), nullptr);
+    Pump();
+    EXPECT_EQ(commands, c.commands);
+    DestroyMenu(keys);
+}
+
+constexpr std::pair<UINT, UINT> Key(UINT key)
+{
+    return {WM_KEYDOWN, key};
+}
+
+constexpr std::pair<UINT, UINT> SystemKey(UINT key)
+{
+    return {WM_SYSKEYDOWN, key};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Popup, PopupKeys,
+    ::testing::Values(
+        KeyCase{"DownThenEnter", {Key(VK_DOWN), Key(VK_RETURN)}, TRUE, {301}},
+        KeyCase{"DownPassesTheSeparatorAndTheGrayedItem", {Key(VK_DOWN), Key(VK_DOWN), Key(VK_RETURN)}, TRUE, {303}},
+        KeyCase{"UpFromNoneIsTheLast", {Key(VK_UP), Key(VK_RETURN)}, TRUE, {304}},
+        KeyCase{"DownGoesRound", {Key(VK_DOWN), Key(VK_DOWN), Key(VK_DOWN), Key(VK_DOWN), Key(VK_RETURN)}, TRUE, {301}},
+        KeyCase{"UpGoesRound", {Key(VK_DOWN), Key(VK_UP), Key(VK_RETURN)}, TRUE, {304}},
+        KeyCase{"EnterWithNothingHighlightedWaits", {Key(VK_RETURN), Key(VK_ESCAPE)}, FALSE, {}},
+        KeyCase{"EscapeAfterMoving", {Key(VK_DOWN), Key(VK_ESCAPE)}, FALSE, {}},
+        KeyCase{"F10", {SystemKey(VK_F10)}, FALSE, {}}, KeyCase{"AltAlone", {SystemKey(VK_MENU)}, FALSE, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A window that opens menu 112 when a key or the pen asks, as a program's
+// menu key or tap does.
+HMENU openedMenu = nullptr;
+
+LRESULT CALLBACK OpenerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if ((message == WM_KEYDOWN && wParam == VK_APPS) || message == WM_LBUTTONUP) {
+        TrackPopupMenuEx(GetSubMenu(openedMenu, 0), 0, 60, 80, window, nullptr);
+        return 0;
+    }
+    return OwnerProc(window, message, wParam, lParam);
+}
+
+TEST_F(PopupTracking, AMenuOpenedByAKeyStartsOnItsFirstItemAndOneOpenedByThePenOnNone)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = OpenerProc;
+    wc.lpszClassName = u"MenuOpener";
+    RegisterClass(&wc);
+    HWND opener = CreateWindowEx(0, u"MenuOpener", u"Opener", WS_POPUP | WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(opener, nullptr);
+    openedMenu = LoadMenu(GetModuleHandle(nullptr), MAKEINTRESOURCE(112));
+    ASSERT_NE(openedMenu, nullptr);
+    const auto highlight = ce::gdi::ToPixel(GetSysColor(COLOR_HIGHLIGHT));
+
+    for (bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "by a key" : "by the pen");
+        commands.clear();
+        ticks = 0;
+        ce::gdi::Pixel firstItem = 0;
+        onTick = [&](int tick) {
+            if (tick == 2) {
+                // Just inside the first item's left edge, away from its text.
+                firstItem = ce::windows::SurfaceOf(OpenPopup())->At(3, 3);
+                PostMessage(opener, WM_KEYDOWN, VK_RETURN, 0);
+                PostMessage(opener, WM_KEYDOWN, VK_ESCAPE, 0);
+            }
+        };
+        if (byKey)
+            PostMessage(opener, WM_KEYDOWN, VK_APPS, 0);
+        else
+            PostMessage(opener, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE) &&
+               !(message.message == WM_TIMER && message.hwnd == ticker))
+            DispatchMessage(&message);
+        Pump();
+        EXPECT_EQ(firstItem == highlight, byKey);
+        EXPECT_EQ(commands, byKey ? std::vector<WORD>{301} : std::vector<WORD>{})
+            << "Enter chooses what is highlighted";
+    }
+    onTick = nullptr;
+    DestroyMenu(openedMenu);
+    DestroyWindow(opener);
+}
+
 } // namespace
