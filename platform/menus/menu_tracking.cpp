@@ -33,7 +33,7 @@ void TrackKey(PopupWindow& popup, const MSG& message)
     UINT key = static_cast<UINT>(message.wParam);
     if (message.message == WM_KEYDOWN)
         popup.KeyDown(key);
-    else if (message.message == WM_SYSKEYUP && (key == VK_F10 || key == VK_MENU) && windows::LastKeyDown() == key)
+    else if (message.message == WM_SYSKEYUP && windows::IsMenuKeyRelease(key))
         popup.Dismiss();
 }
 

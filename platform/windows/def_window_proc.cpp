@@ -10,13 +10,6 @@ using ce::windows::FindWindowObject;
 
 namespace {
 
-// F10 alone, or Alt pressed and let go with no key in between.
-bool IsMenuKeyRelease(WPARAM key)
-{
-    bool menuKey = (key == VK_F10 && !ce::windows::IsKeyDown(VK_SHIFT)) || key == VK_MENU;
-    return menuKey && ce::windows::LastKeyDown() == key;
-}
-
 LRESULT SystemCommand(HWND window, WPARAM command)
 {
     switch (command & 0xFFF0) {
@@ -68,7 +61,7 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             SendMessage(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), -1);
         return 0;
     case WM_SYSKEYUP:
-        if (IsMenuKeyRelease(wParam))
+        if (ce::windows::IsMenuKeyRelease(static_cast<UINT>(wParam)))
             if (auto top = ce::windows::TopLevelOf(*object))
                 SendMessage(top->handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
         return 0;

@@ -30,6 +30,12 @@ UINT LastKeyDown()
     return lastKeyDown.load(std::memory_order_relaxed);
 }
 
+bool IsMenuKeyRelease(UINT key)
+{
+    bool menuKey = (key == VK_F10 && !IsKeyDown(VK_SHIFT)) || key == VK_MENU;
+    return menuKey && LastKeyDown() == key;
+}
+
 bool IsKeyDown(UINT key)
 {
     return key < keysDown.size() && keysDown[key].load(std::memory_order_relaxed);

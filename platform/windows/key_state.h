@@ -12,6 +12,9 @@ bool IsKeyDown(UINT key);
 // The key of the last key-down message retrieved (0 before any): Alt let go
 // with nothing pressed after it is a menu key, Alt as part of a chord is not.
 UINT LastKeyDown();
+// Whether letting go of `key` now is the menu key: F10 alone (not Shift+F10,
+// the context menu key), or Alt with no key pressed since it went down.
+bool IsMenuKeyRelease(UINT key);
 // The mouse-message key bits (MK_SHIFT, MK_CONTROL) for the keys down now.
 WPARAM ModifierKeyBits();
 // Forgets every key; for tests.

@@ -251,9 +251,28 @@ TEST_F(PopupTracking, ThePopupIsFramedWhiteAndHighlightsTheItemUnderThePen)
 // Keys in an open pop-up, as a desktop user presses them: Up and Down move
 // the highlight over the items that can be chosen, round the ends; Enter
 // chooses the highlighted one; Escape, F10 or Alt alone close it.
+using Messages = std::vector<std::pair<UINT, UINT>>; // message and key, posted as they stand
+
+// Each key pressed and let go.
+Messages Presses(std::initializer_list<UINT> keys, UINT down = WM_KEYDOWN)
+{
+    Messages messages;
+    for (UINT key : keys) {
+        messages.push_back({down, key});
+        messages.push_back({down + 1, key});
+    }
+    return messages;
+}
+
+Messages operator+(Messages first, const Messages& then)
+{
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
 struct KeyCase {
     const char* name;
-    std::vector<std::pair<UINT, UINT>> keys; // message and key, each a press
+    Messages keys;
     BOOL result;
     std::vector<WORD> commands;
 };
@@ -266,12 +285,9 @@ TEST_P(PopupKeys, MoveTheHighlightChooseAndClose)
     HMENU keys = LoadMenu(GetModuleHandle(nullptr), MAKEINTRESOURCE(112));
     ASSERT_NE(keys, nullptr);
     onTick = [&](int tick) {
-        if (tick != 2)
-            return;
-        for (auto [down, key] : c.keys) {
-            PostMessage(owner, down, key, 0);
-            PostMessage(owner, down + 1, key, 0); // the key up
-        }
+        if (tick == 2)
+            for (auto [message, key] : c.keys)
+                PostMessage(owner, message, key, 0);
     };
     EXPECT_EQ(TrackPopupMenuEx(GetSubMenu(keys, 0), 0, 60, 80, owner, nullptr), c.result);
     EXPECT_EQ(OpenPopup(), nullptr);
@@ -280,27 +296,22 @@ TEST_P(PopupKeys, MoveTheHighlightChooseAndClose)
     DestroyMenu(keys);
 }
 
-constexpr std::pair<UINT, UINT> Key(UINT key)
-{
-    return {WM_KEYDOWN, key};
-}
-
-constexpr std::pair<UINT, UINT> SystemKey(UINT key)
-{
-    return {WM_SYSKEYDOWN, key};
-}
+// Shift+F10 as a keyboard sends it: what opens a context menu does not close it.
+const Messages kShiftF10{{WM_KEYDOWN, VK_SHIFT}, {WM_SYSKEYDOWN, VK_F10}, {WM_SYSKEYUP, VK_F10}, {WM_KEYUP, VK_SHIFT}};
 
 INSTANTIATE_TEST_SUITE_P(
     Popup, PopupKeys,
     ::testing::Values(
-        KeyCase{"DownThenEnter", {Key(VK_DOWN), Key(VK_RETURN)}, TRUE, {301}},
-        KeyCase{"DownPassesTheSeparatorAndTheGrayedItem", {Key(VK_DOWN), Key(VK_DOWN), Key(VK_RETURN)}, TRUE, {303}},
-        KeyCase{"UpFromNoneIsTheLast", {Key(VK_UP), Key(VK_RETURN)}, TRUE, {304}},
-        KeyCase{"DownGoesRound", {Key(VK_DOWN), Key(VK_DOWN), Key(VK_DOWN), Key(VK_DOWN), Key(VK_RETURN)}, TRUE, {301}},
-        KeyCase{"UpGoesRound", {Key(VK_DOWN), Key(VK_UP), Key(VK_RETURN)}, TRUE, {304}},
-        KeyCase{"EnterWithNothingHighlightedWaits", {Key(VK_RETURN), Key(VK_ESCAPE)}, FALSE, {}},
-        KeyCase{"EscapeAfterMoving", {Key(VK_DOWN), Key(VK_ESCAPE)}, FALSE, {}},
-        KeyCase{"F10", {SystemKey(VK_F10)}, FALSE, {}}, KeyCase{"AltAlone", {SystemKey(VK_MENU)}, FALSE, {}}),
+        KeyCase{"DownThenEnter", Presses({VK_DOWN, VK_RETURN}), TRUE, {301}},
+        KeyCase{"DownPassesTheSeparatorAndTheGrayedItem", Presses({VK_DOWN, VK_DOWN, VK_RETURN}), TRUE, {303}},
+        KeyCase{"UpFromNoneIsTheLast", Presses({VK_UP, VK_RETURN}), TRUE, {304}},
+        KeyCase{"DownGoesRound", Presses({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}), TRUE, {301}},
+        KeyCase{"UpGoesRound", Presses({VK_DOWN, VK_UP, VK_RETURN}), TRUE, {304}},
+        KeyCase{"EnterWithNothingHighlightedWaits", Presses({VK_RETURN, VK_ESCAPE}), FALSE, {}},
+        KeyCase{"EscapeAfterMoving", Presses({VK_DOWN, VK_ESCAPE}), FALSE, {}},
+        KeyCase{"F10", Presses({VK_F10}, WM_SYSKEYDOWN), FALSE, {}},
+        KeyCase{"AltAlone", Presses({VK_MENU}, WM_SYSKEYDOWN), FALSE, {}},
+        KeyCase{"ShiftF10IsNoMenuKey", kShiftF10 + Presses({VK_DOWN, VK_RETURN}), TRUE, {301}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A window that opens menu 112 when a key or the pen asks, as a program's
