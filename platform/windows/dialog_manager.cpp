@@ -111,6 +111,21 @@ void GiveFocus(HWND control)
         SendMessage(control, EM_SETSEL, 0, -1);
 }
 
+// Keys never reach a control the user cannot see: when the focus went with
+// a page that was hidden (the tab control shows another), the first visible
+// tab stop takes it, and the key goes there.
+void RetargetFromHidden(HWND dialog, MSG& message)
+{
+    HWND focus = GetFocus();
+    if (focus == nullptr || !IsWindowVisible(focus)) {
+        if (HWND first = FirstTabStop(dialog))
+            GiveFocus(first);
+        focus = GetFocus();
+    }
+    if (focus != nullptr && IsWindowVisible(focus) && (focus == dialog || IsChild(dialog, focus)))
+        message.hwnd = focus;
+}
+
 // The dialog's page tabs, which Ctrl+Tab and Ctrl+Shift+Tab step from
 // anywhere in the dialog.
 HWND PageTabs(HWND dialog)
@@ -352,6 +367,9 @@ BOOL IsDialogMessage(HWND dialog, LPMSG message)
 {
     if (message == nullptr || !IsWindow(dialog) || !ce::windows::IsDialogControlMessage(dialog, *message))
         return FALSE;
+    bool keyMessage = message->message >= WM_KEYDOWN && message->message <= WM_SYSCHAR;
+    if (keyMessage && message->hwnd != dialog && !IsWindowVisible(message->hwnd))
+        ce::windows::RetargetFromHidden(dialog, *message);
     bool control = ce::windows::IsKeyDown(VK_CONTROL);
     if (message->message == WM_KEYDOWN && message->wParam == VK_TAB && control) {
         if (HWND tabs = ce::windows::PageTabs(dialog)) {

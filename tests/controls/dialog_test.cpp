@@ -140,5 +140,26 @@ INSTANTIATE_TEST_SUITE_P(
         DialogKeysCase{"EscapeIsCancel", {{VK_ESCAPE, 0}}, 1000, BST_UNCHECKED, u"1000", 0, {IDCANCEL}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(DialogTest, KeysForAHiddenControlGoToTheFirstVisibleTabStop)
+{
+    using namespace testing_support;
+    ce::windows::ResetKeyState();
+    HWND dialog = CreateDialogParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(300), nullptr, RecordingDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    SetDlgItemText(dialog, 1004, u"1000");
+    HandleWaiting(dialog);
+    HWND box = GetDlgItem(dialog, 1000);
+    ASSERT_EQ(GetFocus(), box);
+    ShowWindow(box, SW_HIDE); // a page switched away under the focus
+    PressKey('7', 0, dialog);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 1004));
+    WCHAR text[16] = {};
+    GetDlgItemText(dialog, 1004, text, 16);
+    EXPECT_EQ(std::u16string_view(text), u"7") << "the field took the focus with its text selected, then the key";
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1000), static_cast<UINT>(BST_UNCHECKED));
+    SetFocus(nullptr);
+    DestroyWindow(dialog);
+}
+
 } // namespace
 } // namespace controls_test
