@@ -1,8 +1,8 @@
 // The window of an open pop-up menu: its items laid out one below the other,
 // the item under the pen highlighted, a tap on an enabled item chosen and a
 // tap outside dismissing it. Keys work it as on a desktop: Up and Down move
-// the highlight, Enter chooses, Escape dismisses. It keeps a copy of the items it shows, so the
-// menu may change or go while it is open.
+// the highlight, Enter chooses, Escape dismisses. It keeps a copy of the
+// items it shows, so the menu may change or go while it is open.
 #pragma once
 
 #include <memory>
