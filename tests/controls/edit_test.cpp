@@ -247,8 +247,8 @@ TEST_P(DoubleTapWords, ADoubleTapSelectsTheWordUnderThePen)
     EXPECT_EQ(GetFocus(), edit);
     EXPECT_EQ(SelectionOf(edit), c.selection);
     Type(edit, u"X");
-    std::u16string expected(kText);
-    expected.replace(c.selection.first, c.selection.second - c.selection.first, u"X");
+    std::u16string expected =
+        std::u16string(kText.substr(0, c.selection.first)) + u"X" + std::u16string(kText.substr(c.selection.second));
     EXPECT_EQ(TextOf(edit), expected) << "typing replaces the word";
     SetFocus(nullptr);
 }
