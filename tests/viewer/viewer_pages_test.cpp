@@ -189,17 +189,19 @@ TEST_F(ViewerPages, TheWheelScrollsALongList)
     ASSERT_TRUE(list && list->rowTop && list->rowHeight);
     ASSERT_EQ(ListRows(report, IDC_UDP_LIST).size(), static_cast<std::size_t>(kListeners));
     const int x = (list->left + list->right) / 2;
+    const int onText = list->left + 20;
     const int topRow = *list->rowTop + *list->rowHeight / 2;
 
     ASSERT_TRUE(viewer.Wheel(x, topRow, -2 * WHEEL_DELTA));
-    ASSERT_TRUE(viewer.Tap(list->left + 20, topRow));
+    ASSERT_TRUE(viewer.Tap(onText, topRow));
     report = viewer.Report();
     ASSERT_NE(Control(report, IDC_UDP_LIST), nullptr);
     EXPECT_EQ(Control(report, IDC_UDP_LIST)->selectionMark, 6) << "two notches, six rows";
 
     ASSERT_TRUE(viewer.Wheel(x, topRow, WHEEL_DELTA));
-    ASSERT_TRUE(viewer.Tap(list->left + 20, topRow));
+    ASSERT_TRUE(viewer.Tap(onText, topRow));
     report = viewer.Report();
+    ASSERT_NE(Control(report, IDC_UDP_LIST), nullptr);
     EXPECT_EQ(Control(report, IDC_UDP_LIST)->selectionMark, 3) << "a notch back up";
 }
 
