@@ -1,6 +1,7 @@
 // The single-line edit control: text kept as the window text, a caret, a
 // selection and horizontal scrolling.
 #include <algorithm>
+#include <cwctype>
 #include <string>
 
 #include "controls/control_procedure.h"
@@ -36,6 +37,7 @@ public:
     void Char(WPARAM character);
     void KeyDown(WPARAM key);
     void Tap(POINT point);
+    void DoubleTap(POINT point);
     void FocusChanged(bool focused);
     void SetSelection(LONG start, LONG end);
     LRESULT Selection(DWORD* start, DWORD* end) const;
@@ -51,7 +53,9 @@ private:
     bool ReplaceSelection(std::u16string_view with);
     void DeleteRange(std::size_t from, std::size_t to);
     void Store(const std::u16string& text, std::size_t caret);
-    void MoveCaret(std::size_t caret);
+    // Moves the caret; with `extend` the selection's other end stays.
+    void MoveCaret(std::size_t caret, bool extend = false);
+    std::size_t NearestCaret(POINT point);
     // Caret positions in text pixels: offsets[i] is where character i starts.
     std::vector<int> Offsets(const std::u16string& text) const;
     int VisibleWidth() const { return std::max<int>(0, ClientOf(window_).right - 2 * style::kEditMargin); }
@@ -193,23 +197,36 @@ void Edit::Char(WPARAM character)
     ReplaceSelection(std::u16string_view(&typed, 1));
 }
 
+// The keys of a desktop field: arrows, Home and End move the caret, and
+// with Shift held they carry the selection along; Ctrl+A selects all.
 void Edit::KeyDown(WPARAM key)
 {
     std::size_t length = Text().size();
     std::size_t start = SelectionStart();
     std::size_t end = SelectionEnd();
+    bool extend = GetKeyState(VK_SHIFT) < 0;
     switch (key) {
     case VK_LEFT:
-        MoveCaret(start != end ? start : (caret_ > 0 ? caret_ - 1 : 0));
+        if (extend)
+            MoveCaret(caret_ > 0 ? caret_ - 1 : 0, true);
+        else
+            MoveCaret(start != end ? start : (caret_ > 0 ? caret_ - 1 : 0));
         break;
     case VK_RIGHT:
-        MoveCaret(start != end ? end : std::min(caret_ + 1, length));
+        if (extend)
+            MoveCaret(std::min(caret_ + 1, length), true);
+        else
+            MoveCaret(start != end ? end : std::min(caret_ + 1, length));
         break;
     case VK_HOME:
-        MoveCaret(0);
+        MoveCaret(0, extend);
         break;
     case VK_END:
-        MoveCaret(length);
+        MoveCaret(length, extend);
+        break;
+    case 'A':
+        if (GetKeyState(VK_CONTROL) < 0)
+            SetSelection(0, -1);
         break;
     case VK_DELETE:
         if (start != end)
@@ -220,11 +237,24 @@ void Edit::KeyDown(WPARAM key)
     }
 }
 
-void Edit::MoveCaret(std::size_t caret)
+void Edit::MoveCaret(std::size_t caret, bool extend)
 {
-    caret_ = anchor_ = caret;
+    caret_ = caret;
+    if (!extend)
+        anchor_ = caret;
     ScrollToCaret();
     Redraw();
+}
+
+std::size_t Edit::NearestCaret(POINT point)
+{
+    std::vector<int> offsets = Offsets(Text());
+    int x = point.x - style::kEditMargin + scroll_;
+    std::size_t nearest = 0;
+    for (std::size_t i = 1; i < offsets.size(); ++i)
+        if (std::abs(offsets[i] - x) < std::abs(offsets[nearest] - x))
+            nearest = i;
+    return nearest;
 }
 
 void Edit::Tap(POINT point)
@@ -233,13 +263,40 @@ void Edit::Tap(POINT point)
     SetFocus(window_);
     if (guard.Gone())
         return; // destroyed by whoever heard of the focus
-    std::vector<int> offsets = Offsets(Text());
+    MoveCaret(NearestCaret(point));
+}
+
+// A double tap selects the word under the pen: the run of letters and
+// digits around it, or of other marks; on a blank it only places the caret.
+void Edit::DoubleTap(POINT point)
+{
+    AliveGuard guard(*this);
+    SetFocus(window_);
+    if (guard.Gone())
+        return;
+    std::u16string text = Text();
+    std::vector<int> offsets = Offsets(text);
     int x = point.x - style::kEditMargin + scroll_;
-    std::size_t nearest = 0;
-    for (std::size_t i = 1; i < offsets.size(); ++i)
-        if (std::abs(offsets[i] - x) < std::abs(offsets[nearest] - x))
-            nearest = i;
-    MoveCaret(nearest);
+    // The character under the pen; past the end, the last one.
+    std::size_t on = 0;
+    while (on + 1 < text.size() && offsets[on + 1] <= x)
+        ++on;
+    auto wordy = [](char16_t c) { return c == u'_' || std::iswalnum(static_cast<wint_t>(c)) != 0; };
+    auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+    if (text.empty() || blank(text[on])) {
+        MoveCaret(NearestCaret(point));
+        return;
+    }
+    bool kind = wordy(text[on]);
+    auto same = [&](char16_t c) { return !blank(c) && wordy(c) == kind; };
+    std::size_t from = on;
+    while (from > 0 && same(text[from - 1]))
+        --from;
+    std::size_t to = on + 1;
+    while (to < text.size() && same(text[to]))
+        ++to;
+    anchor_ = from;
+    MoveCaret(to, true);
 }
 
 void Edit::FocusChanged(bool focused)
@@ -312,6 +369,9 @@ LRESULT Edit::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_LBUTTONDOWN:
         Tap(PointFrom(lParam));
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        DoubleTap(PointFrom(lParam));
         return 0;
     case WM_SETFOCUS:
         FocusChanged(true);

@@ -6,6 +6,7 @@
 #include "controls/common_controls.h"
 #include "controls/listview.h"
 #include "style/painter.h"
+#include "windows/input.h"
 #include "wingdi.h"
 
 namespace ce::controls {
@@ -38,7 +39,24 @@ int ListView::LabelRight(HDC dc, int row) const
     SIZE extent{};
     if (!text.empty())
         GetTextExtentPoint32(dc, text.data(), static_cast<int>(text.size()), &extent);
-    return std::min<int>(columnRight, extent.cx + 2 * kCellMargin);
+    return std::min<int>(columnRight, CheckRoom() + extent.cx + 2 * kCellMargin);
+}
+
+// The box sits at the start of the item's own cell, in the middle of the row.
+RECT ListView::CheckBoxRect(int row) const
+{
+    RECT rect = RowRect(row);
+    int left = -ScrollX() + kCellMargin;
+    int top = rect.top + (rowHeight_ - style::kMarkSide) / 2;
+    return RECT{left, top, left + style::kMarkSide, top + style::kMarkSide};
+}
+
+// A clear box becomes checked and a checked one clear, with the
+// notifications of any change of state.
+bool ListView::ToggleCheck(int row)
+{
+    UINT image = (model_.Row(row).state & LVIS_STATEIMAGEMASK) >> 12;
+    return ChangeState(row, INDEXTOSTATEIMAGEMASK(image == 2 ? 1 : 2), LVIS_STATEIMAGEMASK);
 }
 
 RECT ListView::SelectionRect(HDC dc, int row) const
@@ -49,6 +67,9 @@ RECT ListView::SelectionRect(HDC dc, int row) const
         rect.right = total > 0 ? std::min<LONG>(rect.right, total - ScrollX()) : rect.right;
     else
         rect.right = std::min<LONG>(rect.right, LabelRight(dc, row) - ScrollX());
+    // The check box stands outside the highlight.
+    if (CheckBoxes())
+        rect.left = std::max<LONG>(rect.left, CheckRoom() - ScrollX());
     return rect;
 }
 
@@ -130,6 +151,13 @@ void ListView::PaintRow(HDC dc, int row) const
         SetTextColor(dc, lit ? style::HighlightTextColor() : GetSysColor(COLOR_WINDOWTEXT));
         std::u16string_view text = data.Cell(column.subItem);
         RECT cell{left + kCellMargin, rect.top, std::min(left + width, right) - kCellMargin, rect.bottom};
+        if (column.subItem == 0 && CheckBoxes()) {
+            UINT image = (data.state & LVIS_STATEIMAGEMASK) >> 12;
+            RECT box = CheckBoxRect(row);
+            if (image != 0)
+                style::DrawCheckBox(dc, box.left, box.top, image == 2 ? BST_CHECKED : BST_UNCHECKED, false);
+            cell.left += CheckRoom();
+        }
         if (!text.empty() && cell.left < cell.right)
             DrawText(dc, text.data(), static_cast<int>(text.size()), &cell, kCellFormat | AlignmentOf(column.format));
         left += width;
@@ -154,6 +182,8 @@ void ListView::PenDown(POINT point)
     if (!SelectOnly(row))
         return;
     model_.SetSelectionMark(row);
+    if (CheckBoxes() && Contains(CheckBoxRect(row), point))
+        ToggleCheck(row);
 }
 
 void ListView::PenMove(POINT point)
@@ -177,9 +207,14 @@ void ListView::CaptureLost()
     frame_.PenLifted();
 }
 
+// The second tap of a double tap is a tap too, and the parent hears of the
+// double tap as it comes down.
 void ListView::DoubleTap(POINT point)
 {
-    NotifyClick(NM_DBLCLK, point);
+    AliveGuard guard(*this);
+    PenDown(point);
+    if (!guard.Gone())
+        NotifyClick(NM_DBLCLK, point);
 }
 
 void ListView::KeyDown(WPARAM key)
@@ -190,6 +225,13 @@ void ListView::KeyDown(WPARAM key)
         SendNotify(window_, header, NM_RETURN);
         return;
     }
+    if (key == VK_SPACE && CheckBoxes()) {
+        int mark = model_.SelectionMark();
+        int row = model_.HasRow(mark) ? mark : static_cast<int>(NextItem(-1, LVNI_SELECTED));
+        if (model_.HasRow(row))
+            ToggleCheck(row);
+        return;
+    }
     if ((key != VK_UP && key != VK_DOWN) || count == 0)
         return;
     int mark = model_.SelectionMark();
@@ -198,6 +240,51 @@ void ListView::KeyDown(WPARAM key)
         return;
     model_.SetSelectionMark(next);
     EnsureVisible(next);
+}
+
+bool ListView::Wheel(int turn)
+{
+    bool up = turn > 0;
+    if (turn == 0 || (up ? Top() <= 0 : Top() >= frame_.MaxTop())) {
+        wheelRest_ = 0;
+        return false;
+    }
+    if (wheelRest_ != 0 && (wheelRest_ > 0) != up)
+        wheelRest_ = 0; // a turn back starts afresh
+    constexpr int kPerRow = WHEEL_DELTA / style::kWheelRows;
+    wheelRest_ += turn;
+    int rows = wheelRest_ / kPerRow;
+    wheelRest_ -= rows * kPerRow;
+    frame_.ScrollTo(Top() - rows);
+    return true;
+}
+
+// The parent hears NM_CLICK as for a tap in the middle of the selected row's
+// item, and the message's position says so, since a parent may read it back
+// (GetMessagePos) to find the row.
+bool ListView::KeyboardTap()
+{
+    int row = static_cast<int>(NextItem(-1, LVNI_SELECTED));
+    if (!model_.HasRow(row))
+        return false;
+    EnsureVisible(row);
+    int labelRight = 0;
+    {
+        OwnedDC dc(CreateCompatibleDC(nullptr));
+        Selection font(dc.Get(), style::FontOr(font_));
+        labelRight = LabelRight(dc.Get(), row);
+    }
+    if (labelRight - ScrollX() <= CheckRoom())
+        frame_.ScrollSidewaysTo(0); // the item is out of sight on the left
+    int left = std::max(0, CheckRoom() - ScrollX());
+    int right = std::max(left + 1, std::min(labelRight - ScrollX(), ContentRight()));
+    RECT rect = RowRect(row);
+    POINT point{(left + right) / 2, (rect.top + rect.bottom) / 2};
+    POINT screen = point;
+    ClientToScreen(window_, &screen);
+    windows::MessagePositionScope at(screen);
+    NotifyClick(NM_CLICK, point);
+    return true;
 }
 
 void ListView::FocusChanged(bool focused)
@@ -285,6 +372,8 @@ LRESULT ListView::InsertItem(const LVITEM* item)
     if (item->mask & LVIF_PARAM)
         row.param = item->lParam;
     UINT state = (item->mask & LVIF_STATE) ? (item->state & item->stateMask) : 0;
+    if (CheckBoxes())
+        row.state = INDEXTOSTATEIMAGEMASK(1); // a clear box until told otherwise
     int index = model_.InsertRow(item->iItem, std::move(row));
     frame_.RowsMoved(Content(), index);
     AliveGuard guard(*this);
@@ -509,6 +598,16 @@ LRESULT ListView::SetExtendedStyle(DWORD mask, DWORD style)
     if (mask == 0)
         mask = ~DWORD{0};
     exStyle_ = (exStyle_ & ~mask) | (style & mask);
+    if ((exStyle_ ^ previous) & LVS_EX_CHECKBOXES) {
+        // Check boxes come clear and go with their state.
+        for (int row = 0; row < model_.RowCount(); ++row) {
+            UINT& state = model_.Row(row).state;
+            if (!CheckBoxes())
+                state &= ~LVIS_STATEIMAGEMASK;
+            else if (!(state & LVIS_STATEIMAGEMASK))
+                state |= INDEXTOSTATEIMAGEMASK(1);
+        }
+    }
     if (exStyle_ != previous)
         frame_.InvalidateRows();
     return static_cast<LRESULT>(previous);
@@ -553,6 +652,14 @@ LRESULT ListView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_KEYDOWN:
         KeyDown(wParam);
         return 0;
+    case WM_MOUSEWHEEL:
+        if (Wheel(GET_WHEEL_DELTA_WPARAM(wParam)))
+            return 0;
+        break; // the parent may scroll what the list cannot
+    case WM_CONTEXTMENU:
+        if (lParam == -1 && KeyboardTap())
+            return 0;
+        break;
     case WM_SETFOCUS:
         FocusChanged(true);
         return 0;

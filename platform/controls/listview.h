@@ -11,6 +11,7 @@
 #include "controls/control_support.h"
 #include "controls/listview_model.h"
 #include "controls/listview_scroll_frame.h"
+#include "style/metrics.h"
 
 namespace ce::controls {
 
@@ -45,6 +46,12 @@ public:
     void DoubleTap(POINT point);
     void CaptureLost();
     void KeyDown(WPARAM key);
+    // The wheel over the list; false when it cannot scroll that way, so the
+    // turn goes on to the parent.
+    bool Wheel(int turn);
+    // The keyboard's context menu (Shift+F10): a tap on the selected row;
+    // false when no row is selected.
+    bool KeyboardTap();
     void FocusChanged(bool focused);
     void SetFont(HFONT font, bool redraw) override;
     void Resized();
@@ -103,6 +110,11 @@ private:
     int RowAt(POINT point) const;
     int ColumnAt(int x) const;
     bool FullRow() const { return exStyle_ & LVS_EX_FULLROWSELECT; }
+    // With LVS_EX_CHECKBOXES each row's item starts with a check box.
+    bool CheckBoxes() const { return exStyle_ & LVS_EX_CHECKBOXES; }
+    int CheckRoom() const { return CheckBoxes() ? style::kMarkSide + style::kMarkTextGap : 0; }
+    RECT CheckBoxRect(int row) const;
+    bool ToggleCheck(int row);
     bool ShowsSelection() const { return focused_ || (StyleOf(window_) & LVS_SHOWSELALWAYS); }
     void InvalidateRow(int row) const;
 
@@ -125,6 +137,7 @@ private:
     int headerHeight_ = 1;
     bool focused_ = false;
     bool penOnRows_ = false; // the pen went down on the rows and is not lifted yet
+    int wheelRest_ = 0;      // a turn too small for a row yet, in WHEEL_DELTA units
 };
 
 } // namespace ce::controls

@@ -50,8 +50,11 @@ HICON LoadIcon(HINSTANCE instance, LPCWSTR name)
     if (imageBytes.empty())
         return nullptr;
     std::vector<BYTE> image = CopyOf(imageBytes);
+    // The image nearest the system size, at its own size: a group of one
+    // 16 x 16 image gives a 16 x 16 icon, which DrawIconEx draws so with
+    // width and height 0.
     return CreateIconFromResourceEx(image.data(), static_cast<DWORD>(image.size()), TRUE, kIconFormat, 0, 0,
-                                    LR_DEFAULTSIZE);
+                                    LR_DEFAULTCOLOR);
 }
 
 HBITMAP LoadBitmap(HINSTANCE instance, LPCWSTR name)

@@ -145,12 +145,24 @@ void TabControl::PenDown(POINT point)
         ChooseByPen(index);
 }
 
+// Left and Right step to the neighbouring tab and stop at the ends; Ctrl+Tab
+// and Ctrl+Shift+Tab (which the dialog hands on from any of its controls)
+// step round. Either way the parent hears what a tap tells it.
 void TabControl::KeyDown(WPARAM key)
 {
-    if ((key != VK_LEFT && key != VK_RIGHT) || tabs_.empty())
+    int count = static_cast<int>(tabs_.size());
+    if (count == 0)
         return;
-    int step = key == VK_RIGHT ? 1 : -1;
-    int next = std::clamp(selected_ + step, 0, static_cast<int>(tabs_.size()) - 1);
+    int next = selected_;
+    if (key == VK_LEFT || key == VK_RIGHT)
+        next = std::clamp(selected_ + (key == VK_RIGHT ? 1 : -1), 0, count - 1);
+    else if (key == VK_TAB && GetKeyState(VK_CONTROL) < 0) {
+        bool back = GetKeyState(VK_SHIFT) < 0;
+        if (selected_ < 0)
+            next = back ? count - 1 : 0;
+        else
+            next = (selected_ + (back ? count - 1 : 1)) % count;
+    }
     if (next != selected_)
         ChooseByPen(next);
 }
@@ -297,6 +309,7 @@ LRESULT TabControl::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         Redraw();
         return 0;
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: // a quick second tap is a tap too
         PenDown(PointFrom(lParam));
         return 0;
     case WM_KEYDOWN:

@@ -113,6 +113,12 @@ typedef struct tagLVITEMW {
 #define LVIS_SELECTED 0x0002
 #define LVIS_CUT 0x0004
 #define LVIS_DROPHILITED 0x0008
+#define LVIS_STATEIMAGEMASK 0xF000
+// A state image index in the state bits: with LVS_EX_CHECKBOXES, 1 is a
+// clear box and 2 a checked one.
+#define INDEXTOSTATEIMAGEMASK(i) ((UINT)(i) << 12)
+#define ListView_GetCheckState(list, row)                                                                              \
+    ((((UINT)SendMessage((list), LVM_GETITEMSTATE, (WPARAM)(row), LVIS_STATEIMAGEMASK)) >> 12) - 1)
 
 #define LVNI_ALL 0x0000
 #define LVNI_FOCUSED 0x0001

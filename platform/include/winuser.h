@@ -135,6 +135,7 @@ typedef struct tagNMHDR {
 #define WM_WINDOWPOSCHANGED 0x0047
 #define WM_NOTIFY 0x004E
 #define WM_HELP 0x0053
+#define WM_CONTEXTMENU 0x007B
 #define WM_STYLECHANGED 0x007D
 #define WM_GETDLGCODE 0x0087
 #define WM_KEYFIRST 0x0100
@@ -181,6 +182,11 @@ typedef struct tagNMHDR {
 #define WM_CAPTURECHANGED 0x0215
 #define WM_USER 0x0400
 #define WM_APP 0x8000
+
+// WM_SYSCOMMAND's commands
+#define SC_MINIMIZE 0xF020
+#define SC_CLOSE 0xF060
+#define SC_KEYMENU 0xF100
 
 // WM_SIZE
 #define SIZE_RESTORED 0
@@ -385,6 +391,8 @@ HWND GetCapture();
 // Keyboard: the high bit is set while the key is down
 SHORT GetKeyState(int key);
 SHORT GetAsyncKeyState(int key);
+// Milliseconds within which a second tap at the same place is a double tap
+UINT GetDoubleClickTime();
 
 // Messages
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

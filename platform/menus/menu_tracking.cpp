@@ -2,6 +2,8 @@
 // closes, dispatching every other window's messages and timers meanwhile.
 #include "menus/menu_table.h"
 #include "menus/popup_window.h"
+#include "windows/input.h"
+#include "windows/key_state.h"
 #include "winuser_menus.h"
 
 namespace ce::menus {
@@ -21,6 +23,18 @@ public:
 bool IsKeyMessage(UINT message)
 {
     return message >= WM_KEYDOWN && message <= WM_SYSCHAR;
+}
+
+// What a key does to an open pop-up; the keys go to it alone. The menu key
+// (F10, or Alt alone) closes the menu it opened as it is let go, and takes
+// that release with it, so it does not open the menu again.
+void TrackKey(PopupWindow& popup, const MSG& message)
+{
+    UINT key = static_cast<UINT>(message.wParam);
+    if (message.message == WM_KEYDOWN)
+        popup.KeyDown(key);
+    else if (message.message == WM_SYSKEYUP && windows::IsMenuKeyRelease(key))
+        popup.Dismiss();
 }
 
 // Runs until the pop-up has an outcome. The pop-up holds the pen, so a tap
@@ -43,8 +57,7 @@ void RunLoop(PopupWindow& popup, HWND owner)
             break;
         }
         if (IsKeyMessage(message.message)) {
-            if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE)
-                popup.Dismiss();
+            TrackKey(popup, message);
             continue;
         }
         TranslateMessage(&message);
@@ -79,6 +92,9 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
     auto popup = PopupWindow::Open(object->items, POINT{x, y}, flags);
     if (!popup)
         return FALSE;
+    // Opened by a key, it starts where keys work: on its first item.
+    if (ce::windows::HandlingKeyboardInput())
+        popup->HighlightFirst();
     ce::menus::RunLoop(*popup, owner);
     bool chosen = popup->State() == PopupWindow::Outcome::Chosen;
     UINT command = popup->Chosen();

@@ -242,6 +242,43 @@ void PopupWindow::PenUp(POINT point)
     SetHot(-1);
 }
 
+int PopupWindow::NextChoosable(int from, int step) const
+{
+    int count = static_cast<int>(items_.size());
+    for (int i = 1; i <= count; ++i) {
+        int index = ((from + step * i) % count + count) % count;
+        if (Choosable(index))
+            return index;
+    }
+    return -1;
+}
+
+void PopupWindow::HighlightFirst()
+{
+    SetHot(NextChoosable(-1, 1));
+}
+
+void PopupWindow::KeyDown(UINT key)
+{
+    switch (key) {
+    case VK_DOWN:
+        SetHot(NextChoosable(hot_, 1));
+        break;
+    case VK_UP:
+        SetHot(NextChoosable(hot_ < 0 ? 0 : hot_, -1));
+        break;
+    case VK_RETURN:
+        if (Choosable(hot_)) {
+            outcome_ = Outcome::Chosen;
+            chosen_ = items_[static_cast<std::size_t>(hot_)].id;
+        }
+        break;
+    case VK_ESCAPE:
+        Dismiss();
+        break;
+    }
+}
+
 void PopupWindow::Dismiss()
 {
     if (outcome_ == Outcome::Open)

@@ -1,7 +1,8 @@
 // The window of an open pop-up menu: its items laid out one below the other,
 // the item under the pen highlighted, a tap on an enabled item chosen and a
-// tap outside dismissing it. It keeps a copy of the items it shows, so the
-// menu may change or go while it is open.
+// tap outside dismissing it. Keys work it as on a desktop: Up and Down move
+// the highlight, Enter chooses, Escape dismisses. It keeps a copy of the
+// items it shows, so the menu may change or go while it is open.
 #pragma once
 
 #include <memory>
@@ -40,7 +41,11 @@ public:
     void PenDown(POINT point);
     void PenMove(POINT point);
     void PenUp(POINT point);
+    void KeyDown(UINT key);
     void Destroyed();
+    // Highlights the first item that can be chosen, as a menu opened from
+    // the keyboard starts.
+    void HighlightFirst();
 
 private:
     explicit PopupWindow(std::vector<MenuItem> items);
@@ -48,6 +53,9 @@ private:
     int ItemAt(POINT point) const;
     bool Choosable(int index) const;
     void SetHot(int index);
+    // The next item that can be chosen from `from` on, a step at a time
+    // round the ends; -1 when none can.
+    int NextChoosable(int from, int step) const;
 
     HWND window_ = nullptr;
     std::vector<MenuItem> items_;

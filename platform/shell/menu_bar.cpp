@@ -14,6 +14,7 @@
 #include "menus/menu_table.h"
 #include "resources/find.h"
 #include "shell/init_dialog.h"
+#include "shell/menu_bar.h"
 #include "shell/menu_bar_resource.h"
 #include "shell/navigation_bar.h"
 #include "shell/shell_state.h"
@@ -42,6 +43,7 @@ public:
     void Paint();
     void PenDown(POINT point);
     void PenUp(POINT point);
+    bool PressFirst();
 
 private:
     int ButtonAt(POINT point) const;
@@ -181,6 +183,24 @@ void MenuBar::PenUp(POINT point)
     InvalidateRect(window_, nullptr, FALSE);
 }
 
+// The first enabled button, shown pressed while its menu is open, as under
+// the pen.
+bool MenuBar::PressFirst()
+{
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        if (!(buttons_[i].source.state & TBSTATE_ENABLED))
+            continue;
+        pressed_ = static_cast<int>(i);
+        InvalidateRect(window_, nullptr, FALSE);
+        Press(buttons_[i]);
+        pressed_ = -1;
+        if (IsWindow(window_))
+            InvalidateRect(window_, nullptr, FALSE);
+        return true;
+    }
+    return false;
+}
+
 void MenuBar::Press(const Button& button)
 {
     if (!(button.source.style & TBSTYLE_DROPDOWN)) {
@@ -227,6 +247,14 @@ bool ReadBar(const SHMENUBARINFO& info, menus::OwnedMenu& menu, std::vector<Butt
 }
 
 } // namespace
+
+bool OpenMenuBarByKeyboard(HWND window)
+{
+    HWND bar = MenuBarOf(window);
+    // Held for the call: the menu's loop may take the bar away.
+    std::shared_ptr<MenuBar> held = bar ? BarOf(bar) : nullptr;
+    return held && held->PressFirst();
+}
 
 } // namespace ce::shell
 

@@ -7,6 +7,7 @@
 #include "drawing/gdi_guard.h"
 #include "shell/shell_state.h"
 #include "style/painter.h"
+#include "windows/program_close.h"
 #include "windows/window_manager.h"
 #include "wingdi.h"
 
@@ -20,6 +21,42 @@ constexpr UINT kLookAgain = WM_USER + 1;
 BOOL DeleteFont(HFONT font)
 {
     return DeleteObject(font);
+}
+
+// A caption with a system menu has a close box where the Done button goes.
+bool HasCloseBox(HWND window)
+{
+    auto style = static_cast<DWORD>(GetWindowLong(window, GWL_STYLE));
+    return (style & WS_CAPTION) == WS_CAPTION && (style & WS_SYSMENU);
+}
+
+// The close box's X: the handheld's X minimises the program's main window,
+// which ends a program that ends on minimising; any other window is asked
+// to close, so a dialog hears IDCANCEL.
+void CloseFromBar(HWND subject)
+{
+    if (subject == windows::ProgramMainWindow())
+        ShowWindow(subject, SW_MINIMIZE);
+    else
+        SendMessage(subject, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+// A square X in the middle of the box, two pixels thick.
+void DrawCross(HDC dc, const RECT& box, COLORREF ink)
+{
+    constexpr int kSide = 9;
+    HPEN pen = CreatePen(PS_SOLID, 1, ink);
+    HGDIOBJ previous = SelectObject(dc, pen);
+    int left = (box.left + box.right - kSide) / 2;
+    int top = (box.top + box.bottom - kSide) / 2;
+    for (int thick = 0; thick < 2; ++thick) {
+        MoveToEx(dc, left + thick, top, nullptr);
+        LineTo(dc, left + thick + kSide, top + kSide);
+        MoveToEx(dc, left + kSide - 1 - thick, top, nullptr);
+        LineTo(dc, left - 1 - thick, top + kSide);
+    }
+    SelectObject(dc, previous);
+    DeleteObject(pen);
 }
 
 // The foreground window, or the topmost visible application window when
@@ -52,6 +89,8 @@ private:
         HWND subject = nullptr;
         std::u16string caption;
         bool done = false;
+        bool close = false; // a close box instead of Done
+        bool HasButton() const { return done || close; }
         bool operator==(const View&) const = default;
     };
     static View Look();
@@ -112,6 +151,7 @@ NavigationBar::View NavigationBar::Look()
     view.caption = caption;
     auto flags = InitFlagsOf(view.subject);
     view.done = flags && (*flags & SHIDIF_DONEBUTTON);
+    view.close = !view.done && HasCloseBox(view.subject);
     return view;
 }
 
@@ -169,16 +209,19 @@ void NavigationBar::Paint()
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
         RECT done = style::DoneButtonRect();
-        RECT text{style::kCaptionIndent, 0, shown_.done ? done.left : client.right, client.bottom};
+        RECT text{style::kCaptionIndent, 0, shown_.HasButton() ? done.left : client.right, client.bottom};
         DrawText(dc, shown_.caption.c_str(), static_cast<int>(shown_.caption.size()), &text,
                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-        if (shown_.done) {
+        if (shown_.HasButton()) {
             if (pressed_) {
                 FillRect(dc, &done, GetSysColorBrush(COLOR_CAPTIONTEXT));
                 SetTextColor(dc, GetSysColor(COLOR_ACTIVECAPTION));
             }
             FrameRect(dc, &done, GetSysColorBrush(COLOR_CAPTIONTEXT));
-            DrawText(dc, u"ok", 2, &done, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            if (shown_.done)
+                DrawText(dc, u"ok", 2, &done, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            else
+                DrawCross(dc, done, GetSysColor(pressed_ ? COLOR_ACTIVECAPTION : COLOR_CAPTIONTEXT));
         }
     }
     EndPaint(window_, &paint);
@@ -187,7 +230,7 @@ void NavigationBar::Paint()
 void NavigationBar::PenDown(POINT point)
 {
     Refresh();
-    if (!shown_.done || !controls::Contains(style::DoneButtonRect(), point))
+    if (!shown_.HasButton() || !controls::Contains(style::DoneButtonRect(), point))
         return;
     pressed_ = true;
     SetCapture(window_);
@@ -203,8 +246,12 @@ void NavigationBar::PenUp(POINT point)
         ReleaseCapture();
     InvalidateRect(window_, nullptr, FALSE);
     HWND subject = shown_.subject;
-    if (shown_.done && IsWindow(subject) && controls::Contains(style::DoneButtonRect(), point))
+    if (!IsWindow(subject) || !controls::Contains(style::DoneButtonRect(), point))
+        return;
+    if (shown_.done)
         SendMessage(subject, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    else if (shown_.close)
+        CloseFromBar(subject);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The navigation bar across the top of the screen: the caption of the
 // active application window and, when that window asked for it, the Done
-// button, which sends it WM_COMMAND IDOK. It never takes the foreground.
+// button, which sends it WM_COMMAND IDOK; else, for a caption with a system
+// menu, the close box (the handheld's X), which minimises the program's main
+// window or closes any other (a dialog hears IDCANCEL). It never takes the
+// foreground.
 #pragma once
 
 #include "windef.h"

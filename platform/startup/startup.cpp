@@ -10,6 +10,7 @@
 #include "menus/popup_window.h"
 #include "session/foreign_windows.h"
 #include "session/session_server.h"
+#include "shell/menu_bar.h"
 #include "shell/shell_state.h"
 #include "windows/class_registration.h"
 #include "windows/window_hooks.h"
@@ -24,7 +25,7 @@ using controls::kControlExtraBytes;
 const windows::SystemClass kSystemClasses[] = {
     {u"Static", controls::StaticProcedure, CS_GLOBALCLASS, kControlExtraBytes},
     {u"Button", controls::ButtonProcedure, CS_GLOBALCLASS, kControlExtraBytes},
-    {u"Edit", controls::EditProcedure, CS_GLOBALCLASS, kControlExtraBytes},
+    {u"Edit", controls::EditProcedure, CS_GLOBALCLASS | CS_DBLCLKS, kControlExtraBytes},
     {WC_LISTVIEW, controls::ListViewProcedure, CS_GLOBALCLASS | CS_DBLCLKS, kControlExtraBytes},
     {WC_TABCONTROL, controls::TabControlProcedure, CS_GLOBALCLASS | CS_DBLCLKS, kControlExtraBytes},
     {windows::kDialogClass, windows::DialogWindowProc, 0, windows::kDialogExtraBytes, COLOR_WINDOW},
@@ -43,6 +44,8 @@ struct Startup {
             // The first one shown brings the display up.
             [] { display::Active(); },
         });
+        // F10 and Alt open the menu bar the shell made for a window.
+        windows::SetKeyboardMenu(shell::OpenMenuBarByKeyboard);
         windows::RegisterSystemClasses(kSystemClasses);
     }
 };

@@ -21,6 +21,13 @@ inline constexpr RECT WorkArea()
     return RECT{0, kNavigationBarHeight, kScreenWidth, kScreenHeight};
 }
 
+// The pen: a second tap this soon and this near the first is a double tap.
+inline constexpr unsigned kDoubleTapMilliseconds = 500;
+inline constexpr int kDoubleTapSlop = 4; // pixels either way
+
+// The wheel: list rows a notch scrolls.
+inline constexpr int kWheelRows = 3;
+
 // Buttons, statics and edits.
 inline constexpr int kMarkSide = 13;         // check box square and radio circle
 inline constexpr int kMarkTextGap = 4;       // between the mark and its text

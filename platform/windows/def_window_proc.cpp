@@ -1,9 +1,32 @@
 #include <algorithm>
 
+#include "windows/key_state.h"
+#include "windows/painting.h"
+#include "windows/window_hooks.h"
 #include "windows/window_manager.h"
 #include "wingdi.h"
 
 using ce::windows::FindWindowObject;
+
+namespace {
+
+LRESULT SystemCommand(HWND window, WPARAM command)
+{
+    switch (command & 0xFFF0) {
+    case SC_KEYMENU:
+        ce::windows::OpenKeyboardMenu(window);
+        return 0;
+    case SC_CLOSE:
+        SendMessage(window, WM_CLOSE, 0, 0);
+        return 0;
+    case SC_MINIMIZE:
+        ShowWindow(window, SW_MINIMIZE);
+        return 0;
+    }
+    return 0;
+}
+
+} // namespace
 
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -36,6 +59,23 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         // Whatever the pen was doing with this window stops.
         if (GetCapture() == window)
             ReleaseCapture();
+        return 0;
+    case WM_SYSKEYDOWN:
+        // Shift+F10 asks the window with the focus for its context menu.
+        if (wParam == VK_F10 && ce::windows::IsKeyDown(VK_SHIFT))
+            SendMessage(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), -1);
+        return 0;
+    case WM_SYSKEYUP:
+        if (ce::windows::IsMenuKeyRelease(static_cast<UINT>(wParam)))
+            if (auto top = ce::windows::TopLevelOf(*object))
+                SendMessage(top->handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        return 0;
+    case WM_SYSCOMMAND:
+        return SystemCommand(window, wParam);
+    case WM_CONTEXTMENU:
+        // What a child does not answer goes to its parent.
+        if ((object->style & WS_CHILD) && object->parent)
+            return SendMessage(object->parent, message, wParam, lParam);
         return 0;
     case WM_MOUSEWHEEL:
         // A child that does not scroll hands the wheel to its parent.

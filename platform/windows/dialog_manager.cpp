@@ -1,11 +1,13 @@
 #include <algorithm>
 
 #include "base/text_convert.h"
+#include "commctrl.h"
 #include "drawing/gdi_platform.h"
 #include "style/metrics.h"
 #include "windows/class_registration.h"
 #include "windows/dialog_manager.h"
 #include "windows/dialog_template.h"
+#include "windows/key_state.h"
 #include "windows/window_manager.h"
 #include "wingdi.h"
 #include "winresource.h"
@@ -101,6 +103,46 @@ HWND FirstTabStop(HWND dialog)
     return GetNextDlgTabItem(dialog, nullptr, FALSE);
 }
 
+// Focus that the dialog gives a control: an edit's whole text is selected,
+// so that typing replaces it.
+void GiveFocus(HWND control)
+{
+    SetFocus(control);
+    if (IsWindow(control) && GetFocus() == control && (SendMessage(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+        SendMessage(control, EM_SETSEL, 0, -1);
+}
+
+// Keys never reach a control the user cannot see: when the focus went with
+// a page that was hidden (the tab control shows another), the first visible
+// tab stop takes it, and the key goes there.
+void RetargetFromHidden(HWND dialog, MSG& message)
+{
+    HWND focus = GetFocus();
+    if (focus == nullptr || !IsWindowVisible(focus)) {
+        if (HWND first = FirstTabStop(dialog))
+            GiveFocus(first);
+        focus = GetFocus();
+    }
+    if (focus != nullptr && IsWindowVisible(focus) && (focus == dialog || IsChild(dialog, focus)))
+        message.hwnd = focus;
+}
+
+// The dialog's page tabs, which Ctrl+Tab and Ctrl+Shift+Tab step from
+// anywhere in the dialog.
+HWND PageTabs(HWND dialog)
+{
+    auto object = FindWindowObject(dialog);
+    if (!object)
+        return nullptr;
+    for (HWND child : object->children) {
+        WCHAR name[32] = {};
+        GetClassName(child, name, 32);
+        if (std::u16string_view(name) == WC_TABCONTROL && IsWindowVisible(child) && IsWindowEnabled(child))
+            return child;
+    }
+    return nullptr;
+}
+
 HWND CreateFromTemplate(HINSTANCE instance, LPCDLGTEMPLATE dialogTemplate, HWND owner, DLGPROC procedure,
                         LPARAM initParam, bool modal)
 {
@@ -169,7 +211,10 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCDLGTEMPLATE dialogTemplate, HWND 
         // With no control to take it, the dialog itself takes the keys, so
         // that Enter and Escape still reach it.
         focus = FirstTabStop(dialog);
-        SetFocus(focus != nullptr ? focus : dialog);
+        if (focus != nullptr)
+            GiveFocus(focus);
+        else
+            SetFocus(dialog);
     }
     if (IsWindow(dialog) && (modal || (data->style & WS_VISIBLE)) && !state->ended)
         ShowWindow(dialog, SW_SHOW);
@@ -337,6 +382,16 @@ BOOL IsDialogMessage(HWND dialog, LPMSG message)
 {
     if (message == nullptr || !IsWindow(dialog) || !ce::windows::IsDialogControlMessage(dialog, *message))
         return FALSE;
+    bool keyMessage = message->message >= WM_KEYDOWN && message->message <= WM_SYSCHAR;
+    if (keyMessage && message->hwnd != dialog && !IsWindowVisible(message->hwnd))
+        ce::windows::RetargetFromHidden(dialog, *message);
+    bool control = ce::windows::IsKeyDown(VK_CONTROL);
+    if (message->message == WM_KEYDOWN && message->wParam == VK_TAB && control) {
+        if (HWND tabs = ce::windows::PageTabs(dialog)) {
+            SendMessage(tabs, WM_KEYDOWN, VK_TAB, message->lParam);
+            return TRUE;
+        }
+    }
     if (message->message == WM_KEYDOWN || message->message == WM_CHAR) {
         HWND target = message->hwnd;
         LRESULT wants = SendMessage(target, WM_GETDLGCODE, message->wParam, reinterpret_cast<LPARAM>(message));
@@ -352,8 +407,8 @@ BOOL IsDialogMessage(HWND dialog, LPMSG message)
                 else if (key == VK_ESCAPE)
                     SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
-                else if (HWND next = GetNextDlgTabItem(dialog, GetFocus(), FALSE))
-                    SetFocus(next);
+                else if (HWND next = GetNextDlgTabItem(dialog, GetFocus(), ce::windows::IsKeyDown(VK_SHIFT)))
+                    ce::windows::GiveFocus(next);
             }
             return TRUE;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "windows/double_tap.h"
 #include "windows/key_state.h"
 #include "windows/message_queue.h"
 #include "windows/painting.h"
@@ -42,6 +43,8 @@ bool PostPointerMessage(UINT message, POINT screen)
         return false;
     if (message == WM_LBUTTONDOWN && GetCapture() == nullptr)
         ActivateTopLevelOf(target);
+    if (message == WM_LBUTTONDOWN)
+        message = PenDownMessage(target, screen, MessageTime());
     POINT client = screen;
     ScreenToClient(target, &client);
     WPARAM buttons = (message == WM_LBUTTONUP ? 0 : MK_LBUTTON) | ModifierKeyBits();
@@ -77,6 +80,21 @@ bool PostKeyMessage(UINT message, UINT key, LPARAM flags)
     if (target == nullptr)
         return false;
     return PostWithPosition(target, message, key, 1 | flags, POINT{});
+}
+
+bool HandlingKeyboardInput()
+{
+    return KeyDispatch::Active();
+}
+
+MessagePositionScope::MessagePositionScope(POINT screen) : saved_(MessageQueue::ForCurrentThread()->lastMessagePos)
+{
+    MessageQueue::ForCurrentThread()->lastMessagePos = static_cast<DWORD>(MAKELONG(screen.x, screen.y));
+}
+
+MessagePositionScope::~MessagePositionScope()
+{
+    MessageQueue::ForCurrentThread()->lastMessagePos = saved_;
 }
 
 } // namespace ce::windows

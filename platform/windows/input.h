@@ -7,7 +7,9 @@ namespace ce::windows {
 // Input as a display (or a test, or the inspector) delivers it: a pen
 // message at a screen position goes to the window that holds the pen, or to
 // the window under the point, with client coordinates in lParam and the
-// screen position as the message's position.
+// screen position as the message's position. A second pen down soon after
+// the first and near it comes as WM_LBUTTONDBLCLK to a window whose class
+// has CS_DBLCLKS.
 bool PostPointerMessage(UINT message, POINT screen);
 // A key message (WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_CHAR)
 // to the window with the focus, or the foreground window. A display posts
@@ -27,5 +29,22 @@ UINT KeyMessageFor(UINT key, bool down);
 // the window under the point. Its procedure passes what it leaves to its
 // parent (DefWindowProc does).
 bool PostWheelMessage(POINT screen, int delta);
+
+// True while the calling thread handles a message that came from the
+// keyboard, so that what it opens (a pop-up menu) starts where keys work.
+bool HandlingKeyboardInput();
+
+// While it lives, GetMessagePos answers `screen`, as for a message that came
+// from there: a tap that the keyboard makes says where it taps.
+class MessagePositionScope {
+public:
+    explicit MessagePositionScope(POINT screen);
+    ~MessagePositionScope();
+    MessagePositionScope(const MessagePositionScope&) = delete;
+    MessagePositionScope& operator=(const MessagePositionScope&) = delete;
+
+private:
+    DWORD saved_;
+};
 
 } // namespace ce::windows

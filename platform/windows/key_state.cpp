@@ -10,6 +10,8 @@ namespace {
 // One flag a virtual key; the process's threads share one keyboard, as the
 // handheld's do.
 std::array<std::atomic<bool>, 256> keysDown;
+std::atomic<UINT> lastKeyDown{0};
+thread_local bool dispatchingKey = false;
 
 } // namespace
 
@@ -19,6 +21,19 @@ void NoteKeyMessage(const MSG& message)
     bool up = message.message == WM_KEYUP || message.message == WM_SYSKEYUP;
     if ((down || up) && message.wParam < keysDown.size())
         keysDown[message.wParam].store(down, std::memory_order_relaxed);
+    if (down)
+        lastKeyDown.store(static_cast<UINT>(message.wParam), std::memory_order_relaxed);
+}
+
+UINT LastKeyDown()
+{
+    return lastKeyDown.load(std::memory_order_relaxed);
+}
+
+bool IsMenuKeyRelease(UINT key)
+{
+    bool menuKey = (key == VK_F10 && !IsKeyDown(VK_SHIFT)) || key == VK_MENU;
+    return menuKey && LastKeyDown() == key;
 }
 
 bool IsKeyDown(UINT key)
@@ -35,6 +50,22 @@ void ResetKeyState()
 {
     for (auto& key : keysDown)
         key.store(false, std::memory_order_relaxed);
+    lastKeyDown.store(0, std::memory_order_relaxed);
+}
+
+KeyDispatch::KeyDispatch(UINT message) : saved_(dispatchingKey)
+{
+    dispatchingKey = message >= WM_KEYDOWN && message <= WM_SYSCHAR;
+}
+
+KeyDispatch::~KeyDispatch()
+{
+    dispatchingKey = saved_;
+}
+
+bool KeyDispatch::Active()
+{
+    return dispatchingKey;
 }
 
 } // namespace ce::windows

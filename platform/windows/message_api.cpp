@@ -109,9 +109,11 @@ BOOL TranslateMessage(const MSG* message)
     if (message->lParam & ce::windows::kCharacterPostedApart)
         return FALSE;
     // Keys that stand for characters also arrive as WM_CHAR; with Ctrl held
-    // a letter stands for its control character, and Tab and digits for none.
+    // a letter is a control character (Ctrl+A is 1) and Tab and digits are
+    // none, with Shift a letter is a capital.
     WPARAM key = message->wParam;
     bool control = ce::windows::IsKeyDown(VK_CONTROL);
+    bool shift = ce::windows::IsKeyDown(VK_SHIFT);
     WPARAM character = 0;
     if (key == VK_RETURN || key == VK_ESCAPE || key == VK_BACK || key == VK_SPACE)
         character = key;
@@ -120,7 +122,7 @@ BOOL TranslateMessage(const MSG* message)
     else if (key >= '0' && key <= '9')
         character = control ? 0 : key;
     else if (key >= 'A' && key <= 'Z')
-        character = control ? key - 'A' + 1 : key - 'A' + 'a';
+        character = control ? key - 'A' + 1 : shift ? key : key - 'A' + 'a';
     if (character == 0)
         return FALSE;
     auto object = FindWindowObject(message->hwnd);
@@ -143,6 +145,7 @@ LRESULT DispatchMessage(const MSG* message)
     }
     if (message->hwnd == nullptr)
         return 0;
+    ce::windows::KeyDispatch dispatch(message->message);
     return SendMessage(message->hwnd, message->message, message->wParam, message->lParam);
 }
 

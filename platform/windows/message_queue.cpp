@@ -1,6 +1,7 @@
 #include "windows/message_queue.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "windows/painting.h"
 
@@ -50,6 +51,12 @@ void MessageQueue::PostAheadOfInput(const MSG& message)
     wake_.notify_all();
     if (externalWake)
         externalWake();
+}
+
+MessageQueue::PenDown MessageQueue::ExchangePenDown(const PenDown& next)
+{
+    std::lock_guard lock(mutex_);
+    return std::exchange(lastPenDown_, next);
 }
 
 void MessageQueue::SetExternalWait(std::function<void(Clock::time_point)> wait, std::function<void()> wake,

@@ -64,6 +64,14 @@ public:
     DWORD lastMessagePos = 0;
     LONG lastMessageTime = 0;
 
+    // The last pen down posted to this queue, for telling a double tap.
+    struct PenDown {
+        HWND window = nullptr;
+        POINT at{};
+        DWORD time = 0;
+    };
+    PenDown ExchangePenDown(const PenDown& next);
+
 private:
     struct Timer {
         HWND window;
@@ -89,6 +97,7 @@ private:
     int exitCode_ = 0;
     bool woken_ = false;
     UINT_PTR nextAnonymousTimer_ = 1;
+    PenDown lastPenDown_;
 };
 
 DWORD MessageTime();

@@ -5,11 +5,9 @@
 
 namespace ce::windows {
 
-namespace {
-
 // The main window is the first one the program made of those still shown:
 // dialogs and boxes it opens later may come in front of it, owned or not.
-HWND MainWindow()
+HWND ProgramMainWindow()
 {
     std::shared_ptr<Window> main;
     for (const auto& top : WindowManager::Instance().TopLevelWindows()) {
@@ -22,11 +20,9 @@ HWND MainWindow()
     return main ? main->handle : nullptr;
 }
 
-} // namespace
-
 bool CloseProgram()
 {
-    HWND main = MainWindow();
+    HWND main = ProgramMainWindow();
     if (main == nullptr)
         return false;
     // A menu being tracked closes as a tap outside it would, and dialogs

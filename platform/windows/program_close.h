@@ -12,5 +12,7 @@ namespace ce::windows {
 // which ends a program that ends on minimising. Runs on the windows' thread.
 // False when the program shows no such window.
 bool CloseProgram();
+// The window CloseProgram minimises; null when there is none.
+HWND ProgramMainWindow();
 
 } // namespace ce::windows

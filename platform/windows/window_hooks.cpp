@@ -17,6 +17,12 @@ ActivationHooks& Activation()
     return hooks;
 }
 
+std::function<bool(HWND)>& KeyboardMenu()
+{
+    static std::function<bool(HWND)> open;
+    return open;
+}
+
 } // namespace
 
 void SetForeignWindows(std::unique_ptr<ForeignWindows> foreign)
@@ -50,6 +56,16 @@ void TopLevelShown()
 {
     if (Activation().topLevelShown)
         Activation().topLevelShown();
+}
+
+void SetKeyboardMenu(std::function<bool(HWND)> open)
+{
+    KeyboardMenu() = std::move(open);
+}
+
+bool OpenKeyboardMenu(HWND topLevel)
+{
+    return KeyboardMenu() && KeyboardMenu()(topLevel);
 }
 
 } // namespace ce::windows

@@ -45,4 +45,10 @@ void SetActivationHooks(ActivationHooks hooks);
 void TopLevelCreated();
 void TopLevelShown();
 
+// What F10 or Alt opens for a top-level window (WM_SYSCOMMAND with
+// SC_KEYMENU): the shell opens the first menu of the window's menu bar.
+// False when it has none, or nothing is installed.
+void SetKeyboardMenu(std::function<bool(HWND)> open);
+bool OpenKeyboardMenu(HWND topLevel);
+
 } // namespace ce::windows

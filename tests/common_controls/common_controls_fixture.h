@@ -39,11 +39,18 @@ struct Note {
 
 inline std::vector<Note> notes;
 inline bool refuseTabChange = false;
+// What the dialog got that its controls passed on to it.
+inline int wheelsToDialog = 0;
+inline int contextMenusToDialog = 0;
 
 inline INT_PTR CALLBACK RecordingDialogProc(HWND dialog, UINT message, WPARAM, LPARAM lParam)
 {
     if (message == WM_INITDIALOG)
         return TRUE; // the focus goes to the list, as in the viewer
+    if (message == WM_MOUSEWHEEL)
+        ++wheelsToDialog;
+    if (message == WM_CONTEXTMENU)
+        ++contextMenusToDialog;
     if (message != WM_NOTIFY)
         return FALSE;
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
@@ -100,6 +107,8 @@ protected:
         Pump();
         notes.clear();
         refuseTabChange = false;
+        wheelsToDialog = 0;
+        contextMenusToDialog = 0;
     }
 
     void TearDown() override

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "common_controls_fixture.h"
+#include "support/keyboard.h"
+#include "windows/key_state.h"
 
 namespace common_controls_test {
 namespace {
@@ -591,6 +593,210 @@ TEST_F(ListViewTest, ColumnsWiderThanTheListScrollSideways)
     EXPECT_EQ(notes.back().column, 5);
     EXPECT_EQ(PixelAt(list, client.right - 1, 2), SysPixel(COLOR_BTNSHADOW))
         << "the header moved with the cells: the last column's divider at the right edge";
+}
+
+// --- the wheel -------------------------------------------------------------------
+
+constexpr int kBottom = -1; // the last top row there is
+
+struct WheelCase {
+    const char* name;
+    int rows;
+    int fromTop;
+    std::vector<int> turns; // in WHEEL_DELTA units, positive away from the user
+    int top;                // after the turns
+    int passed;             // turns the dialog got from the list
+};
+
+class Wheel : public ListViewTest, public ::testing::WithParamInterface<WheelCase> {};
+
+// Three rows a notch; what the list cannot scroll goes on to its parent.
+TEST_P(Wheel, ScrollsTheListUnderThePointerAndPassesOnWhatItCannot)
+{
+    const WheelCase& c = GetParam();
+    Fill(list, c.rows, u"row");
+    Pump();
+    int perPage = static_cast<int>(SendMessage(list, LVM_GETCOUNTPERPAGE, 0, 0));
+    int bottom = std::max(0, c.rows - perPage);
+    int rowHeight = ItemRect(list, 0).bottom - ItemRect(list, 0).top;
+    int from = c.fromTop == kBottom ? bottom : c.fromTop;
+    SendMessage(list, LVM_SCROLL, 0, from * rowHeight);
+    ASSERT_EQ(SendMessage(list, LVM_GETTOPINDEX, 0, 0), from);
+    Pump();
+    notes.clear();
+
+    POINT over = ScreenPoint(list, POINT{40, 40});
+    for (int turn : c.turns) {
+        ASSERT_TRUE(ce::windows::PostWheelMessage(over, turn));
+        Pump();
+    }
+    EXPECT_EQ(SendMessage(list, LVM_GETTOPINDEX, 0, 0), c.top == kBottom ? bottom : c.top);
+    EXPECT_EQ(wheelsToDialog, c.passed);
+    EXPECT_TRUE(Codes(kListId).empty()) << "scrolling selects nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(ListView, Wheel,
+                         ::testing::Values(WheelCase{"ANotchDown", 40, 0, {-120}, 3, 0},
+                                           WheelCase{"TwoNotchesDown", 40, 0, {-120, -120}, 6, 0},
+                                           WheelCase{"ANotchUp", 40, 10, {120}, 7, 0},
+                                           WheelCase{"SmallTurnsAddUp", 40, 0, {-30, -30, -30, -30}, 3, 0},
+                                           WheelCase{"ATurnBackStartsAfresh", 40, 5, {-30, 30, 30}, 4, 0},
+                                           WheelCase{"StopsAtTheBottom", 40, 21, {-120, -120, -120, -120}, kBottom, 1},
+                                           WheelCase{"UpAtTheTopGoesToTheParent", 40, 0, {120}, 0, 1},
+                                           WheelCase{"DownAtTheBottomGoesToTheParent", 40, kBottom, {-120}, kBottom, 1},
+                                           WheelCase{"AListThatFitsPassesItOn", 3, 0, {-120, 120}, 0, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Shift+F10 ------------------------------------------------------------------
+
+struct ContextKeyCase {
+    const char* name;
+    bool fullRow;
+    int rows;
+    int selected; // -1: none
+    int sideways; // pixels scrolled sideways first
+    bool clicked; // the parent hears NM_CLICK for the selected row
+};
+
+class ContextKey : public ListViewTest, public ::testing::WithParamInterface<ContextKeyCase> {};
+
+// Shift+F10 does what a tap on the selected row does: the row comes into
+// view, the parent hears NM_CLICK, and GetMessagePos, read back while it is
+// handled, lies on that row, so a parent that hit-tests it (as the viewer
+// does for its tap menu) finds the row.
+TEST_P(ContextKey, TapsTheSelectedRowWhereTheParentCanFindIt)
+{
+    using namespace testing_support;
+    const ContextKeyCase& c = GetParam();
+    ce::windows::ResetKeyState();
+    SetFullRow(list, c.fullRow);
+    Fill(list, c.rows, u"10.0.0");
+    if (c.selected >= 0)
+        Select(list, c.selected);
+    SendMessage(list, LVM_SCROLL, c.sideways, 0);
+    SetFocus(list);
+    Pump();
+    notes.clear();
+
+    PressKey(VK_F10, kShift, dialog);
+    std::vector<Note> clicks;
+    for (const Note& note : notes)
+        if (note.code == NM_CLICK)
+            clicks.push_back(note);
+    if (!c.clicked) {
+        EXPECT_TRUE(clicks.empty());
+        EXPECT_EQ(contextMenusToDialog, 1) << "the list leaves it to its parent";
+        return;
+    }
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(contextMenusToDialog, 0);
+    EXPECT_EQ(clicks[0].item, c.selected);
+    EXPECT_EQ(clicks[0].hitItem, c.selected) << "GetMessagePos lies on the row";
+    EXPECT_EQ(clicks[0].mark, c.selected);
+    POINT screen = ScreenPoint(list, clicks[0].action);
+    EXPECT_EQ(clicks[0].messagePos.x, screen.x);
+    EXPECT_EQ(clicks[0].messagePos.y, screen.y);
+    RECT client{};
+    GetClientRect(list, &client);
+    EXPECT_TRUE(clicks[0].action.x >= 0 && clicks[0].action.x < client.right && clicks[0].action.y >= 0 &&
+                clicks[0].action.y < client.bottom)
+        << "on the list";
+    EXPECT_TRUE(IsSelected(list, c.selected));
+
+    // Without Shift, F10 is the menu key, which a list leaves alone.
+    notes.clear();
+    PressKey(VK_F10, 0, dialog);
+    EXPECT_TRUE(Codes(kListId).empty());
+    SetFocus(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(ListView, ContextKey,
+                         ::testing::Values(ContextKeyCase{"FullRow", true, 5, 2, 0, true},
+                                           ContextKeyCase{"LabelOnly", false, 5, 3, 0, true},
+                                           ContextKeyCase{"ARowOutOfView", true, 40, 30, 0, true},
+                                           ContextKeyCase{"ScrolledSideways", false, 5, 1, 300, true},
+                                           ContextKeyCase{"NothingSelected", true, 5, -1, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- check boxes and double taps ---------------------------------------------------
+
+UINT CheckOf(HWND list, int row)
+{
+    return ListView_GetCheckState(list, row);
+}
+
+TEST_F(ListViewTest, CheckBoxesToggleByATapOnTheBoxAndBySpace)
+{
+    using namespace testing_support;
+    ce::windows::ResetKeyState();
+    Fill(list, 3, u"item");
+    SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES);
+    LVITEM checked{};
+    checked.mask = LVIF_TEXT | LVIF_STATE;
+    checked.iItem = 3;
+    checked.pszText = const_cast<LPWSTR>(u"new");
+    checked.state = INDEXTOSTATEIMAGEMASK(2);
+    checked.stateMask = LVIS_STATEIMAGEMASK;
+    SendMessage(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&checked));
+    Pump();
+    EXPECT_EQ(CheckOf(list, 0), 0u) << "rows come with a clear box";
+    EXPECT_EQ(CheckOf(list, 3), 1u) << "or the one they are inserted with";
+
+    // The box: a square at the start of the row's item.
+    RECT row = ItemRect(list, 1);
+    int middle = (row.top + row.bottom) / 2;
+    RECT box{2, middle - 6, 15, middle + 7};
+    int clearInk = 0, checkedInk = 0;
+    auto ink = [&] {
+        int dark = 0;
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x)
+                dark += (PixelAt(list, x, y) & 0xFF) < 0x80 ? 1 : 0;
+        return dark;
+    };
+    clearInk = ink();
+    EXPECT_GT(clearInk, 0) << "a box is drawn";
+
+    notes.clear();
+    Tap(list, POINT{8, middle});
+    EXPECT_EQ(CheckOf(list, 1), 1u);
+    EXPECT_TRUE(IsSelected(list, 1)) << "and the row is chosen";
+    checkedInk = ink();
+    EXPECT_GT(checkedInk, clearInk) << "a checked box shows its mark";
+    Tap(list, POINT{60, middle});
+    EXPECT_EQ(CheckOf(list, 1), 1u) << "a tap on the text leaves the box";
+
+    SetFocus(list);
+    notes.clear();
+    PressKey(VK_SPACE, 0, dialog);
+    EXPECT_EQ(CheckOf(list, 1), 0u) << "Space toggles the chosen row's box";
+    EXPECT_EQ(Codes(kListId), (std::vector<UINT>{LVN_ITEMCHANGING, LVN_ITEMCHANGED}));
+    PressKey(VK_DOWN, 0, dialog);
+    PressKey(VK_SPACE, 0, dialog);
+    EXPECT_EQ(CheckOf(list, 2), 1u);
+    EXPECT_EQ(CheckOf(list, 1), 0u);
+
+    SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, 0);
+    EXPECT_EQ(SendMessage(list, LVM_GETITEMSTATE, 2, LVIS_STATEIMAGEMASK), 0) << "the boxes go with the style";
+    SetFocus(nullptr);
+}
+
+TEST_F(ListViewTest, TheSecondTapOfADoubleTapIsATapAndTellsOfTheDoubleTap)
+{
+    Fill(list, 3, u"10.0.0");
+    Pump();
+    notes.clear();
+    RECT row = ItemRect(list, 1);
+    POINT middle{20, (row.top + row.bottom) / 2};
+    Tap(list, middle);
+    Tap(list, middle);
+    std::vector<UINT> clicks;
+    for (UINT code : Codes(kListId))
+        if (code == NM_CLICK || code == NM_DBLCLK)
+            clicks.push_back(code);
+    EXPECT_EQ(clicks, (std::vector<UINT>{NM_CLICK, NM_DBLCLK, NM_CLICK}));
+    EXPECT_TRUE(IsSelected(list, 1));
+    EXPECT_EQ(SendMessage(list, LVM_GETSELECTIONMARK, 0, 0), 1);
 }
 
 // --- what a change costs on screen ---------------------------------------------

@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "common_controls_fixture.h"
+#include "support/keyboard.h"
+#include "windows/key_state.h"
 
 namespace common_controls_test {
 namespace {
@@ -105,6 +107,79 @@ INSTANTIATE_TEST_SUITE_P(
                       TabTapCase{"RefusedByTheParent", 1, true, {TCN_SELCHANGING}, {0}, 0},
                       TabTapCase{"BesideTheTabs", -1, false, {}, {}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Keys that switch the page: Ctrl+Tab and Ctrl+Shift+Tab from any control of
+// the dialog (the dialog hands them to its tab control) step round the tabs,
+// Left and Right on the tab control itself step and stop at the ends; the
+// parent hears what a tap tells it, in the same order.
+struct TabKeyCase {
+    const char* name;
+    bool onTabs; // the tab control has the focus, else the list
+    int from;
+    UINT key;
+    unsigned modifiers;
+    bool refuse;
+    std::vector<UINT> codes;
+    std::vector<LRESULT> selectedDuring;
+    LRESULT selectedAfter;
+};
+
+class TabKeys : public TabControlTest, public ::testing::WithParamInterface<TabKeyCase> {};
+
+TEST_P(TabKeys, SwitchThePageWithTheNotificationsOfATap)
+{
+    using testing_support::PressKey;
+    const TabKeyCase& c = GetParam();
+    ce::windows::ResetKeyState();
+    CreatePageTabs();
+    SendMessage(tabs, TCM_SETCURSEL, c.from, 0);
+    SetFocus(c.onTabs ? tabs : list);
+    refuseTabChange = c.refuse;
+    Pump();
+    notes.clear();
+
+    PressKey(c.key, c.modifiers, dialog);
+    EXPECT_EQ(Codes(kTabId), c.codes);
+    std::vector<LRESULT> during;
+    for (const Note& note : notes)
+        if (note.id == kTabId)
+            during.push_back(note.selected);
+    EXPECT_EQ(during, c.selectedDuring);
+    EXPECT_EQ(SendMessage(tabs, TCM_GETCURSEL, 0, 0), c.selectedAfter);
+    EXPECT_EQ(GetFocus(), c.onTabs ? tabs : list) << "the focus stays where it was";
+    SetFocus(nullptr);
+}
+
+using testing_support::kControl;
+using testing_support::kShift;
+const std::vector<UINT> kSwitch{TCN_SELCHANGING, TCN_SELCHANGE};
+
+INSTANTIATE_TEST_SUITE_P(
+    TabControl, TabKeys,
+    ::testing::Values(TabKeyCase{"CtrlTabFromTheList", false, 0, VK_TAB, kControl, false, kSwitch, {0, 1}, 1},
+                      TabKeyCase{
+                          "CtrlShiftTabGoesBackRound", false, 0, VK_TAB, kControl | kShift, false, kSwitch, {0, 2}, 2},
+                      TabKeyCase{"CtrlTabGoesRoundFromTheLast", false, 2, VK_TAB, kControl, false, kSwitch, {2, 0}, 0},
+                      TabKeyCase{"CtrlTabOnTheTabs", true, 1, VK_TAB, kControl, false, kSwitch, {1, 2}, 2},
+                      TabKeyCase{"CtrlTabRefused", false, 0, VK_TAB, kControl, true, {TCN_SELCHANGING}, {0}, 0},
+                      TabKeyCase{"RightOnTheTabs", true, 0, VK_RIGHT, 0, false, kSwitch, {0, 1}, 1},
+                      TabKeyCase{"LeftOnTheTabs", true, 2, VK_LEFT, 0, false, kSwitch, {2, 1}, 1},
+                      TabKeyCase{"LeftStopsAtTheFirst", true, 0, VK_LEFT, 0, false, {}, {}, 0},
+                      TabKeyCase{"RightStopsAtTheLast", true, 2, VK_RIGHT, 0, false, {}, {}, 2},
+                      TabKeyCase{"RightOnTheListIsTheList", false, 0, VK_RIGHT, 0, false, {}, {}, 0},
+                      TabKeyCase{"TabAloneSwitchesNoPage", false, 0, VK_TAB, 0, false, {}, {}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TabControlTest, AQuickSecondTapIsATapToo)
+{
+    CreatePageTabs();
+    RECT second = TabRect(tabs, 1);
+    POINT middle{(second.left + second.right) / 2, (second.top + second.bottom) / 2};
+    Tap(tabs, middle);
+    Tap(tabs, middle); // a double tap on a class with CS_DBLCLKS
+    EXPECT_EQ(Codes(kTabId), (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE, TCN_SELCHANGING, TCN_SELCHANGE}));
+    EXPECT_EQ(SendMessage(tabs, TCM_GETCURSEL, 0, 0), 1);
+}
 
 TEST_F(TabControlTest, TabsAreAsWideAsTheirTextsAndTheSelectedOneJoinsThePage)
 {

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "controls_fixture.h"
+#include "style/metrics.h"
+#include "support/keyboard.h"
+#include "windows/key_state.h"
 
 namespace controls_test {
 namespace {
@@ -143,6 +146,132 @@ TEST_F(EditTest, TypingReplacesTheSelection)
     EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), MAKELRESULT(1, 4));
     Type(edit, u"5");
     EXPECT_EQ(TextOf(edit), u"15");
+}
+
+// Keys as a desktop keyboard gives them, through a loop that translates
+// them into characters: Shift carries the selection along, Ctrl+A takes all,
+// and what is typed then replaces the selection.
+struct Chord {
+    UINT key;
+    unsigned modifiers = 0;
+};
+
+struct SelectionCase {
+    const char* name;
+    std::vector<Chord> chords;
+    std::pair<DWORD, DWORD> selection; // after the chords
+    std::u16string_view typed;
+    std::u16string_view text; // after typing
+};
+
+class SelectionKeys : public EditTest, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(SelectionKeys, SelectAndTypingReplaces)
+{
+    using namespace testing_support;
+    const SelectionCase& c = GetParam();
+    ce::windows::ResetKeyState();
+    HWND edit = Field(ES_AUTOHSCROLL);
+    SetWindowText(edit, u"1000"); // the caret at the end
+    SetFocus(edit);
+    for (const Chord& chord : c.chords)
+        PressKey(chord.key, chord.modifiers);
+    EXPECT_EQ(SelectionOf(edit), c.selection);
+    Type(edit, c.typed);
+    EXPECT_EQ(TextOf(edit), c.text);
+    SetFocus(nullptr);
+}
+
+using testing_support::kControl;
+using testing_support::kShift;
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, SelectionKeys,
+    ::testing::Values(
+        SelectionCase{"CtrlAThenTyping", {{'A', kControl}}, {0, 4}, u"2500", u"2500"},
+        SelectionCase{"ShiftHome", {{VK_HOME, kShift}}, {0, 4}, u"2500", u"2500"},
+        SelectionCase{"ShiftLeftTwice", {{VK_LEFT, kShift}, {VK_LEFT, kShift}}, {2, 4}, u"5", u"105"},
+        SelectionCase{"ShiftEndFromTheStart", {{VK_HOME}, {VK_END, kShift}}, {0, 4}, u"7", u"7"},
+        SelectionCase{"ShiftRightAndBackShrinks",
+                      {{VK_HOME}, {VK_RIGHT, kShift}, {VK_RIGHT, kShift}, {VK_LEFT, kShift}},
+                      {0, 1},
+                      u"9",
+                      u"9000"},
+        SelectionCase{
+            "ShiftRightStopsAtTheEnd", {{VK_LEFT}, {VK_RIGHT, kShift}, {VK_RIGHT, kShift}}, {3, 4}, u"", u"1000"},
+        SelectionCase{"LeftEndsASelectionAtItsStart", {{'A', kControl}, {VK_LEFT}}, {0, 0}, u"5", u"51000"},
+        SelectionCase{"RightEndsItAtItsEnd", {{'A', kControl}, {VK_RIGHT}}, {4, 4}, u"5", u"10005"},
+        SelectionCase{"BackspaceTakesTheSelection", {{'A', kControl}, {VK_BACK}}, {0, 0}, u"", u""},
+        SelectionCase{"DeleteTakesTheSelection", {{VK_LEFT, kShift}, {VK_DELETE}}, {3, 3}, u"", u"100"},
+        SelectionCase{"AWithoutCtrlIsALetter", {{'A'}}, {5, 5}, u"", u"1000a"},
+        SelectionCase{"ShiftAIsACapital", {{'A', kShift}}, {5, 5}, u"", u"1000A"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where a character's middle lies on the screen, for a field at the
+// fixture's place (the host's client is the screen) drawn in the system font.
+int ScreenMiddleOf(std::u16string_view text, std::size_t index)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    SIZE before{}, through{};
+    GetTextExtentPoint32(dc, text.data(), static_cast<int>(index), &before);
+    GetTextExtentPoint32(dc, text.data(), static_cast<int>(index + 1), &through);
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    constexpr int kClientLeft = 11; // the field at x 10 and its 1 px border
+    return kClientLeft + ce::style::kEditMargin + (before.cx + through.cx) / 2;
+}
+
+struct WordCase {
+    const char* name;
+    std::size_t tappedCharacter;
+    std::pair<DWORD, DWORD> selection;
+};
+
+class DoubleTapWords : public EditTest, public ::testing::WithParamInterface<WordCase> {};
+
+// Two taps in quick succession at one place are a double tap, which the
+// platform delivers as WM_LBUTTONDBLCLK.
+TEST_P(DoubleTapWords, ADoubleTapSelectsTheWordUnderThePen)
+{
+    const WordCase& c = GetParam();
+    constexpr std::u16string_view kText = u"ab cd-ef";
+    HWND edit = Field(ES_AUTOHSCROLL);
+    SetWindowText(edit, kText.data());
+    POINT at{ScreenMiddleOf(kText, c.tappedCharacter), 18};
+    for (int tap = 0; tap < 2; ++tap) {
+        ce::windows::PostPointerMessage(WM_LBUTTONDOWN, at);
+        ce::windows::PostPointerMessage(WM_LBUTTONUP, at);
+    }
+    Pump();
+    EXPECT_EQ(GetFocus(), edit);
+    EXPECT_EQ(SelectionOf(edit), c.selection);
+    Type(edit, u"X");
+    std::u16string expected =
+        std::u16string(kText.substr(0, c.selection.first)) + u"X" + std::u16string(kText.substr(c.selection.second));
+    EXPECT_EQ(TextOf(edit), expected) << "typing replaces the word";
+    SetFocus(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, DoubleTapWords,
+                         ::testing::Values(WordCase{"FirstWord", 1, {0, 2}}, WordCase{"LettersAfterABlank", 3, {3, 5}},
+                                           WordCase{"AMarkAlone", 5, {5, 6}}, WordCase{"LastWord", 7, {6, 8}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditTest, ASingleTapAfterADoubleTapPlacesTheCaretAgain)
+{
+    constexpr std::u16string_view kText = u"ab cd";
+    HWND edit = Field(ES_AUTOHSCROLL);
+    SetWindowText(edit, kText.data());
+    POINT at{ScreenMiddleOf(kText, 0), 18};
+    for (int tap = 0; tap < 3; ++tap) {
+        ce::windows::PostPointerMessage(WM_LBUTTONDOWN, at);
+        ce::windows::PostPointerMessage(WM_LBUTTONUP, at);
+    }
+    Pump();
+    DWORD caret = SelectionOf(edit).first;
+    EXPECT_EQ(SelectionOf(edit), std::make_pair(caret, caret)) << "the third tap is a tap";
+    SetFocus(nullptr);
 }
 
 TEST_F(EditTest, ATapFocusesAndPutsTheCaretAtTheNearestBoundary)

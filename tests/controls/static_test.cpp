@@ -13,6 +13,7 @@ class StaticTest : public ControlsTest {};
 
 constexpr ce::gdi::Pixel kRed = 0xFF0000;
 constexpr ce::gdi::Pixel kBlue = 0x0000FF;
+constexpr ce::gdi::Pixel kGreen = 0x00FF00;
 
 bool Reddish(ce::gdi::Pixel p)
 {
@@ -101,6 +102,48 @@ TEST_F(StaticTest, AnIconStaticShowsTheIconItsTitleNames)
     Pump();
     EXPECT_TRUE(SameRect(Bounds(RECT{10, 10, 60, 60}, kBlue), RECT{10, 10, 42, 42}));
 }
+
+struct IconCase {
+    const char* name;
+    int resource;
+    ce::gdi::Pixel colour;
+    int side; // of the group's one image
+};
+
+class IconSizes : public StaticTest, public ::testing::WithParamInterface<IconCase> {};
+
+// LoadIcon keeps the image's own size, so that DrawIconEx with width and
+// height 0 draws a group of one 16 x 16 image at 16 x 16, unstretched.
+TEST_P(IconSizes, AnIconLoadsAndDrawsAtItsImagesOwnSize)
+{
+    const IconCase& c = GetParam();
+    HICON icon = LoadIcon(GetModuleHandle(nullptr), MAKEINTRESOURCE(c.resource));
+    ASSERT_NE(icon, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP colour{};
+    GetObject(info.hbmColor, sizeof colour, &colour);
+    EXPECT_EQ(colour.bmWidth, c.side);
+    EXPECT_EQ(colour.bmHeight, c.side);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+
+    HDC dc = GetDC(host);
+    DrawIconEx(dc, 3, 2, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    ReleaseDC(host, dc);
+    EXPECT_TRUE(SameRect(Bounds(RECT{0, 0, 60, 60}, c.colour), RECT{3, 2, 3 + c.side, 2 + c.side}));
+    DestroyIcon(icon);
+
+    // An icon static draws it so too.
+    std::u16string title{u'\xFFFF', static_cast<char16_t>(c.resource)};
+    Control(u"Static", title.c_str(), SS_ICON, RECT{70, 10, 120, 60});
+    Pump();
+    EXPECT_TRUE(SameRect(Bounds(RECT{70, 10, 120, 60}, c.colour), RECT{70, 10, 70 + c.side, 10 + c.side}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Statics, IconSizes,
+                         ::testing::Values(IconCase{"Large", 201, kBlue, 32}, IconCase{"Small", 203, kGreen, 16}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StaticTest, SetImageHandsBackThePreviousImage)
 {

@@ -248,4 +248,127 @@ TEST_F(PopupTracking, ThePopupIsFramedWhiteAndHighlightsTheItemUnderThePen)
     EXPECT_EQ(underPen, ToPixel(GetSysColor(COLOR_HIGHLIGHT)));
 }
 
+// Keys in an open pop-up, as a desktop user presses them: Up and Down move
+// the highlight over the items that can be chosen, round the ends; Enter
+// chooses the highlighted one; Escape, F10 or Alt alone close it.
+using Messages = std::vector<std::pair<UINT, UINT>>; // message and key, posted as they stand
+
+// Each key pressed and let go.
+Messages Presses(std::initializer_list<UINT> keys, UINT down = WM_KEYDOWN)
+{
+    Messages messages;
+    for (UINT key : keys) {
+        messages.push_back({down, key});
+        messages.push_back({down + 1, key});
+    }
+    return messages;
+}
+
+Messages operator+(Messages first, const Messages& then)
+{
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+struct KeyCase {
+    const char* name;
+    Messages keys;
+    BOOL result;
+    std::vector<WORD> commands;
+};
+
+class PopupKeys : public PopupTracking, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(PopupKeys, MoveTheHighlightChooseAndClose)
+{
+    const KeyCase& c = GetParam();
+    HMENU keys = LoadMenu(GetModuleHandle(nullptr), MAKEINTRESOURCE(112));
+    ASSERT_NE(keys, nullptr);
+    onTick = [&](int tick) {
+        if (tick == 2)
+            for (auto [message, key] : c.keys)
+                PostMessage(owner, message, key, 0);
+    };
+    EXPECT_EQ(TrackPopupMenuEx(GetSubMenu(keys, 0), 0, 60, 80, owner, nullptr), c.result);
+    EXPECT_EQ(OpenPopup(), nullptr);
+    Pump();
+    EXPECT_EQ(commands, c.commands);
+    DestroyMenu(keys);
+}
+
+// Shift+F10 as a keyboard sends it: what opens a context menu does not close it.
+const Messages kShiftF10{{WM_KEYDOWN, VK_SHIFT}, {WM_SYSKEYDOWN, VK_F10}, {WM_SYSKEYUP, VK_F10}, {WM_KEYUP, VK_SHIFT}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Popup, PopupKeys,
+    ::testing::Values(
+        KeyCase{"DownThenEnter", Presses({VK_DOWN, VK_RETURN}), TRUE, {301}},
+        KeyCase{"DownPassesTheSeparatorAndTheGrayedItem", Presses({VK_DOWN, VK_DOWN, VK_RETURN}), TRUE, {303}},
+        KeyCase{"UpFromNoneIsTheLast", Presses({VK_UP, VK_RETURN}), TRUE, {304}},
+        KeyCase{"DownGoesRound", Presses({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}), TRUE, {301}},
+        KeyCase{"UpGoesRound", Presses({VK_DOWN, VK_UP, VK_RETURN}), TRUE, {304}},
+        KeyCase{"EnterWithNothingHighlightedWaits", Presses({VK_RETURN, VK_ESCAPE}), FALSE, {}},
+        KeyCase{"EscapeAfterMoving", Presses({VK_DOWN, VK_ESCAPE}), FALSE, {}},
+        KeyCase{"F10", Presses({VK_F10}, WM_SYSKEYDOWN), FALSE, {}},
+        KeyCase{"AltAlone", Presses({VK_MENU}, WM_SYSKEYDOWN), FALSE, {}},
+        KeyCase{"ShiftF10IsNoMenuKey", kShiftF10 + Presses({VK_DOWN, VK_RETURN}), TRUE, {301}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A window that opens menu 112 when a key or the pen asks, as a program's
+// menu key or tap does.
+HMENU openedMenu = nullptr;
+
+LRESULT CALLBACK OpenerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if ((message == WM_KEYDOWN && wParam == VK_APPS) || message == WM_LBUTTONUP) {
+        TrackPopupMenuEx(GetSubMenu(openedMenu, 0), 0, 60, 80, window, nullptr);
+        return 0;
+    }
+    return OwnerProc(window, message, wParam, lParam);
+}
+
+TEST_F(PopupTracking, AMenuOpenedByAKeyStartsOnItsFirstItemAndOneOpenedByThePenOnNone)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = OpenerProc;
+    wc.lpszClassName = u"MenuOpener";
+    RegisterClass(&wc);
+    HWND opener = CreateWindowEx(0, u"MenuOpener", u"Opener", WS_POPUP | WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(opener, nullptr);
+    openedMenu = LoadMenu(GetModuleHandle(nullptr), MAKEINTRESOURCE(112));
+    ASSERT_NE(openedMenu, nullptr);
+    const auto highlight = ce::gdi::ToPixel(GetSysColor(COLOR_HIGHLIGHT));
+
+    for (bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "by a key" : "by the pen");
+        commands.clear();
+        ticks = 0;
+        ce::gdi::Pixel firstItem = 0;
+        onTick = [&](int tick) {
+            if (tick == 2) {
+                // Just inside the first item's left edge, away from its text.
+                firstItem = ce::windows::SurfaceOf(OpenPopup())->At(3, 3);
+                PostMessage(opener, WM_KEYDOWN, VK_RETURN, 0);
+                PostMessage(opener, WM_KEYDOWN, VK_ESCAPE, 0);
+            }
+        };
+        if (byKey)
+            PostMessage(opener, WM_KEYDOWN, VK_APPS, 0);
+        else
+            PostMessage(opener, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE) &&
+               !(message.message == WM_TIMER && message.hwnd == ticker))
+            DispatchMessage(&message);
+        Pump();
+        EXPECT_EQ(firstItem == highlight, byKey);
+        EXPECT_EQ(commands, byKey ? std::vector<WORD>{301} : std::vector<WORD>{})
+            << "Enter chooses what is highlighted";
+    }
+    onTick = nullptr;
+    DestroyMenu(openedMenu);
+    DestroyWindow(opener);
+}
+
 } // namespace

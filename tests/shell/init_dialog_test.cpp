@@ -1,5 +1,5 @@
 // SHInitDialog: sizing to the application area, and the navigation bar
-// with its Done button.
+// with its Done button or its close box.
 #include <optional>
 
 #include "drawing/color.h"
@@ -92,6 +92,83 @@ TEST_F(ShellTest, TheNavigationBarShowsTheCaptionWhiteOnDarkBlue)
             text = surface->At(x, y) == white;
     EXPECT_TRUE(text) << "the caption is drawn";
 }
+
+// The box at the navigation bar's right: Done when the window asked for it,
+// else the handheld's X for a caption with a system menu. The X minimises the
+// program's main window (which ends a program that ends on minimising) and
+// closes any other, so a dialog hears IDCANCEL.
+enum class Box { None, Done, Close };
+
+struct CloseBoxCase {
+    const char* name;
+    int dialog;     // template: 200 has no system menu, 201 has one
+    DWORD flags;    // for SHInitDialog
+    bool mainBelow; // a main window of the program stands below the dialog
+    Box box;
+    std::vector<Command> commands; // after a tap on the box
+    int minimised;
+};
+
+class CloseBox : public ShellTest, public ::testing::WithParamInterface<CloseBoxCase> {};
+
+// The bar's pixels in the box: its frame, and for the X the ends and the
+// middle of its two strokes (a 9 pixel square in the box's middle).
+Box ShownBox()
+{
+    HWND bar = FindWindow(u"NavigationBar", nullptr);
+    if (bar == nullptr)
+        return Box::None;
+    auto surface = ce::windows::SurfaceOf(bar);
+    const auto white = ce::gdi::ToPixel(GetSysColor(COLOR_CAPTIONTEXT));
+    RECT box = ce::style::DoneButtonRect();
+    if (surface->At(box.left, (box.top + box.bottom) / 2) != white)
+        return Box::None;
+    int left = (box.left + box.right - 9) / 2, top = (box.top + box.bottom - 9) / 2;
+    const POINT cross[] = {{left, top}, {left + 8, top}, {left + 4, top + 4}, {left, top + 8}, {left + 8, top + 8}};
+    for (POINT p : cross)
+        if (surface->At(p.x, p.y) != white)
+            return Box::Done;
+    return Box::Close;
+}
+
+TEST_P(CloseBox, TheBarShowsTheBoxTheWindowAsksForAndATapWorksIt)
+{
+    const CloseBoxCase& c = GetParam();
+    HWND main = nullptr;
+    if (c.mainBelow) {
+        DestroyWindow(dialog);
+        main = CreateWindowEx(0, u"Dialog", u"Main", WS_POPUP | WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr, nullptr,
+                              nullptr);
+        ASSERT_NE(main, nullptr);
+    } else {
+        DestroyWindow(dialog);
+    }
+    dialog = CreateDialogParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(c.dialog), nullptr, DialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    ShowWindow(dialog, SW_SHOW);
+    ASSERT_TRUE(Init(c.flags));
+    Pump();
+    commands.clear();
+    EXPECT_EQ(ShownBox(), c.box);
+
+    RECT box = ce::style::DoneButtonRect();
+    Tap(POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+    Pump();
+    EXPECT_EQ(commands, c.commands);
+    EXPECT_EQ(minimised, c.minimised);
+    if (main != nullptr)
+        DestroyWindow(main);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, CloseBox,
+    ::testing::Values(
+        CloseBoxCase{
+            "ADialogAboveTheMainWindowHearsCancel", 201, SHIDIF_SIPDOWN, true, Box::Close, {{IDCANCEL, BN_CLICKED}}, 0},
+        CloseBoxCase{"TheMainWindowIsMinimised", 201, SHIDIF_SIZEDLGFULLSCREEN, false, Box::Close, {}, 1},
+        CloseBoxCase{"NoSystemMenuNoBox", 200, SHIDIF_SIPDOWN, true, Box::None, {}, 0},
+        CloseBoxCase{"DoneComesFirst", 201, SHIDIF_DONEBUTTON, true, Box::Done, {{IDOK, BN_CLICKED}}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace shell_test

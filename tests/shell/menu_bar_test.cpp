@@ -3,6 +3,8 @@
 #include "menus/menu_table.h"
 #include "menus/popup_window.h"
 #include "shell_fixture.h"
+#include "support/keyboard.h"
+#include "windows/key_state.h"
 
 namespace shell_test {
 namespace {
@@ -35,6 +37,61 @@ TEST_F(ShellTest, ATapOnHelpOpensItsPopupAndAboutReachesTheParent)
     EXPECT_EQ(popup.left, 0);
     EXPECT_EQ(popup.bottom, 294) << "the pop-up stands on the button";
     EXPECT_EQ(commands, (std::vector<Command>{{40010, 0}}));
+}
+
+// The menu key: F10, or Alt pressed and let go alone, works the first
+// button of the window's menu bar as a tap would; a drop-down's menu opens
+// on its first item, so Enter chooses it.
+struct MenuKeyCase {
+    const char* name;
+    UINT bar;
+    std::vector<std::pair<UINT, unsigned>> chords;
+    int menusOpened;
+    std::vector<Command> commands;
+};
+
+class MenuKeys : public ShellTest, public ::testing::WithParamInterface<MenuKeyCase> {};
+
+TEST_P(MenuKeys, OpenTheFirstMenuOfTheBar)
+{
+    using namespace testing_support;
+    const MenuKeyCase& c = GetParam();
+    ce::windows::ResetKeyState();
+    ASSERT_TRUE(CreateBar(c.bar));
+    SetFocus(dialog);
+    // Posted in one go: the keys after the menu key wait for the menu's loop.
+    for (auto [key, modifiers] : c.chords)
+        PostChord(key, modifiers);
+    Pump();
+    Pump();
+    EXPECT_EQ(FindWindow(ce::menus::kPopupClass, nullptr), nullptr) << "no menu is left open";
+    EXPECT_EQ(menusOpened, c.menusOpened);
+    EXPECT_EQ(commands, c.commands);
+}
+
+using testing_support::kAlt;
+using testing_support::kShift;
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, MenuKeys,
+    ::testing::Values(MenuKeyCase{"F10ThenEnterIsAbout", 102, {{VK_F10, 0}, {VK_RETURN, 0}}, 1, {{40010, 0}}},
+                      MenuKeyCase{"AltAloneThenEnter", 102, {{VK_MENU, 0}, {VK_RETURN, 0}}, 1, {{40010, 0}}},
+                      MenuKeyCase{"F10ThenEscape", 102, {{VK_F10, 0}, {VK_ESCAPE, 0}}, 1, {}},
+                      MenuKeyCase{"F10AgainClosesIt", 102, {{VK_F10, 0}, {VK_F10, 0}, {VK_RETURN, 0}}, 1, {}},
+                      MenuKeyCase{"AltWithALetterIsNoMenuKey", 102, {{'H', kAlt}, {VK_RETURN, 0}}, 0, {}},
+                      MenuKeyCase{"ShiftF10IsNoMenuKey", 102, {{VK_F10, kShift}, {VK_RETURN, 0}}, 0, {}},
+                      MenuKeyCase{"APlainFirstButtonSendsItsCommand", 106, {{VK_F10, 0}}, 0, {{40020, 0}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellTest, TheMenuKeyWithoutAMenuBarDoesNothing)
+{
+    ce::windows::ResetKeyState();
+    SetFocus(dialog);
+    testing_support::PostChord(VK_F10);
+    Pump();
+    EXPECT_EQ(menusOpened, 0);
+    EXPECT_TRUE(commands.empty());
+    EXPECT_TRUE(IsWindow(dialog));
 }
 
 struct Refusal {

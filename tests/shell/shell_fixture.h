@@ -22,9 +22,15 @@ struct Command {
 
 inline std::vector<Command> commands;
 inline std::function<void()> onTick;
+inline int menusOpened = 0; // WM_INITMENUPOPUP
+inline int minimised = 0;   // WM_SIZE with SIZE_MINIMIZED
 
 inline INT_PTR CALLBACK DialogProc(HWND, UINT message, WPARAM wParam, LPARAM)
 {
+    if (message == WM_INITMENUPOPUP)
+        ++menusOpened;
+    if (message == WM_SIZE && wParam == SIZE_MINIMIZED)
+        ++minimised;
     if (message == WM_COMMAND) {
         commands.push_back({LOWORD(wParam), HIWORD(wParam)});
         return TRUE;
@@ -64,6 +70,8 @@ protected:
         ShowWindow(dialog, SW_SHOW);
         Pump();
         commands.clear();
+        menusOpened = 0;
+        minimised = 0;
     }
 
     void TearDown() override

@@ -113,6 +113,42 @@ LONG SetEnabled(const char16_t* name, DWORD enabled)
     return WriteNumber(HKEY_LOCAL_MACHINE, ItemKey(name), u"Enabled", enabled);
 }
 
+namespace {
+
+std::optional<DWORD> ReadNumber(HKEY root, const std::u16string& path, const char16_t* name)
+{
+    HKEY key;
+    if (RegOpenKeyEx(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    LONG status = RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS ? std::optional<DWORD>(value) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<DWORD> StoredEnabled(const char16_t* name)
+{
+    return ReadNumber(HKEY_LOCAL_MACHINE, ItemKey(name), u"Enabled");
+}
+
+std::optional<std::u16string> StoredOwner()
+{
+    HKEY key;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, u"ControlPanel\\Owner", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    WCHAR name[128] = {};
+    DWORD size = sizeof name - sizeof(WCHAR);
+    DWORD type = 0;
+    LONG status = RegQueryValueEx(key, u"Name", nullptr, &type, reinterpret_cast<BYTE*>(name), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_SZ)
+        return std::nullopt;
+    return std::u16string(name);
+}
+
 LONG StoreSetting(const char16_t* name, DWORD value)
 {
     return WriteNumber(HKEY_LOCAL_MACHINE, u"Software\\Quorvik\\Tallyport", name, value);
@@ -120,14 +156,7 @@ LONG StoreSetting(const char16_t* name, DWORD value)
 
 std::optional<DWORD> StoredSetting(const char16_t* name)
 {
-    HKEY key;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Quorvik\\Tallyport", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
-        return std::nullopt;
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    LONG status = RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    return status == ERROR_SUCCESS ? std::optional<DWORD>(value) : std::nullopt;
+    return ReadNumber(HKEY_LOCAL_MACHINE, u"Software\\Quorvik\\Tallyport", name);
 }
 
 void BroadcastReload()
@@ -193,11 +222,25 @@ bool RunningProgram::Tap(int x, int y) const
     return tapped;
 }
 
-bool RunningProgram::Key(unsigned key) const
+bool RunningProgram::Key(unsigned key, std::uint32_t modifiers) const
 {
-    bool sent = static_cast<bool>(inspector_.Key(pid_, key));
+    bool sent = static_cast<bool>(inspector_.Key(pid_, key, modifiers));
     inspector_.WaitIdle(pid_);
     return sent;
+}
+
+bool RunningProgram::Type(std::u16string_view text) const
+{
+    bool typed = static_cast<bool>(inspector_.Type(pid_, text));
+    inspector_.WaitIdle(pid_);
+    return typed;
+}
+
+bool RunningProgram::Wheel(int x, int y, int turn) const
+{
+    bool turned = static_cast<bool>(inspector_.Wheel(pid_, x, y, turn));
+    inspector_.WaitIdle(pid_);
+    return turned;
 }
 
 Surface RunningProgram::Screen() const
@@ -270,7 +313,9 @@ Surface ExpectedStrip(const Surface& background, Page page, const std::vector<st
     HICON icon = LoadIcon(item, MAKEINTRESOURCE(102));
     SetTextColor(dc, kThemeText);
     SetBkMode(dc, TRANSPARENT);
-    DrawIconEx(dc, 3, 2, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    // The group's one image at its own size, said outright, so that this
+    // picture does not follow the platform's idea of an icon's size.
+    DrawIconEx(dc, kIconAt.x, kIconAt.y, icon, kIconSide, kIconSide, 0, nullptr, DI_NORMAL);
     const PageLayout& layout = LayoutOf(page);
     std::size_t summary = 0;
     for (std::size_t i = 0; i < layout.x.size(); ++i) {

@@ -6,10 +6,12 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -30,6 +32,9 @@ inline constexpr int kStripTop = 26 + 44; // below the navigation bar, the date 
 inline constexpr int kStripWidth = 240;
 inline constexpr int kStripHeight = 23;
 inline constexpr COLORREF kThemeText = RGB(255, 214, 40);
+// The settings page's list of items and its Options... button.
+inline constexpr int kItemList = 1001;
+inline constexpr int kItemOptions = 1002;
 
 struct Registration {
     const char16_t* name;
@@ -51,6 +56,9 @@ inline const Registration kTallyport{u"\"Tallyport\"", u"\\Windows\\Tallyport.dl
 
 LONG Register(const Registration& item);
 LONG SetEnabled(const char16_t* name, DWORD enabled);
+std::optional<DWORD> StoredEnabled(const char16_t* name);
+// HKEY_CURRENT_USER\ControlPanel\Owner "Name", when stored.
+std::optional<std::u16string> StoredOwner();
 LONG StoreSetting(const char16_t* name, DWORD value);
 std::optional<DWORD> StoredSetting(const char16_t* name);
 // The Today reload broadcast, sent from this process.
@@ -74,7 +82,10 @@ public:
     WindowReport WaitFor(const std::function<bool(const WindowReport&)>& condition,
                          std::chrono::milliseconds bound = std::chrono::seconds(10)) const;
     bool Tap(int x, int y) const;
-    bool Key(unsigned key) const;
+    // A key with the modifier keys (ce::session::KeyModifier bits) held.
+    bool Key(unsigned key, std::uint32_t modifiers = 0) const;
+    bool Type(std::u16string_view text) const;
+    bool Wheel(int x, int y, int turn) const;
     Surface Screen() const;
     std::string Output() const;
     std::string Errors() const;
@@ -87,6 +98,10 @@ private:
     std::filesystem::path output_, errors_;
     pid_t pid_ = -1;
 };
+
+// The item's icon: one 16 x 16 image, drawn at (3, 2) of the strip.
+inline constexpr int kIconSide = 16;
+inline constexpr POINT kIconAt{3, 2};
 
 // The strip's 240 x 23 pixels on a screen picture.
 Surface StripOf(const Surface& screen);

@@ -2,6 +2,7 @@
 // what it shows of the stored settings, what it saves, and what it ignores.
 #include <thread>
 
+#include "session/wire.h"
 #include "support/sockets.h"
 #include "today_harness.h"
 
@@ -26,12 +27,16 @@ void Centre(const ReportedWindow& window, int& x, int& y)
     y = (window.top + window.bottom) / 2;
 }
 
-// Settings on the menu bar, then the item's Options... button.
+// Settings on the menu bar, then the Options... button of the item the
+// page chose first.
 WindowReport OpenOptions(const RunningProgram& today)
 {
     today.Tap(25, 307);
-    WindowReport page = today.WaitFor([](const WindowReport& r) { return Find(r, u"Button", 3000) != nullptr; });
-    const ReportedWindow* options = Find(page, u"Button", 3000);
+    WindowReport page = today.WaitFor([](const WindowReport& r) {
+        const ReportedWindow* options = Find(r, u"Button", kItemOptions);
+        return options != nullptr && !(options->style & WS_DISABLED);
+    });
+    const ReportedWindow* options = Find(page, u"Button", kItemOptions);
     EXPECT_NE(options, nullptr);
     if (options == nullptr)
         return page;
@@ -164,6 +169,50 @@ TEST_F(TodayTest, OptionsDialogIgnoresCancelAndBoxNotificationsAndSavesAnEmptied
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(list->rows && !list->rows->empty());
     EXPECT_EQ(list->rows->front().back(), u"Listening");
+}
+
+// The whole way from the keyboard alone: F10 for Settings, Tab to the
+// item's Options... button and Space on it; in the dialog, Ctrl+A and typing
+// in the refresh field, Tab from field to box and Space on the boxes; Enter
+// to confirm the dialog and then the page.
+TEST_F(TodayTest, TheOptionsDialogIsFilledFromTheKeyboardAlone)
+{
+    for (auto [name, value] :
+         {std::pair{u"TCP", 1}, {u"UDP", 1}, {u"ICMP", 1}, {u"Listen", 0}, {u"Connected", 0}, {u"Refresh", 1000}})
+        ASSERT_EQ(StoreSetting(name, static_cast<DWORD>(value)), ERROR_SUCCESS);
+    ASSERT_EQ(Register(kTallyport), ERROR_SUCCESS);
+    RunningProgram today("today.exe");
+    today.WaitFor([](const WindowReport& r) { return Find(r, u"Tallyport") != nullptr; });
+
+    ASSERT_TRUE(today.Key(VK_F10));
+    today.WaitFor([](const WindowReport& r) { return Find(r, u"SysListView32", kItemList) != nullptr; });
+    ASSERT_TRUE(today.Key(VK_TAB));
+    ASSERT_TRUE(today.Key(VK_SPACE));
+    WindowReport report = today.WaitFor(HasOptions);
+    ASSERT_TRUE(HasOptions(report));
+    EXPECT_EQ(Find(report, u"Edit", kEdit)->text, u"1000");
+
+    ASSERT_TRUE(today.Key('A', ce::session::kControlKey));
+    ASSERT_TRUE(today.Type(u"2500"));
+    report = today.Report();
+    ASSERT_NE(Find(report, u"Edit", kEdit), nullptr);
+    EXPECT_EQ(Find(report, u"Edit", kEdit)->text, u"2500") << "typing replaced the selection";
+    // Tab order: the field, then the boxes TCP (1000), UDP (1002), ICMP (1001), Listen (1003).
+    for (unsigned key : {VK_TAB, VK_SPACE, VK_TAB, VK_TAB, VK_TAB, VK_SPACE})
+        ASSERT_TRUE(today.Key(key));
+    report = today.Report();
+    EXPECT_EQ(Check(report, 1000), 0);
+    EXPECT_EQ(Check(report, 1003), 1);
+
+    ASSERT_TRUE(today.Key(VK_RETURN));
+    today.WaitFor([](const WindowReport& r) { return !HasOptions(r); });
+    ASSERT_TRUE(today.Key(VK_RETURN));
+    report = today.WaitFor([](const WindowReport& r) { return Find(r, u"SysListView32", kItemList) == nullptr; });
+    EXPECT_EQ(Find(report, u"SysListView32", kItemList), nullptr) << "Enter is the page's Done";
+    const std::pair<const char16_t*, DWORD> saved[] = {{u"TCP", 0},    {u"UDP", 1},       {u"ICMP", 1},
+                                                       {u"Listen", 1}, {u"Connected", 0}, {u"Refresh", 2500}};
+    for (auto [name, value] : saved)
+        EXPECT_EQ(StoredSetting(name), value) << std::string(name, name + 3);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // rotation with the namespace's own counts, and pages switched off.
 #include <sys/socket.h>
 
+#include <thread>
+
 #include "support/sockets.h"
 #include "today_harness.h"
 
@@ -56,6 +58,39 @@ TEST_F(TodayTest, StripRotatesThroughItsPagesOverTheBackgroundWithTheNamespaceCo
     EXPECT_TRUE(WaitForStrip(today, ExpectedStrip(background, Page::Tcp, {u"TCP/IP", u"2", u"2"})));
     EXPECT_GE(today.TcpFetches(), 4) << "TCP again from the twelfth tick";
     EXPECT_EQ(today.Errors(), "");
+}
+
+// The icon in its own 16 x 16 size at (3, 2): clear of the label at x 30
+// and of the strip's bottom, which a stretched 32 x 32 icon would run over.
+TEST_F(TodayTest, TheIconStandsAtThreeTwoInItsOwnSixteenPixels)
+{
+    Registration disabled = kTallyport;
+    disabled.enabled = 0;
+    ASSERT_EQ(Register(disabled), ERROR_SUCCESS);
+    RunningProgram today("today.exe");
+    Surface background = BackgroundThenItem(today);
+    Surface expected = ExpectedStrip(background, Page::Tcp, {});
+    constexpr int kLabelX = 30;
+    Surface strip = background;
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    do {
+        strip = StripOf(today.Screen());
+        if (SameRegion(strip, expected, 0, kLabelX))
+            break;
+        std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    EXPECT_TRUE(SameRegion(strip, expected, 0, kLabelX)) << "the icon as its own image draws it";
+
+    // Left of the label, only the icon's square differs from the background.
+    int inside = 0, outside = 0;
+    for (int y = 0; y < kStripHeight; ++y)
+        for (int x = 0; x < kLabelX; ++x) {
+            bool inIcon = x >= kIconAt.x && x < kIconAt.x + kIconSide && y >= kIconAt.y && y < kIconAt.y + kIconSide;
+            if (strip.At(x, y) != background.At(x, y))
+                ++(inIcon ? inside : outside);
+        }
+    EXPECT_GT(inside, kIconSide * kIconSide / 2) << "the icon is drawn";
+    EXPECT_EQ(outside, 0) << "and nothing of it beyond its 16 x 16 square";
 }
 
 struct SwitchedOff {

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include "session/wire.h"
 #include "viewer_harness.h"
 
 namespace {
@@ -118,6 +119,45 @@ TEST_F(ViewerDisconnect, TapsOnOtherRowsAndPagesOpenNothing)
     EXPECT_EQ(PopupMenu(report), nullptr) << "the UDP page offers nothing";
     ASSERT_NE(Control(report, IDC_UDP_LIST), nullptr);
     EXPECT_EQ(Control(report, IDC_UDP_LIST)->selectionMark, 0) << "the tap reached the UDP list";
+}
+
+// From the keyboard alone: Down chooses rows of the list, which has the
+// focus; Shift+F10 does what a tap on the chosen row does, so a connected
+// row opens "Disconnect" at the row, already highlighted, and Enter cuts it.
+TEST_F(ViewerDisconnect, ShiftF10OnAConnectedRowOffersDisconnectAndEnterCutsIt)
+{
+    RunningViewer viewer;
+    const Rows all{listening, serverRow, clientRow};
+    auto report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, IDC_TCP_LIST) == all; });
+    ASSERT_EQ(ListRows(report, IDC_TCP_LIST), all);
+
+    ASSERT_TRUE(viewer.Key(VK_DOWN));
+    report = viewer.Report();
+    ASSERT_EQ(Control(report, IDC_TCP_LIST)->selectionMark, 0);
+    ASSERT_TRUE(viewer.Key(VK_F10, ce::session::kShiftKey));
+    EXPECT_EQ(PopupMenu(viewer.Report()), nullptr) << "the listening row offers nothing";
+
+    ASSERT_TRUE(viewer.Key(VK_DOWN));
+    ASSERT_TRUE(viewer.Key(VK_F10, ce::session::kShiftKey));
+    report = viewer.Report();
+    const ReportedWindow* list = Control(report, IDC_TCP_LIST);
+    ASSERT_TRUE(list && list->rowTop && list->rowHeight);
+    EXPECT_EQ(list->selectionMark, 1);
+    const ReportedWindow* popup = PopupMenu(report);
+    ASSERT_NE(popup, nullptr) << "the connected row offers Disconnect";
+    EXPECT_GE(popup->top, *list->rowTop + *list->rowHeight) << "the pop-up opens at the row";
+    EXPECT_LT(popup->top, *list->rowTop + 2 * *list->rowHeight);
+    EXPECT_GE(popup->left, list->left);
+    EXPECT_LT(popup->left, list->right);
+
+    // The server's side of the connection is the chosen row.
+    ASSERT_TRUE(viewer.Key(VK_RETURN));
+    EXPECT_EQ(ReadError(client), ECONNRESET);
+    EXPECT_EQ(ReadError(server), ECONNABORTED);
+    endpoints.Abort(client);
+    report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, IDC_TCP_LIST).size() == 1; });
+    EXPECT_EQ(ListRows(report, IDC_TCP_LIST), Rows{listening});
+    EXPECT_EQ(PopupMenu(report), nullptr);
 }
 
 } // namespace

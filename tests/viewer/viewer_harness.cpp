@@ -207,6 +207,20 @@ bool RunningViewer::Tap(int x, int y) const
     return tapped;
 }
 
+bool RunningViewer::Key(unsigned key, std::uint32_t modifiers) const
+{
+    bool sent = static_cast<bool>(inspector_.Key(pid_, key, modifiers));
+    inspector_.WaitIdle(pid_);
+    return sent;
+}
+
+bool RunningViewer::Wheel(int x, int y, int turn) const
+{
+    bool turned = static_cast<bool>(inspector_.Wheel(pid_, x, y, turn));
+    inspector_.WaitIdle(pid_);
+    return turned;
+}
+
 std::string RunningViewer::Output() const
 {
     return ReadFile(output_);

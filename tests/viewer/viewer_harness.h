@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -86,6 +87,10 @@ public:
     // Taps row `row` of a list, on its first column.
     bool TapRow(int list, int row) const;
     bool Tap(int x, int y) const;
+    // A key with the modifier keys (ce::session::KeyModifier bits) held, and
+    // a wheel turn, each handled before it returns.
+    bool Key(unsigned key, std::uint32_t modifiers = 0) const;
+    bool Wheel(int x, int y, int turn) const;
 
     std::string Output() const;
     // The exit status once the process has ended within the bound.

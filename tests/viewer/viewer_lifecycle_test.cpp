@@ -121,6 +121,33 @@ TEST_F(ViewerLifecycle, ClosingAsTheFrameDoesEndsTheViewerWithZeroWhileTheAboutB
     EXPECT_EQ(viewer.WaitExit(), std::optional<int>(0));
 }
 
+// From the keyboard: F10 opens Help on its first item and Enter chooses
+// About. The box's caption has a system menu, so the navigation bar shows
+// the handheld's close box for it: a tap closes the box (IDCANCEL), and on
+// the viewer's own caption the same box ends the viewer, as the X does.
+TEST_F(ViewerLifecycle, F10ReachesHelpAboutAndTheCloseBoxClosesTheBoxThenTheViewer)
+{
+    RunningViewer viewer;
+    viewer.WaitFor(
+        [](const WindowReport& r) { return Control(r, IDC_TITLE_BANNER) && Control(r, IDC_TITLE_BANNER)->visible; });
+    ASSERT_TRUE(viewer.Key(VK_F10));
+    auto report = viewer.Report();
+    ASSERT_NE(report.Find(u"#32768"), nullptr) << "F10 opens Help";
+    ASSERT_TRUE(viewer.Key(VK_RETURN));
+    report = viewer.Report();
+    EXPECT_EQ(report.Find(u"#32768"), nullptr);
+    ASSERT_TRUE(IsForeground(report, u"About Tallyport"));
+
+    constexpr int kCloseX = 240 - 3 - 13, kCloseY = 13; // the box at the navigation bar's right
+    ASSERT_TRUE(viewer.Tap(kCloseX, kCloseY));
+    report = viewer.Report();
+    EXPECT_TRUE(TopLevel(report, u"About Tallyport").empty());
+    EXPECT_TRUE(IsForeground(report, u"Quorvik Tallyport"));
+
+    ASSERT_TRUE(viewer.Tap(kCloseX, kCloseY));
+    EXPECT_EQ(viewer.WaitExit(), std::optional<int>(0));
+}
+
 TEST_F(ViewerLifecycle, SecondStartBringsTheRunningViewerForwardAndEnds)
 {
     RunningViewer viewer;

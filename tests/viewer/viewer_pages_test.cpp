@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "drawing/png_io.h"
+#include "session/wire.h"
 #include "viewer_harness.h"
 
 namespace {
@@ -131,6 +132,77 @@ TEST_F(ViewerPages, EachTabShowsItsListAloneUnderItsRedTitle)
     }
     EXPECT_EQ(rest, "") << "standard output holds something besides the headers";
     EXPECT_GE(udpHeaders, 1);
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab switch the page from the list that has the
+// focus, with the notifications of a tap: the viewer's own page switch
+// shows the page's list and the banner follows.
+TEST_F(ViewerPages, CtrlTabSwitchesThePageAndTheBannerFollows)
+{
+    RunningViewer viewer;
+    auto bannerShown = [](const WindowReport& r) {
+        return Control(r, IDC_TITLE_BANNER) && Control(r, IDC_TITLE_BANNER)->visible;
+    };
+    ASSERT_TRUE(bannerShown(viewer.WaitFor(bannerShown)));
+
+    using ce::session::kControlKey;
+    using ce::session::kShiftKey;
+    const struct {
+        std::uint32_t modifiers;
+        int tab;
+        int list;
+        const WCHAR* title;
+    } steps[] = {
+        {kControlKey, 1, IDC_UDP_LIST, u"UDP Status"},
+        {kControlKey, 2, IDC_ICMP_LIST, u"ICMP Status"},
+        {kControlKey, 0, IDC_TCP_LIST, u"TCP/IP Status"}, // round from the last
+        {kControlKey | kShiftKey, 2, IDC_ICMP_LIST, u"ICMP Status"},
+        {kControlKey | kShiftKey, 1, IDC_UDP_LIST, u"UDP Status"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "to tab " << step.tab);
+        ASSERT_TRUE(viewer.Key(VK_TAB, step.modifiers));
+        WindowReport report = viewer.Report();
+        EXPECT_EQ(Control(report, IDC_PAGE_TABS)->selectedTab, step.tab);
+        for (int list : {IDC_TCP_LIST, IDC_UDP_LIST, IDC_ICMP_LIST})
+            EXPECT_EQ(Control(report, list)->visible, list == step.list) << "list " << list;
+        const ReportedWindow* banner = Control(report, IDC_TITLE_BANNER);
+        ASSERT_NE(banner, nullptr);
+        auto expected = ExpectedBanner(step.title, banner->right - banner->left, banner->bottom - banner->top);
+        EXPECT_EQ(ShownBanner(viewer, *banner), expected) << "the banner does not read the page's title";
+    }
+}
+
+// The wheel over a long list scrolls it, three rows a notch: a tap on the
+// top row afterwards reaches a row further down.
+TEST_F(ViewerPages, TheWheelScrollsALongList)
+{
+    Endpoints endpoints;
+    constexpr int kListeners = 40;
+    for (int i = 0; i < kListeners; ++i)
+        ASSERT_GE(endpoints.BindUdp(20000 + i, "127.0.0.1"), 0);
+    RunningViewer viewer;
+    ASSERT_TRUE(viewer.TapTab(1));
+    WindowReport report =
+        viewer.WaitFor([](const WindowReport& r) { return ListRows(r, IDC_UDP_LIST).size() == kListeners; });
+    const ReportedWindow* list = Control(report, IDC_UDP_LIST);
+    ASSERT_TRUE(list && list->rowTop && list->rowHeight);
+    ASSERT_EQ(ListRows(report, IDC_UDP_LIST).size(), static_cast<std::size_t>(kListeners));
+    const int x = (list->left + list->right) / 2;
+    const int onText = list->left + 20;
+    const int topRow = *list->rowTop + *list->rowHeight / 2;
+
+    ASSERT_TRUE(viewer.Wheel(x, topRow, -2 * WHEEL_DELTA));
+    ASSERT_TRUE(viewer.Tap(onText, topRow));
+    report = viewer.Report();
+    ASSERT_NE(Control(report, IDC_UDP_LIST), nullptr);
+    EXPECT_EQ(Control(report, IDC_UDP_LIST)->selectionMark, 6) << "two notches, six rows";
+
+    ASSERT_TRUE(viewer.Wheel(x, topRow, WHEEL_DELTA));
+    ASSERT_TRUE(viewer.Tap(onText, topRow));
+    report = viewer.Report();
+    ASSERT_NE(Control(report, IDC_UDP_LIST), nullptr);
+    EXPECT_EQ(Control(report, IDC_UDP_LIST)->selectionMark, 3) << "a notch back up";
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "recorder.h"
+#include "support/keyboard.h"
 #include "windows/input.h"
 #include "windows/key_state.h"
 
@@ -115,6 +118,131 @@ TEST_F(Input, TheWheelGoesToTheWindowUnderThePointAndAChildPassesItUp)
     Pump();
     EXPECT_EQ(heard, "wheel 240+ctrl at 200,200;");
     EXPECT_FALSE(ce::windows::PostWheelMessage(POINT{200, 200}, 0)) << "no turn, no message";
+}
+
+// --- double taps -------------------------------------------------------------
+
+struct DoubleTapCase {
+    const char* name;
+    bool classWantsThem;     // CS_DBLCLKS
+    std::vector<POINT> taps; // screen points, in the taps' order; x >= 120 lands on a second window
+    bool waitBeforeLast;     // longer than the double-tap time before the last tap
+    std::vector<UINT> downs; // what each tap's down came as
+};
+
+class DoubleTaps : public ::testing::TestWithParam<DoubleTapCase> {};
+
+// A second pen down on the same window near the first and soon after it
+// comes as WM_LBUTTONDBLCLK, to windows whose class asks for it.
+TEST_P(DoubleTaps, ASecondTapNearTheFirstAndSoonIsADoubleTap)
+{
+    const DoubleTapCase& c = GetParam();
+    RegisterRecorder();
+    WNDCLASS twice{};
+    twice.style = CS_DBLCLKS;
+    twice.lpfnWndProc = RecordingProc;
+    twice.lpszClassName = u"DoubleTapRecorder";
+    RegisterClass(&twice);
+    LPCWSTR className = c.classWantsThem ? u"DoubleTapRecorder" : u"Recorder";
+    HWND left =
+        CreateWindowEx(0, className, u"", WS_POPUP | WS_VISIBLE, 0, 26, 120, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND right =
+        CreateWindowEx(0, className, u"", WS_POPUP | WS_VISIBLE, 120, 26, 120, 100, nullptr, nullptr, nullptr, nullptr);
+    recorded.clear();
+    for (std::size_t i = 0; i < c.taps.size(); ++i) {
+        if (c.waitBeforeLast && i + 1 == c.taps.size())
+            std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 100));
+        ce::windows::PostPointerMessage(WM_LBUTTONDOWN, c.taps[i]);
+        ce::windows::PostPointerMessage(WM_LBUTTONUP, c.taps[i]);
+    }
+    MSG message;
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&message);
+    std::vector<UINT> downs;
+    for (const Recorded& r : recorded)
+        if (r.message == WM_LBUTTONDOWN || r.message == WM_LBUTTONDBLCLK)
+            downs.push_back(r.message);
+    EXPECT_EQ(downs, c.downs);
+    DestroyWindow(left);
+    DestroyWindow(right);
+}
+
+constexpr UINT kDown = WM_LBUTTONDOWN;
+constexpr UINT kDouble = WM_LBUTTONDBLCLK;
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, DoubleTaps,
+    ::testing::Values(
+        DoubleTapCase{"AtThePlace", true, {{50, 60}, {50, 60}}, false, {kDown, kDouble}},
+        DoubleTapCase{"WithinFourPixels", true, {{50, 60}, {54, 56}}, false, {kDown, kDouble}},
+        DoubleTapCase{"FurtherAway", true, {{50, 60}, {55, 60}}, false, {kDown, kDown}},
+        DoubleTapCase{"AThirdTapStartsAgain", true, {{50, 60}, {50, 60}, {50, 60}}, false, {kDown, kDouble, kDown}},
+        DoubleTapCase{"AnotherWindowBetween", true, {{50, 60}, {170, 60}, {50, 60}}, false, {kDown, kDown, kDown}},
+        DoubleTapCase{"TooLate", true, {{50, 60}, {50, 60}}, true, {kDown, kDown}},
+        DoubleTapCase{"AClassThatDoesNotAsk", false, {{50, 60}, {50, 60}}, false, {kDown, kDown}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- the menu key and the context menu key ------------------------------------
+
+struct SystemKeyCase {
+    const char* name;
+    UINT key;
+    unsigned modifiers;
+    std::vector<UINT> top;   // WM_SYSCOMMAND and WM_CONTEXTMENU the top-level window got
+    std::vector<UINT> child; // and the child with the focus
+};
+
+class SystemKeys : public ::testing::TestWithParam<SystemKeyCase> {};
+
+// DefWindowProc turns F10, and Alt pressed and let go alone, into
+// WM_SYSCOMMAND SC_KEYMENU for the top-level window, and Shift+F10 into
+// WM_CONTEXTMENU for the focus, which passes it to its parent.
+TEST_P(SystemKeys, BecomeTheMenuKeyOrTheContextMenu)
+{
+    const SystemKeyCase& c = GetParam();
+    RegisterRecorder();
+    ce::windows::ResetKeyState();
+    HWND top =
+        CreateWindowEx(0, u"Recorder", u"", WS_POPUP | WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr, nullptr, nullptr);
+    HWND child =
+        CreateWindowEx(0, u"Recorder", u"", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top, nullptr, nullptr, nullptr);
+    SetFocus(child);
+    recorded.clear();
+    testing_support::PressKey(c.key, c.modifiers);
+    auto heard = [](HWND window) {
+        std::vector<UINT> messages;
+        for (const Recorded& r : recorded)
+            if (r.window == window && (r.message == WM_SYSCOMMAND || r.message == WM_CONTEXTMENU)) {
+                messages.push_back(r.message);
+                if (r.message == WM_SYSCOMMAND) {
+                    EXPECT_EQ(r.wParam & 0xFFF0, static_cast<WPARAM>(SC_KEYMENU));
+                }
+            }
+        return messages;
+    };
+    EXPECT_EQ(heard(top), c.top);
+    EXPECT_EQ(heard(child), c.child);
+    DestroyWindow(top);
+}
+
+using testing_support::kAlt;
+using testing_support::kShift;
+
+INSTANTIATE_TEST_SUITE_P(Input, SystemKeys,
+                         ::testing::Values(SystemKeyCase{"F10", VK_F10, 0, {WM_SYSCOMMAND}, {}},
+                                           SystemKeyCase{"AltAlone", VK_MENU, 0, {WM_SYSCOMMAND}, {}},
+                                           SystemKeyCase{"AltWithALetter", 'H', kAlt, {}, {}},
+                                           SystemKeyCase{
+                                               "ShiftF10", VK_F10, kShift, {WM_CONTEXTMENU}, {WM_CONTEXTMENU}},
+                                           SystemKeyCase{"AnOrdinaryKey", 'H', 0, {}, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Input, TheCloseCommandClosesTheWindow)
+{
+    HWND window =
+        CreateWindowEx(0, u"Recorder", u"", WS_POPUP | WS_VISIBLE, 0, 26, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_FALSE(IsWindow(window)) << "WM_CLOSE, whose default destroys it";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 # The Today screen, a program of the device: \Windows\today.exe.
 ce_add_program(cetoday OUTPUT_NAME today.exe
   ${CMAKE_CURRENT_LIST_DIR}/item_host.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/owner_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registrations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/theme.cpp

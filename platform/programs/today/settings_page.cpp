@@ -1,6 +1,7 @@
 #include "settings_page.h"
 
 #include <aygshell.h>
+#include <commctrl.h>
 #include <todaycmn.h>
 
 #include "item_host.h"
@@ -11,10 +12,9 @@ namespace ce::today {
 
 namespace {
 
-constexpr int kFirstCheckBox = 2000;
-constexpr int kFirstOptionsButton = 3000;
-constexpr int kRowTop = 28;
-constexpr int kRowHeight = 26;
+constexpr UINT kClear = INDEXTOSTATEIMAGEMASK(1);
+constexpr UINT kChecked = INDEXTOSTATEIMAGEMASK(2);
+constexpr int kColumnSlack = 12; // the list's scroll bar, when the items overflow
 
 // What the open page shows; the page is modal, so there is one at a time.
 struct OpenPage {
@@ -23,25 +23,56 @@ struct OpenPage {
     bool changed = false;
 };
 
-void AddRows(HWND page, OpenPage& open)
+HWND ItemList(HWND page)
 {
-    auto font = static_cast<WPARAM>(SendMessage(page, WM_GETFONT, 0, 0));
-    auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtr(page, GWL_HINSTANCE));
+    return GetDlgItem(page, IDC_SETTINGS_ITEMS);
+}
+
+// The chosen row of the list, or -1.
+int ChosenRow(HWND page)
+{
+    return static_cast<int>(SendMessage(ItemList(page), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+void ShowOptionsButton(HWND page, const OpenPage& open)
+{
+    int row = ChosenRow(page);
+    bool options = row >= 0 && static_cast<std::size_t>(row) < open.items.size() &&
+                   open.items[static_cast<std::size_t>(row)].options;
+    EnableWindow(GetDlgItem(page, IDC_SETTINGS_OPTIONS), options ? TRUE : FALSE);
+}
+
+// One row per item, named as the user knows it, its box checked when it is
+// on; the first row chosen.
+void FillList(HWND page, const OpenPage& open)
+{
+    HWND list = ItemList(page);
+    SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT,
+                LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+    RECT client;
+    GetClientRect(list, &client);
+    LVCOLUMN column{};
+    column.mask = LVCF_WIDTH;
+    column.cx = client.right - kColumnSlack;
+    SendMessage(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
     for (std::size_t row = 0; row < open.items.size(); ++row) {
-        const Registration& item = open.items[row];
-        int top = kRowTop + static_cast<int>(row) * kRowHeight;
-        HWND box = CreateWindowEx(
-            0, u"BUTTON", item.name.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 8, top, 150, 20,
-            page, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstCheckBox + row)), instance, nullptr);
-        SendMessage(box, WM_SETFONT, font, 0);
-        SendMessage(box, BM_SETCHECK, item.enabled ? BST_CHECKED : BST_UNCHECKED, 0);
-        if (!item.options)
-            continue;
-        HWND button = CreateWindowEx(
-            0, u"BUTTON", u"Options...", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 164, top - 1, 68, 22, page,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstOptionsButton + row)), instance, nullptr);
-        SendMessage(button, WM_SETFONT, font, 0);
+        std::u16string name = DisplayName(open.items[row].name);
+        LVITEM item{};
+        item.mask = LVIF_TEXT | LVIF_STATE;
+        item.iItem = static_cast<int>(row);
+        item.pszText = name.data();
+        item.state = open.items[row].enabled ? kChecked : kClear;
+        item.stateMask = LVIS_STATEIMAGEMASK;
+        SendMessage(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
     }
+    if (!open.items.empty()) {
+        LVITEM chosen{};
+        chosen.state = LVIS_SELECTED | LVIS_FOCUSED;
+        chosen.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessage(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&chosen));
+        SendMessage(list, LVM_SETSELECTIONMARK, 0, 0);
+    }
+    ShowOptionsButton(page, open);
 }
 
 // Dialog 500 of the item's library, run by its export 241.
@@ -64,14 +95,28 @@ void OpenItemOptions(HWND page, OpenPage& open, std::size_t row)
     DialogBoxIndirectParam(module, static_cast<LPCDLGTEMPLATE>(LockResource(loaded)), page, procedure, 0);
 }
 
+void OpenChosenOptions(HWND page, OpenPage& open)
+{
+    int row = ChosenRow(page);
+    if (row >= 0 && static_cast<std::size_t>(row) < open.items.size() &&
+        open.items[static_cast<std::size_t>(row)].options)
+        OpenItemOptions(page, open, static_cast<std::size_t>(row));
+}
+
 void SaveSwitches(HWND page, OpenPage& open)
 {
+    HWND list = ItemList(page);
     for (std::size_t row = 0; row < open.items.size(); ++row) {
-        bool on =
-            SendMessage(GetDlgItem(page, kFirstCheckBox + static_cast<int>(row)), BM_GETCHECK, 0, 0) == BST_CHECKED;
+        bool on = ListView_GetCheckState(list, row) == 1;
         if (on != open.items[row].enabled && StoreEnabled(open.items[row].name, on) == ERROR_SUCCESS)
             open.changed = true;
     }
+}
+
+void ListNotified(HWND page, OpenPage& open, const NMHDR& notification)
+{
+    if (notification.code == LVN_ITEMCHANGED)
+        ShowOptionsButton(page, open);
 }
 
 INT_PTR CALLBACK SettingsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
@@ -83,21 +128,31 @@ INT_PTR CALLBACK SettingsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
         SetWindowLongPtr(page, DWL_USER, lParam);
         SHINITDLGINFO info{SHIDIM_FLAGS, page, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN};
         SHInitDialog(&info);
-        AddRows(page, *open);
+        FillList(page, *open);
+        return TRUE;
+    }
+    case WM_NOTIFY: {
+        auto* notification = reinterpret_cast<const NMHDR*>(lParam);
+        if (open == nullptr || notification == nullptr || notification->idFrom != IDC_SETTINGS_ITEMS)
+            return FALSE;
+        ListNotified(page, *open, *notification);
         return TRUE;
     }
     case WM_COMMAND: {
-        int id = LOWORD(wParam);
         if (open == nullptr)
             return FALSE;
-        if (id == IDOK) {
+        switch (LOWORD(wParam)) {
+        case IDOK:
             SaveSwitches(page, *open);
             EndDialog(page, IDOK);
             return TRUE;
-        }
-        std::size_t row = static_cast<std::size_t>(id - kFirstOptionsButton);
-        if (id >= kFirstOptionsButton && row < open->items.size() && HIWORD(wParam) == BN_CLICKED) {
-            OpenItemOptions(page, *open, row);
+        case IDCANCEL:
+            // Escape leaves the switches as they were stored.
+            EndDialog(page, IDCANCEL);
+            return TRUE;
+        case IDC_SETTINGS_OPTIONS:
+            if (HIWORD(wParam) == BN_CLICKED)
+                OpenChosenOptions(page, *open);
             return TRUE;
         }
         return FALSE;
@@ -107,6 +162,15 @@ INT_PTR CALLBACK SettingsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
 }
 
 } // namespace
+
+std::u16string DisplayName(std::u16string_view name)
+{
+    // A key may carry its name in quotes, as "Tallyport" does; they are not
+    // part of what the user reads.
+    if (name.size() >= 2 && name.front() == u'"' && name.back() == u'"')
+        name = name.substr(1, name.size() - 2);
+    return std::u16string(name);
+}
 
 bool ShowSettingsPage(HINSTANCE instance, HWND screen, ItemHost& host)
 {

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "owner_page.h"
 #include "theme.h"
 
 namespace ce::today {
@@ -9,9 +10,25 @@ namespace ce::today {
 namespace {
 
 constexpr WCHAR kLineClass[] = u"TodayLine";
-constexpr WCHAR kOwnerKey[] = u"ControlPanel\\Owner";
 constexpr WCHAR kNoOwner[] = u"Tap here to set owner information";
 constexpr int kTextIndent = 6;
+constexpr int kDateLine = 1;
+constexpr int kOwnerLine = 2;
+
+std::u16string OwnerText()
+{
+    std::u16string name = StoredOwnerName();
+    return name.empty() ? std::u16string(kNoOwner) : u"Owner: " + name;
+}
+
+// A tap on the owner line opens the owner page; the line then shows what
+// the page stored.
+void OwnerLineTapped(HWND line)
+{
+    auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtr(line, GWL_HINSTANCE));
+    if (ShowOwnerPage(instance, GetParent(line)) && IsWindow(line))
+        SetWindowText(line, OwnerText().c_str());
+}
 
 void PaintLine(HWND line)
 {
@@ -45,22 +62,12 @@ LRESULT CALLBACK LineProc(HWND line, UINT message, WPARAM wParam, LPARAM lParam)
         InvalidateRect(line, nullptr, FALSE);
         return result;
     }
+    case WM_LBUTTONUP:
+        if (GetDlgCtrlID(line) == kOwnerLine)
+            OwnerLineTapped(line);
+        return 0;
     }
     return DefWindowProc(line, message, wParam, lParam);
-}
-
-std::u16string OwnerText()
-{
-    HKEY key;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, kOwnerKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
-        return kNoOwner;
-    WCHAR name[64] = {};
-    DWORD size = sizeof name - sizeof(WCHAR);
-    LONG status = RegQueryValueEx(key, u"Name", nullptr, nullptr, reinterpret_cast<BYTE*>(name), &size);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS || name[0] == 0)
-        return kNoOwner;
-    return std::u16string(u"Owner: ") + name;
 }
 
 } // namespace
@@ -99,10 +106,11 @@ void CreateTodayLines(HINSTANCE instance, HWND screen, const Theme& theme, HWND 
     RECT client;
     GetClientRect(screen, &client);
     const std::u16string texts[2] = {DateText(), OwnerText()};
+    const int ids[2] = {kDateLine, kOwnerLine};
     for (int index = 0; index < 2; ++index) {
-        lines[index] =
-            CreateWindowEx(0, kLineClass, texts[index].c_str(), WS_CHILD | WS_VISIBLE, 0, index * kLineHeight,
-                           client.right - client.left, kLineHeight, screen, nullptr, instance, nullptr);
+        lines[index] = CreateWindowEx(0, kLineClass, texts[index].c_str(), WS_CHILD | WS_VISIBLE, 0,
+                                      index * kLineHeight, client.right - client.left, kLineHeight, screen,
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(ids[index])), instance, nullptr);
         SetWindowLongPtr(lines[index], GWL_USERDATA, reinterpret_cast<LONG_PTR>(&theme));
     }
 }

@@ -1,0 +1,158 @@
+// The Today screen's own pages: the settings page (names as the user reads
+// them, a list that scrolls, Escape) and the owner page behind the owner line.
+#include <algorithm>
+#include <string>
+
+#include "drawing/color.h"
+#include "session/wire.h"
+#include "today_harness.h"
+
+namespace today_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr POINT kSettingsButton{25, 307};
+constexpr POINT kDone{225, 13};
+constexpr POINT kOwnerLine{120, 26 + 22 + 11}; // the second line below the navigation bar
+
+const ReportedWindow* Page(const WindowReport& report, std::u16string_view caption)
+{
+    const ReportedWindow* dialog = Find(report, u"Dialog");
+    return dialog != nullptr && dialog->text == caption ? dialog : nullptr;
+}
+
+bool SettingsShown(const WindowReport& report)
+{
+    const ReportedWindow* list = Find(report, u"SysListView32", kItemList);
+    return Page(report, u"Today Items") != nullptr && list != nullptr && list->rows.has_value();
+}
+
+std::vector<std::u16string> Names(const ReportedWindow& list)
+{
+    std::vector<std::u16string> names;
+    for (const auto& row : *list.rows)
+        names.push_back(row.empty() ? std::u16string() : row.front());
+    return names;
+}
+
+TEST_F(TodayTest, TheSettingsPageNamesItemsWithoutQuotesAndScrollsWhenTheyOverflow)
+{
+    ASSERT_EQ(Register(kTallyport), ERROR_SUCCESS);
+    std::vector<std::u16string> extras;
+    for (int i = 1; i <= 15; ++i)
+        extras.push_back(u"Extra " + std::u16string(1, static_cast<char16_t>(u'A' + i - 1)));
+    for (const auto& name : extras)
+        ASSERT_EQ(Register(Registration{name.c_str(), u"\\Windows\\Misfit.dll", 0, 0}), ERROR_SUCCESS);
+    RunningProgram today("today.exe");
+    today.Tap(kSettingsButton.x, kSettingsButton.y);
+    WindowReport report = today.WaitFor(SettingsShown);
+    ASSERT_TRUE(SettingsShown(report));
+    const ReportedWindow* list = Find(report, u"SysListView32", kItemList);
+    ASSERT_NE(list, nullptr);
+    std::vector<std::u16string> names = Names(*list);
+    ASSERT_EQ(names.size(), 16u);
+    EXPECT_NE(std::find(names.begin(), names.end(), u"Tallyport"), names.end()) << "shown without its quotes";
+    for (const auto& name : names)
+        EXPECT_TRUE(name.empty() || name.front() != u'"') << std::string(name.begin(), name.end());
+    ASSERT_TRUE(list->rowTop && list->rowHeight);
+    const int rowMiddle = *list->rowTop + *list->rowHeight / 2;
+    EXPECT_EQ(list->selectionMark, 0) << "the first item is chosen";
+
+    // A scroll bar along the list's right side, its face in the button colour.
+    Surface screen = today.Screen();
+    const auto face = ce::gdi::ToPixel(GetSysColor(COLOR_BTNFACE));
+    int barFace = 0;
+    for (int y = *list->rowTop; y < list->bottom - 1; ++y)
+        barFace += screen.At(list->right - 6, y) == face ? 1 : 0;
+    EXPECT_GT(barFace, 20) << "the items overflow: a scroll bar";
+
+    // The wheel scrolls: a tap on the top row afterwards chooses a later item.
+    ASSERT_TRUE(today.Wheel((list->left + list->right) / 2, rowMiddle, -3 * WHEEL_DELTA));
+    today.Tap(list->left + 60, rowMiddle);
+    report = today.Report();
+    list = Find(report, u"SysListView32", kItemList);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->selectionMark.has_value());
+    const int top = *list->selectionMark;
+    EXPECT_GT(top, 0) << "the list scrolled";
+
+    // The box of that row switches its item on, and Done stores it.
+    std::u16string chosen = names[static_cast<std::size_t>(top)];
+    ASSERT_EQ(StoredEnabled(chosen.c_str()), 0u);
+    today.Tap(list->left + 9, rowMiddle);
+    today.Tap(kDone.x, kDone.y);
+    today.WaitFor([](const WindowReport& r) { return !SettingsShown(r); });
+    EXPECT_EQ(StoredEnabled(chosen.c_str()), 1u);
+    EXPECT_EQ(StoredEnabled(kTallyport.name), 1u);
+}
+
+TEST_F(TodayTest, EscapeClosesTheSettingsPageWithoutStoringItsSwitches)
+{
+    ASSERT_EQ(Register(kTallyport), ERROR_SUCCESS);
+    RunningProgram today("today.exe");
+    today.WaitFor([](const WindowReport& r) { return Find(r, u"Tallyport") != nullptr; });
+
+    // F10 works the menu bar's first button, Settings; Space switches the
+    // chosen item off in the list; Escape leaves.
+    ASSERT_TRUE(today.Key(VK_F10));
+    ASSERT_TRUE(SettingsShown(today.WaitFor(SettingsShown)));
+    ASSERT_TRUE(today.Key(VK_SPACE));
+    ASSERT_TRUE(today.Key(VK_ESCAPE));
+    WindowReport report = today.WaitFor([](const WindowReport& r) { return !SettingsShown(r); });
+    EXPECT_FALSE(SettingsShown(report));
+    EXPECT_EQ(StoredEnabled(kTallyport.name), 1u) << "Escape stores nothing";
+    EXPECT_NE(Find(report, u"Tallyport"), nullptr) << "the item stays";
+
+    // The same keys with Enter in place of Escape store the switch.
+    ASSERT_TRUE(today.Key(VK_F10));
+    ASSERT_TRUE(SettingsShown(today.WaitFor(SettingsShown)));
+    ASSERT_TRUE(today.Key(VK_SPACE));
+    ASSERT_TRUE(today.Key(VK_RETURN));
+    report = today.WaitFor([](const WindowReport& r) { return !SettingsShown(r) && !Find(r, u"Tallyport"); });
+    EXPECT_EQ(StoredEnabled(kTallyport.name), 0u);
+    EXPECT_EQ(Find(report, u"Tallyport"), nullptr) << "the screen reloaded without the item";
+}
+
+const ReportedWindow* OwnerLine(const WindowReport& report)
+{
+    return Find(report, u"TodayLine", 2);
+}
+
+TEST_F(TodayTest, TheOwnerLineOpensAPageThatStoresTheNameTheLineThenShows)
+{
+    RunningProgram today("today.exe");
+    WindowReport report = today.Report();
+    ASSERT_NE(OwnerLine(report), nullptr);
+    EXPECT_EQ(OwnerLine(report)->text, u"Tap here to set owner information");
+
+    today.Tap(kOwnerLine.x, kOwnerLine.y);
+    report = today.WaitFor([](const WindowReport& r) { return Page(r, u"Owner Information") != nullptr; });
+    ASSERT_NE(Page(report, u"Owner Information"), nullptr);
+    ASSERT_NE(Find(report, u"Edit"), nullptr);
+    EXPECT_EQ(Find(report, u"Edit")->text, u"");
+    ASSERT_TRUE(today.Type(u"Ada Lovelace"));
+    today.Tap(kDone.x, kDone.y);
+    report = today.WaitFor([](const WindowReport& r) {
+        return Page(r, u"Owner Information") == nullptr && OwnerLine(r) != nullptr &&
+               OwnerLine(r)->text == u"Owner: Ada Lovelace";
+    });
+    ASSERT_NE(OwnerLine(report), nullptr);
+    EXPECT_EQ(OwnerLine(report)->text, u"Owner: Ada Lovelace");
+    EXPECT_EQ(StoredOwner(), u"Ada Lovelace");
+
+    // Opened again it shows the stored name; Escape keeps it.
+    today.Tap(kOwnerLine.x, kOwnerLine.y);
+    report = today.WaitFor([](const WindowReport& r) { return Page(r, u"Owner Information") != nullptr; });
+    ASSERT_NE(Find(report, u"Edit"), nullptr);
+    EXPECT_EQ(Find(report, u"Edit")->text, u"Ada Lovelace");
+    ASSERT_TRUE(today.Key('A', ce::session::kControlKey));
+    ASSERT_TRUE(today.Type(u"Grace"));
+    ASSERT_TRUE(today.Key(VK_ESCAPE));
+    report = today.WaitFor([](const WindowReport& r) { return Page(r, u"Owner Information") == nullptr; });
+    EXPECT_EQ(OwnerLine(report)->text, u"Owner: Ada Lovelace");
+    EXPECT_EQ(StoredOwner(), u"Ada Lovelace");
+}
+
+} // namespace
+} // namespace today_test
