@@ -256,8 +256,11 @@ void ConnectionLoop::TakeFinished()
 void ConnectionLoop::ExpireDeadlines()
 {
     auto now = Clock::now();
-    while (!deadlines_.empty() && deadlines_.begin()->first <= now)
-        Close(deadlines_.begin()->second);
+    while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
+        std::uint64_t id = deadlines_.begin()->second;
+        deadlines_.erase(deadlines_.begin());
+        Close(id);
+    }
 }
 
 bool ConnectionLoop::EvictOldestReader()
