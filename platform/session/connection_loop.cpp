@@ -124,16 +124,21 @@ void ConnectionLoop::AcceptAll()
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                // Out of descriptors: the connection that has waited longest
-                // for its request gives way, or, with none, the door stays
-                // shut until a connection closes.
-                if (EvictOldestReader())
+                // Out of descriptors: from now on connections leave room
+                // for the descriptors handling a request takes (its wake-up,
+                // a picture's file, the listing), and the peers that have
+                // waited longest for their requests give way to make it.
+                // With none to give way, the door stays shut until a
+                // connection closes.
+                const std::size_t had = connections_.size();
+                room_ = had > kSpareDescriptors ? had - kSpareDescriptors : 1;
+                if (MakeRoom() && connections_.size() < had)
                     continue;
                 PauseListener(true);
             }
             return;
         }
-        if (!SameUserPeer(socket.Get()))
+        if (!SameUserPeer(socket.Get()) || !MakeRoom())
             continue;
         std::uint64_t id = nextId_++;
         Connection& connection = connections_[id];
@@ -143,7 +148,18 @@ void ConnectionLoop::AcceptAll()
             continue;
         }
         SetDeadline(id, connection, Clock::now() + kRequestBound);
+        // A peer that spoke as it connected has its request read at once,
+        // before later newcomers can crowd it out.
+        Read(id, connection);
     }
+}
+
+bool ConnectionLoop::MakeRoom()
+{
+    while (room_ && connections_.size() >= *room_)
+        if (!EvictOldestReader())
+            return false;
+    return true;
 }
 
 bool ConnectionLoop::Watch(std::uint64_t id, Connection& connection, std::uint32_t events)
@@ -297,6 +313,9 @@ void ConnectionLoop::Close(std::uint64_t id)
     // Closing the descriptor takes it out of the epoll set.
     connections_.erase(found);
     PauseListener(false);
+    // Once the crowd is gone, the room is learnt afresh.
+    if (connections_.empty())
+        room_.reset();
 }
 
 } // namespace ce::session

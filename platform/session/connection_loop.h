@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -25,8 +26,10 @@ namespace ce::session {
 // request bound and the size its kind allows, hands complete requests to
 // the request workers, and writes their replies back within the reply
 // bound. A waiting connection costs its descriptor and the bytes it sent,
-// and nothing once it closes; when descriptors run out, the connection
-// that has waited longest for its request makes room.
+// and nothing once it closes. Connections are not counted until the
+// process runs out of descriptors; from then on they keep clear of the last
+// few, which handling needs, and a newcomer takes the place of the
+// connection that has waited longest for its request.
 class ConnectionLoop {
 public:
     ConnectionLoop(UniqueFd listener, std::shared_ptr<ce::windows::MessageQueue> queue);
@@ -45,6 +48,8 @@ public:
     // How long a connection may take to send its request, and to take its reply.
     static constexpr std::chrono::seconds kRequestBound{2};
     static constexpr std::chrono::seconds kReplyBound{2};
+    // Descriptors left for handling once the process has run out.
+    static constexpr std::size_t kSpareDescriptors = 16;
 
 private:
     enum class Phase { Reading, Handling, Writing };
@@ -67,6 +72,8 @@ private:
     void TakeFinished();
     void ExpireDeadlines();
     bool EvictOldestReader();
+    // Brings the connections below the room, if one was learnt.
+    bool MakeRoom();
     void PauseListener(bool paused);
     void Close(std::uint64_t id);
     int Timeout() const;
@@ -76,6 +83,7 @@ private:
     UniqueFd stop_;
     UniqueFd wake_;
     bool listenerPaused_ = false;
+    std::optional<std::size_t> room_; // connections that fit, learnt when descriptors ran out
     Clock::time_point listenerRetry_; // descriptors others free are looked for again then
     std::uint64_t nextId_;
     std::unordered_map<std::uint64_t, Connection> connections_;
