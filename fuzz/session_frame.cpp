@@ -1,6 +1,9 @@
-// The desktop session's frame reader: the bytes arrive on a socket as a peer
-// sends them, a frame is read off it, and its fields are read in an order
-// the frame itself picks (each a selector byte and the field).
+// The desktop session's frame reader as a client reads a reply: the bytes
+// arrive on a socket as a peer sends them, a frame is read off it (its
+// buffer growing as they come), and its fields are read in an order the
+// frame itself picks (each a selector byte and the field). The requests a
+// program serves are read by the connection loop's own reader, fuzzed with
+// their handling in session_request.
 #include <sys/socket.h>
 #include <unistd.h>
 

@@ -9,7 +9,8 @@ namespace ce::session {
 
 namespace {
 
-// Each call is one request to the window's owner, or to every peer.
+// Each call is one request to the window's owner, or to every peer;
+// FindWindow reads the peers' published listings instead.
 class SessionWindows final : public windows::ForeignWindows {
 public:
     bool Owns(HWND window) const override { return DecodeForeignHandle(window, ::getpid()).has_value(); }

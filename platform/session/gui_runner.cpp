@@ -62,6 +62,10 @@ GuiRunner::Result GuiRunner::Start(std::function<void()> work, std::shared_ptr<c
 {
     if (!queue)
         return Result::Abandoned;
+    // A client that hung up while its request waited gets nothing done.
+    pollfd client{connection_, POLLRDHUP, 0};
+    if (::poll(&client, 1, 0) > 0 && client.revents)
+        return Result::Abandoned;
     auto job = std::make_shared<Job>();
     if (!job->done)
         return Result::Abandoned;

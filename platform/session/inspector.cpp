@@ -39,19 +39,37 @@ std::vector<std::uint8_t> Simple(Op op)
 
 } // namespace
 
+SessionSurvey Inspector::Survey() const
+{
+    SessionSurvey survey;
+    for (pid_t pid : ListedPeers()) {
+        PeerRecord record = ReadPeerRecord(pid);
+        if (record.presence == Presence::Gone) {
+            RemovePeerSocket(pid);
+            continue;
+        }
+        PeerReply reply = CallPeer(pid, Simple(Op::Hello), bound_);
+        if (reply.outcome == CallOutcome::Gone)
+            continue;
+        Outcome outcome = Describe(reply, pid);
+        if (outcome) {
+            Reader reader = reply.Fields();
+            ProcessInfo info{pid, reader.Text(), reader.U32()};
+            if (reader.Finished()) {
+                survey.reached.push_back(std::move(info));
+                continue;
+            }
+            outcome = {false, "malformed reply"};
+        }
+        std::string program = record.listing ? record.listing->program : std::string();
+        survey.unreached.push_back(UnreachedProcess{pid, std::move(program), std::move(outcome.error)});
+    }
+    return survey;
+}
+
 std::vector<ProcessInfo> Inspector::Processes() const
 {
-    std::vector<ProcessInfo> processes;
-    for (pid_t pid : ListedPeers()) {
-        PeerReply reply = CallPeer(pid, Simple(Op::Hello), bound_);
-        if (!reply.Ok())
-            continue;
-        Reader reader = reply.Fields();
-        ProcessInfo info{pid, reader.Text(), reader.U32()};
-        if (reader.Finished())
-            processes.push_back(std::move(info));
-    }
-    return processes;
+    return Survey().reached;
 }
 
 std::optional<WindowReport> Inspector::Report(pid_t pid, std::string* error) const

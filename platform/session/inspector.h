@@ -26,13 +26,31 @@ struct ProcessInfo {
     std::uint32_t topLevelWindows = 0;
 };
 
+// A program of the session that did not answer: its name as it published
+// it (empty when it published none), and why.
+struct UnreachedProcess {
+    pid_t pid = 0;
+    std::string program;
+    std::string error;
+};
+
+// Every program of the session: those that answered, and those that did not.
+struct SessionSurvey {
+    std::vector<ProcessInfo> reached;
+    std::vector<UnreachedProcess> unreached;
+    bool Complete() const { return unreached.empty(); }
+};
+
 // Sees and drives the device's processes from outside, through the desktop
 // session of the device root in effect.
 class Inspector {
 public:
     explicit Inspector(std::chrono::milliseconds bound = std::chrono::seconds(10)) : bound_(bound) {}
 
-    // The live processes of the session; stale sockets are cleared on the way.
+    // Asks every program of the session; what dead programs left is cleared
+    // on the way, and a program that does not answer is named as such.
+    SessionSurvey Survey() const;
+    // The programs that answered (the reached part of the survey).
     std::vector<ProcessInfo> Processes() const;
 
     std::optional<WindowReport> Report(pid_t pid, std::string* error = nullptr) const;

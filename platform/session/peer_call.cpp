@@ -41,9 +41,11 @@ PeerReply CallPeer(pid_t pid, const std::vector<std::uint8_t>& request, std::chr
     if (SameUserPeer(socket.Get()) != pid)
         return reply;
     auto deadline = Clock::now() + bound;
+    // The reply is bounded by what the request's kind can bring back.
+    std::uint32_t most = request.empty() ? 0 : MostReplyBytes(static_cast<Op>(request.front()));
     IoResult sent = SendFrame(socket.Get(), request, deadline);
     IoResult received =
-        sent == IoResult::Done ? ReceiveFrame(socket.Get(), reply.payload, deadline, ServeSentWork) : sent;
+        sent == IoResult::Done ? ReceiveFrame(socket.Get(), reply.payload, deadline, ServeSentWork, most) : sent;
     if (received == IoResult::TimedOut) {
         reply.outcome = CallOutcome::Silent;
         return reply;

@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <climits>
-#include <fstream>
 #include <string>
 
 #include "display/screen_image.h"
 #include "drawing/png_io.h"
 #include "session/foreign_handle.h"
+#include "session/peer_directory.h"
 #include "base/unique_fd.h"
 #include "session/window_report.h"
 #include "session/wire.h"
@@ -54,14 +54,6 @@ std::shared_ptr<ce::windows::MessageQueue> QueueOf(HWND window)
 {
     auto object = ce::windows::FindWindowObject(window);
     return object && !object->destroyed ? object->queue : nullptr;
-}
-
-std::string ProgramName()
-{
-    std::ifstream comm("/proc/self/comm");
-    std::string name;
-    std::getline(comm, name);
-    return name;
 }
 
 HWND FindLocal(const std::optional<std::u16string>& className, const std::optional<std::u16string>& title)
@@ -198,14 +190,14 @@ Reply HandleRequest(std::span<const std::uint8_t> request, GuiRunner& runner)
         if (!reader.Finished())
             return Refuse("malformed hello");
         auto count = ce::windows::WindowManager::Instance().TopLevelWindows().size();
-        return OkReply().Text(ProgramName()).U32(static_cast<std::uint32_t>(count)).Take();
+        return OkReply().Text(OwnProgramName()).U32(static_cast<std::uint32_t>(count)).Take();
     }
     case Op::FindWindow: {
         bool hasClass = reader.U8() != 0;
         std::u16string className = reader.Text16();
         bool hasTitle = reader.U8() != 0;
         std::u16string title = reader.Text16();
-        if (!reader.Finished())
+        if (!reader.Finished() || className.size() > kMaxFindText || title.size() > kMaxFindText)
             return Refuse("malformed find");
         std::optional<std::u16string> wantedClass = hasClass ? std::optional(className) : std::nullopt;
         std::optional<std::u16string> wantedTitle = hasTitle ? std::optional(title) : std::nullopt;

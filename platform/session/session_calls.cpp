@@ -70,13 +70,30 @@ std::optional<BOOL> ForwardFlag(HWND window, Op op, std::optional<std::int32_t> 
 HWND FindWindowInPeers(LPCWSTR className, LPCWSTR windowName)
 {
     bool hasClass = className != nullptr && !IS_INTRESOURCE(className);
-    Writer writer;
-    writer.U8(static_cast<std::uint8_t>(Op::FindWindow));
-    writer.U8(hasClass).Text16(hasClass ? std::u16string_view(className) : std::u16string_view());
-    writer.U8(windowName != nullptr).Text16(windowName ? std::u16string_view(windowName) : std::u16string_view());
-    auto request = writer.Take();
+    std::optional<std::u16string> wantedClass = hasClass ? std::optional<std::u16string>(className) : std::nullopt;
+    std::optional<std::u16string> wantedTitle = windowName ? std::optional<std::u16string>(windowName) : std::nullopt;
+    // Longer than any program publishes or is asked for: nothing matches.
+    if ((wantedClass && wantedClass->size() > kMaxFindText) || (wantedTitle && wantedTitle->size() > kMaxFindText))
+        return nullptr;
     for (pid_t pid : ListedPeers()) {
-        PeerReply reply = Call(pid, request);
+        // A program's published listing answers without reaching it, so a
+        // program too busy to answer is still found.
+        PeerRecord record = ReadPeerRecord(pid);
+        if (record.presence == Presence::Gone) {
+            RemovePeerSocket(pid);
+            continue;
+        }
+        if (record.listing && record.listing->complete) {
+            if (auto found = FindInListing(*record.listing, wantedClass, wantedTitle))
+                return MakeForeignHandle(pid, *found);
+            continue;
+        }
+        // No whole listing to go by: ask the program itself.
+        Writer writer;
+        writer.U8(static_cast<std::uint8_t>(Op::FindWindow));
+        writer.U8(hasClass).Text16(wantedClass.value_or(std::u16string()));
+        writer.U8(wantedTitle.has_value()).Text16(wantedTitle.value_or(std::u16string()));
+        PeerReply reply = Call(pid, writer.Take());
         if (!reply.Ok())
             continue;
         Reader reader = reply.Fields();

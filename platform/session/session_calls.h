@@ -9,7 +9,9 @@
 // back for a window of this process, which the caller handles as before.
 namespace ce::session {
 
-// Asks every live peer in turn; the first match comes back as a foreign handle.
+// Looks through every live peer's published window listing in turn, asking
+// a peer itself only when it has no whole listing; the first match comes
+// back as a foreign handle.
 HWND FindWindowInPeers(LPCWSTR className, LPCWSTR windowName);
 
 std::optional<BOOL> ForwardShowWindow(HWND window, int command);

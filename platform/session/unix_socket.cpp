@@ -160,17 +160,29 @@ IoResult SendFrame(int socket, const std::vector<std::uint8_t>& payload, Clock::
     return SendAll(socket, payload.data(), payload.size(), deadline);
 }
 
-IoResult ReceiveFrame(int socket, std::vector<std::uint8_t>& payload, Clock::time_point deadline, void (*idle)())
+IoResult ReceiveFrame(int socket, std::vector<std::uint8_t>& payload, Clock::time_point deadline, void (*idle)(),
+                      std::uint32_t most)
 {
+    payload.clear();
     std::uint8_t header[4];
     if (IoResult result = ReceiveAll(socket, header, sizeof(header), deadline, idle); result != IoResult::Done)
         return result;
     std::uint32_t length;
     std::memcpy(&length, header, sizeof(length));
-    if (length > kMaxFrame)
+    if (length > std::min(most, kMaxFrame))
         return IoResult::Failed;
-    payload.assign(length, 0);
-    return ReceiveAll(socket, payload.data(), payload.size(), deadline, idle);
+    constexpr std::size_t kSlice = 64 * 1024;
+    while (payload.size() < length) {
+        std::size_t had = payload.size();
+        std::size_t count = std::min<std::size_t>(kSlice, length - had);
+        payload.resize(had + count);
+        if (IoResult result = ReceiveAll(socket, payload.data() + had, count, deadline, idle);
+            result != IoResult::Done) {
+            payload.clear();
+            return result;
+        }
+    }
+    return IoResult::Done;
 }
 
 } // namespace ce::session

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/unique_fd.h"
+#include "session/wire.h"
 
 namespace ce::session {
 
@@ -27,14 +28,13 @@ ConnectResult ConnectTo(const std::filesystem::path& path, UniqueFd& socket);
 // The process at the other end, when it runs as the same user.
 std::optional<pid_t> SameUserPeer(int socket);
 
-// A frame is a 32-bit length followed by that many bytes.
-inline constexpr std::uint32_t kMaxFrame = 16u << 20;
-
 enum class IoResult { Done, Closed, TimedOut, Failed };
 IoResult SendFrame(int socket, const std::vector<std::uint8_t>& payload, Clock::time_point deadline);
 // While waiting, calls idle (when given) between short polls, so the calling
-// thread can serve work sent to it.
+// thread can serve work sent to it. A frame longer than `most` fails; the
+// payload grows as its bytes arrive, never ahead of them by more than a
+// slice, so a peer that declares much and sends little costs little.
 IoResult ReceiveFrame(int socket, std::vector<std::uint8_t>& payload, Clock::time_point deadline,
-                      void (*idle)() = nullptr);
+                      void (*idle)() = nullptr, std::uint32_t most = kMaxFrame);
 
 } // namespace ce::session

@@ -1,8 +1,70 @@
 #include "session/wire.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ce::session {
+
+std::optional<std::uint32_t> MostRequestBytes(Op op)
+{
+    constexpr std::uint32_t kOp = 1, kHandle = 8, kNumber = 4, kCount = 4;
+    switch (op) {
+    case Op::Hello:
+    case Op::Report:
+    case Op::WaitIdle:
+    case Op::Close:
+        return kOp;
+    case Op::FindWindow:
+        return kOp + 2 * (1 + kCount + kMaxFindText * sizeof(char16_t));
+    case Op::ShowWindow:
+    case Op::GetWindowText:
+        return kOp + kHandle + kNumber;
+    case Op::SetForeground:
+    case Op::IsWindow:
+        return kOp + kHandle;
+    case Op::Broadcast:
+        return kOp + kNumber + 8 + 8;
+    case Op::WritePng:
+        return kOp + kHandle + kCount + kMaxRequestPath;
+    case Op::Tap:
+    case Op::Key:
+        return kOp + 2 * kNumber;
+    case Op::Wheel:
+        return kOp + 3 * kNumber;
+    case Op::Char:
+        return kOp + kNumber;
+    }
+    return std::nullopt;
+}
+
+std::uint32_t MostReplyBytes(Op op)
+{
+    constexpr std::uint32_t kStatus = 1, kCount = 4, kNumber = 4;
+    constexpr std::uint32_t kError = kStatus + kCount + kMaxReason;
+    switch (op) {
+    case Op::Hello:
+        return std::max(kError, kStatus + kCount + 256 + kNumber);
+    case Op::FindWindow:
+    case Op::ShowWindow:
+    case Op::SetForeground:
+    case Op::IsWindow:
+        return kError;
+    case Op::GetWindowText:
+        return kStatus + kCount + 65536 * sizeof(char16_t);
+    case Op::Report:
+        return kMaxFrame;
+    case Op::Broadcast:
+    case Op::WritePng:
+    case Op::Tap:
+    case Op::Key:
+    case Op::WaitIdle:
+    case Op::Wheel:
+    case Op::Char:
+    case Op::Close:
+        break;
+    }
+    return kError;
+}
 
 void Writer::Raw(const void* data, std::size_t size)
 {
@@ -131,7 +193,7 @@ std::u16string Reader::Text16()
 
 std::vector<std::uint8_t> ErrorReply(Status status, std::string_view reason)
 {
-    return Writer().U8(static_cast<std::uint8_t>(status)).Text(reason).Take();
+    return Writer().U8(static_cast<std::uint8_t>(status)).Text(reason.substr(0, kMaxReason)).Take();
 }
 
 } // namespace ce::session

@@ -43,7 +43,25 @@ enum class Status : std::uint8_t {
     Failed = 2,  // understood but could not be done; a reason follows
 };
 
+// A frame is a 32-bit length followed by that many bytes.
+inline constexpr std::uint32_t kMaxFrame = 16u << 20;
 inline constexpr std::uint32_t kMaxText = 1u << 20;
+// The longest class name or title FindWindow compares across processes, in
+// UTF-16 units; a longer one matches no window of another process.
+inline constexpr std::uint32_t kMaxFindText = 4096;
+// The longest path a WritePng request carries, in bytes.
+inline constexpr std::uint32_t kMaxRequestPath = 4096;
+
+// The most bytes a request of the kind can take, its operation byte
+// included; nothing for an unknown kind. A frame that declares more is
+// refused before any more of it is read.
+std::optional<std::uint32_t> MostRequestBytes(Op op);
+
+// The longest reason a refusal or failure gives, in bytes.
+inline constexpr std::uint32_t kMaxReason = 1024;
+// The most bytes a reply to a request of the kind can take, status byte
+// included; a reply that declares more is not read.
+std::uint32_t MostReplyBytes(Op op);
 
 class Writer {
 public:
@@ -84,6 +102,7 @@ private:
     bool ok_ = true;
 };
 
+// A refusal or failure with its reason (cut to kMaxReason bytes).
 std::vector<std::uint8_t> ErrorReply(Status status, std::string_view reason);
 
 } // namespace ce::session

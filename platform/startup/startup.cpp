@@ -39,8 +39,12 @@ struct Startup {
     {
         windows::SetForeignWindows(session::MakeForeignWindows());
         windows::SetActivationHooks(windows::ActivationHooks{
-            // The first top-level window joins the desktop session.
-            [] { session::JoinSession(); },
+            // The first top-level window joins the desktop session; each
+            // one is published for FindWindow in other processes.
+            [] {
+                session::JoinSession();
+                session::PublishWindows();
+            },
             // The first one shown brings the display up.
             [] { display::Active(); },
         });

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "commctrl.h"
@@ -257,46 +258,101 @@ TEST_F(InspectorTest, WritesPngsButNotThroughALink)
     EXPECT_FALSE(fs::exists(target));
 }
 
-// Sends raw bytes as one request and returns the reply's status byte, or -1
-// when the peer closed without an answer.
-int RawRequest(pid_t pid, const std::vector<std::uint8_t>& bytes, bool framed = true)
+// What came back for raw bytes sent as a request: the reply's status byte
+// and reason, or -1 when the peer closed without an answer.
+struct RawReply {
+    int status = -1;
+    std::string reason;
+};
+
+RawReply RawRequest(pid_t pid, const std::vector<std::uint8_t>& bytes)
 {
+    RawReply result;
     ce::UniqueFd socket;
     if (ce::session::ConnectTo(ce::session::SocketPath(pid), socket) != ce::session::ConnectResult::Connected)
-        return -2;
+        return result;
     auto deadline = ce::session::Clock::now() + std::chrono::seconds(10);
-    if (framed)
-        ce::session::SendFrame(socket.Get(), bytes, deadline);
-    else
-        send(socket.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    send(socket.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
     std::vector<std::uint8_t> reply;
     if (ce::session::ReceiveFrame(socket.Get(), reply, deadline) != ce::session::IoResult::Done || reply.empty())
-        return -1;
-    return reply.front();
+        return result;
+    result.status = reply.front();
+    if (result.status != static_cast<int>(ce::session::Status::Ok)) {
+        ce::session::Reader reader(std::span<const std::uint8_t>(reply).subspan(1));
+        result.reason = reader.Text();
+    }
+    return result;
 }
 
-TEST_F(InspectorTest, MalformedRequestsAreRefusedOrDroppedAndThePeerServesOn)
+// A frame as a peer may send it: a declared length and what follows it.
+std::vector<std::uint8_t> Frame(std::uint32_t declared, const std::vector<std::uint8_t>& payload)
 {
-    constexpr int refused = static_cast<int>(ce::session::Status::Refused);
-    EXPECT_EQ(RawRequest(pid, {200}), refused) << "unknown operation";
-    EXPECT_EQ(RawRequest(pid, {static_cast<std::uint8_t>(ce::session::Op::Report), 0}), refused) << "trailing byte";
-    EXPECT_EQ(RawRequest(pid, {static_cast<std::uint8_t>(ce::session::Op::Tap), 1, 2, 3}), refused) << "short";
-    EXPECT_EQ(RawRequest(pid, ce::session::Writer()
-                                  .U8(static_cast<std::uint8_t>(ce::session::Op::FindWindow))
-                                  .U8(1)
-                                  .U32(0x7FFFFFFF)
-                                  .Take()),
-              refused)
-        << "a text longer than the request";
-    EXPECT_EQ(RawRequest(pid, ce::session::Writer()
-                                  .U8(static_cast<std::uint8_t>(ce::session::Op::ShowWindow))
-                                  .U64(0xFFFF)
-                                  .I32(SW_SHOW)
-                                  .Take()),
-              refused)
-        << "not a window handle";
-    EXPECT_EQ(RawRequest(pid, {0xFF, 0xFF, 0xFF, 0xFF, 1}, false), -1) << "an oversized frame is dropped";
+    std::vector<std::uint8_t> bytes = ce::session::Writer().U32(declared).Take();
+    for (std::uint8_t byte : payload)
+        bytes.push_back(byte);
+    return bytes;
+}
 
+std::vector<std::uint8_t> Framed(const std::vector<std::uint8_t>& payload)
+{
+    return Frame(static_cast<std::uint32_t>(payload.size()), payload);
+}
+
+std::vector<std::uint8_t> FindRequest(std::size_t classUnits, std::size_t titleUnits)
+{
+    return ce::session::Writer()
+        .U8(static_cast<std::uint8_t>(ce::session::Op::FindWindow))
+        .U8(1)
+        .Text16(std::u16string(classUnits, u'c'))
+        .U8(1)
+        .Text16(std::u16string(titleUnits, u't'))
+        .Take();
+}
+
+TEST_F(InspectorTest, MalformedRequestsAreRefusedAndThePeerServesOn)
+{
+    using ce::session::Op;
+    constexpr int ok = static_cast<int>(ce::session::Status::Ok);
+    constexpr int refused = static_cast<int>(ce::session::Status::Refused);
+    constexpr auto findOp = static_cast<std::uint8_t>(Op::FindWindow);
+    const std::uint32_t longestFind = *ce::session::MostRequestBytes(Op::FindWindow);
+    const std::string tooLong = "the request is longer than its kind can be";
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        int status;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"unknown operation", Framed({200}), refused, "unknown operation"},
+        {"unknown operation declaring 16 MB", Frame(16u << 20, {200}), refused, "unknown operation"},
+        {"a byte past a report request", Framed({static_cast<std::uint8_t>(Op::Report), 0}), refused, tooLong},
+        {"a byte past a find request", Framed([] {
+             auto bytes = FindRequest(1, 1);
+             bytes.push_back(0);
+             return bytes;
+         }()),
+         refused, "malformed find"},
+        {"short", Framed({static_cast<std::uint8_t>(Op::Tap), 1, 2, 3}), refused, "malformed tap"},
+        {"a text longer than the request", Framed(ce::session::Writer().U8(findOp).U8(1).U32(0x7FFFFFFF).Take()),
+         refused, "malformed find"},
+        {"not a window handle",
+         Framed(ce::session::Writer().U8(static_cast<std::uint8_t>(Op::ShowWindow)).U64(0xFFFF).I32(SW_SHOW).Take()),
+         refused, "malformed window request"},
+        {"an empty frame", Frame(0, {}), refused, "empty request"},
+        {"4 GB declared for a hello", Frame(0xFFFFFFFF, {static_cast<std::uint8_t>(Op::Hello)}), refused, tooLong},
+        {"16 MB declared for a find, one byte sent", Frame(16u << 20, {findOp}), refused, tooLong},
+        {"one byte past the longest find", Frame(longestFind + 1, {findOp}), refused, tooLong},
+        {"the longest find", Framed(FindRequest(ce::session::kMaxFindText, ce::session::kMaxFindText)), ok, ""},
+        {"a title one unit past what a find compares", Framed(FindRequest(0, ce::session::kMaxFindText + 1)), refused,
+         "malformed find"},
+    };
+    ASSERT_EQ(FindRequest(ce::session::kMaxFindText, ce::session::kMaxFindText).size(), longestFind);
+    for (const auto& c : cases) {
+        RawReply reply = RawRequest(pid, c.bytes);
+        EXPECT_EQ(reply.status, c.status) << c.what;
+        EXPECT_EQ(reply.reason, c.reason) << c.what;
+    }
     EXPECT_TRUE(Inspector().Report(pid)) << "the peer still serves";
 }
 

@@ -34,6 +34,12 @@ LRESULT CALLBACK PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         Mark(TitleOf(window), "setting-" + std::to_string(wParam));
         break;
+    case kRenamePeerWindow:
+        SetWindowText(window, u"Renamed");
+        return 0;
+    case kDestroyPeerWindow:
+        DestroyWindow(window);
+        return 0;
     }
     return DefWindowProc(window, message, wParam, lParam);
 }

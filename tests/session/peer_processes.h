@@ -29,8 +29,13 @@ private:
 
 // A top-level window of the class every peer registers. Its procedure leaves
 // a mark file in the device root's "marks" folder for what it sees, named
-// "<pid>-<window text>-<what>".
+// "<pid>-<window text>-<what>", and answers the two messages below.
 HWND MakePeerWindow(const char16_t* title, RECT place = {0, 26, 240, 320});
+
+// Sent to every window (a broadcast): each peer window takes the title
+// "Renamed", or is destroyed.
+inline constexpr UINT kRenamePeerWindow = WM_USER + 70;
+inline constexpr UINT kDestroyPeerWindow = WM_USER + 71;
 
 std::filesystem::path MarkPath(pid_t pid, const std::string& title, const std::string& what);
 void Mark(const std::string& title, const std::string& what);

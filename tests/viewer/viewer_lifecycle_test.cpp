@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "session/peer_directory.h"
+#include "support/session_flood.h"
 #include "viewer_harness.h"
 
 namespace {
@@ -167,6 +169,44 @@ TEST_F(ViewerLifecycle, SecondStartBringsTheRunningViewerForwardAndEnds)
 
     auto report = viewer.Report();
     EXPECT_TRUE(IsForeground(report, u"Quorvik Tallyport")) << "the running viewer was not brought forward";
+    EXPECT_EQ(TopLevel(report, u"Quorvik Tallyport").size(), 1u);
+}
+
+// Forty silent connections held on the running viewer's socket, and peers
+// that connect and hang up over and over, keep neither the second start
+// from finding it nor the running viewer from coming forward.
+TEST_F(ViewerLifecycle, SecondStartFindsAndBringsForwardAViewerWhoseSocketIsCrowded)
+{
+    RunningViewer viewer;
+    viewer.WaitFor(
+        [](const WindowReport& r) { return Control(r, IDC_TITLE_BANNER) && Control(r, IDC_TITLE_BANNER)->visible; });
+    HWND main = MainDialog();
+    ASSERT_NE(main, nullptr);
+    ShowWindow(main, SW_HIDE);
+    testing_support::SilentFlood flood(ce::session::SocketPath(viewer.Pid()), 40, 4);
+    ASSERT_TRUE(flood.WaitConnections(80, 20s));
+
+    FinishedRun second = RunViewerToEnd(20s);
+    EXPECT_EQ(second.status, std::optional<int>(0));
+    EXPECT_EQ(second.output, "") << "the second viewer refreshed a page of its own";
+    auto report = viewer.Report();
+    EXPECT_TRUE(IsForeground(report, u"Quorvik Tallyport")) << "the running viewer was not brought forward";
+}
+
+// A running viewer that cannot answer at all (stopped) still keeps a second
+// one from starting: the second start finds it without reaching it, tries
+// to bring it forward within its bound, and ends.
+TEST_F(ViewerLifecycle, SecondStartEndsThoughTheRunningViewerCannotAnswer)
+{
+    RunningViewer viewer;
+    viewer.WaitFor(
+        [](const WindowReport& r) { return Control(r, IDC_TITLE_BANNER) && Control(r, IDC_TITLE_BANNER)->visible; });
+    kill(viewer.Pid(), SIGSTOP);
+    FinishedRun second = RunViewerToEnd(30s);
+    kill(viewer.Pid(), SIGCONT);
+    EXPECT_EQ(second.status, std::optional<int>(0));
+    EXPECT_EQ(second.output, "") << "a second viewer ran beside the first";
+    const WindowReport report = viewer.Report();
     EXPECT_EQ(TopLevel(report, u"Quorvik Tallyport").size(), 1u);
 }
 

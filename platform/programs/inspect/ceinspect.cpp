@@ -103,10 +103,19 @@ int main(int argc, char** argv)
     std::string_view command = argv[1];
     ce::session::Inspector inspector;
     if (command == "list" && argc == 2) {
-        for (const auto& process : inspector.Processes())
+        auto survey = inspector.Survey();
+        for (const auto& process : survey.reached)
             std::printf("%d %s windows=%u\n", static_cast<int>(process.pid), process.program.c_str(),
                         process.topLevelWindows);
-        return 0;
+        // A program that did not answer is named, and the list is not whole.
+        for (const auto& process : survey.unreached)
+            std::printf("%d %s unreachable: %s\n", static_cast<int>(process.pid),
+                        process.program.empty() ? "?" : process.program.c_str(), process.error.c_str());
+        if (survey.Complete())
+            return 0;
+        std::fprintf(stderr, "ceinspect: %zu of %zu programs did not answer\n", survey.unreached.size(),
+                     survey.unreached.size() + survey.reached.size());
+        return 1;
     }
     if (argc < 3)
         return Usage();
