@@ -309,9 +309,9 @@ TEST_F(ProgramsOnADesktop, TheFramesCloseEndsTheProgramWhateverIsOpen)
                 WindowReport kept;
                 Eventually([&] {
                     kept = Report(program.Pid());
-                    return Find(kept, u"Button", 3000) != nullptr;
+                    return Find(kept, u"Button", 1002) != nullptr;
                 });
-                const ReportedWindow* button = Find(kept, u"Button", 3000);
+                const ReportedWindow* button = Find(kept, u"Button", 1002);
                 ASSERT_NE(button, nullptr) << "no Options... button";
                 x = (button->left + button->right) / 2;
                 y = (button->top + button->bottom) / 2;
