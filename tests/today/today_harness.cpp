@@ -134,19 +134,33 @@ std::optional<DWORD> StoredEnabled(const char16_t* name)
     return ReadNumber(HKEY_LOCAL_MACHINE, ItemKey(name), u"Enabled");
 }
 
-std::optional<std::u16string> StoredOwner()
+namespace {
+
+std::optional<std::u16string> ReadText(HKEY root, const std::u16string& path, const char16_t* name)
 {
     HKEY key;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, u"ControlPanel\\Owner", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyEx(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
         return std::nullopt;
-    WCHAR name[128] = {};
-    DWORD size = sizeof name - sizeof(WCHAR);
+    WCHAR text[512] = {};
+    DWORD size = sizeof text - sizeof(WCHAR);
     DWORD type = 0;
-    LONG status = RegQueryValueEx(key, u"Name", nullptr, &type, reinterpret_cast<BYTE*>(name), &size);
+    LONG status = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
     RegCloseKey(key);
     if (status != ERROR_SUCCESS || type != REG_SZ)
         return std::nullopt;
-    return std::u16string(name);
+    return std::u16string(text);
+}
+
+} // namespace
+
+std::optional<std::u16string> StoredFault(const char16_t* name)
+{
+    return ReadText(HKEY_LOCAL_MACHINE, ItemKey(name), u"Fault");
+}
+
+std::optional<std::u16string> StoredOwner()
+{
+    return ReadText(HKEY_CURRENT_USER, u"ControlPanel\\Owner", u"Name");
 }
 
 LONG StoreSetting(const char16_t* name, DWORD value)

@@ -57,6 +57,8 @@ inline const Registration kTallyport{u"\"Tallyport\"", u"\\Windows\\Tallyport.dl
 LONG Register(const Registration& item);
 LONG SetEnabled(const char16_t* name, DWORD enabled);
 std::optional<DWORD> StoredEnabled(const char16_t* name);
+// The reason the Today screen stored when it switched the item off.
+std::optional<std::u16string> StoredFault(const char16_t* name);
 // HKEY_CURRENT_USER\ControlPanel\Owner "Name", when stored.
 std::optional<std::u16string> StoredOwner();
 LONG StoreSetting(const char16_t* name, DWORD value);
