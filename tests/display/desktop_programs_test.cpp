@@ -228,6 +228,14 @@ TEST_F(ProgramsOnADesktop, EachProgramIsOneNativeWindowAndATapOnTheStripRaisesAR
     } endViewer{viewer};
     auto viewerWindow = NativeOf(viewer, "Quorvik Tallyport");
     ASSERT_TRUE(viewerWindow) << "the viewer is not one native window titled Quorvik Tallyport";
+    // Each with its own icon, the largest image of its first icon group.
+    auto todayIcon = desktop.X().Icon(todayWindow->id);
+    auto viewerIcon = desktop.X().Icon(viewerWindow->id);
+    ASSERT_GE(todayIcon.size(), 2u) << "the Today screen has no icon";
+    ASSERT_GE(viewerIcon.size(), 2u) << "the viewer has no icon";
+    EXPECT_EQ(todayIcon[0], 32u);
+    EXPECT_EQ(todayIcon[1], 32u);
+    EXPECT_NE(todayIcon, viewerIcon);
     EXPECT_EQ(desktop.X().Clients().size(), 2u) << "two programs, two entries in the window manager's list";
     EXPECT_TRUE(ShowsItsScreen(viewer, viewerWindow->id)) << "the window does not show the viewer's screen";
 
