@@ -186,6 +186,29 @@ const ReportedWindow* Find(const WindowReport& report, std::u16string_view class
     return nullptr;
 }
 
+namespace {
+
+constexpr char kSanitizerOptions[] = "ASAN_OPTIONS";
+
+} // namespace
+
+SignalsEndPrograms::SignalsEndPrograms()
+{
+    const char* options = std::getenv(kSanitizerOptions);
+    if (options != nullptr)
+        before_ = options;
+    std::string mine = before_ ? *before_ + ":" : std::string();
+    setenv(kSanitizerOptions, (mine + "handle_segv=0:handle_sigbus=0").c_str(), 1);
+}
+
+SignalsEndPrograms::~SignalsEndPrograms()
+{
+    if (before_)
+        setenv(kSanitizerOptions, before_->c_str(), 1);
+    else
+        unsetenv(kSanitizerOptions);
+}
+
 RunningProgram::RunningProgram(const char* name) : output_(TempPath("out")), errors_(TempPath("err"))
 {
     fs::path program = fs::path(std::getenv(ce::kDeviceRootVariable)) / "Windows" / name;

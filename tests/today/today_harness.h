@@ -70,6 +70,20 @@ const ReportedWindow* Find(const WindowReport& report, std::u16string_view class
 // A window of a report that is gone at the end of the statement would dangle.
 const ReportedWindow* Find(WindowReport&& report, std::u16string_view className, int id = -1) = delete;
 
+// While it lives, programs started under AddressSanitizer die of the signal
+// a fault raises, as they do without it, instead of reporting it and
+// exiting with status 1.
+class SignalsEndPrograms {
+public:
+    SignalsEndPrograms();
+    SignalsEndPrograms(const SignalsEndPrograms&) = delete;
+    SignalsEndPrograms& operator=(const SignalsEndPrograms&) = delete;
+    ~SignalsEndPrograms();
+
+private:
+    std::optional<std::string> before_;
+};
+
 class RunningProgram {
 public:
     // Starts a program of \Windows headless, its standard output and error

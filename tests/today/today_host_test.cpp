@@ -52,14 +52,6 @@ TEST_F(TodayTest, ReloadBroadcastDropsAndAddsTheItemWhichContinuesItsRotation)
     EXPECT_TRUE(today.WaitFetches(4));
 }
 
-// An item that takes the screen down is switched off with the reason; the
-// sanitizers end a crashed process with status 1 instead of its signal.
-#if defined(__SANITIZE_ADDRESS__)
-#define CRASHED(signal) "ended the Today screen (exit status 1)"
-#else
-#define CRASHED(signal) "crashed (" signal ")"
-#endif
-
 // Misfit.dll cut after two pages: its headers read, its later segments
 // (the dynamic section among them) reach past the end of the file.
 void PutTruncatedLibrary(const std::filesystem::path& root)
@@ -84,11 +76,11 @@ TEST_F(TodayTest, BadRegistrationsLeaveTheOtherItemsWorkingWithOneLineEach)
         {{u"Zero", u"\\Windows\\Misfit.dll"}, nullptr},     // answers 0
         {{u"Orphan", u"\\Windows\\Misfit.dll"}, nullptr},   // a window that is not the screen's child
         {{u"Tall", u"\\Windows\\Misfit.dll"}, nullptr},     // asks for 100000 pixels
-        {{u"Cut", u"\\Windows\\Truncated.dll"}, CRASHED("SIGBUS") " while its library loaded"},
-        {{u"Crash", u"\\Windows\\Misfit.dll"}, CRASHED("SIGSEGV") " in its start (export 240)"},
+        {{u"Cut", u"\\Windows\\Truncated.dll"}, "crashed (SIGBUS) while its library loaded"},
+        {{u"Crash", u"\\Windows\\Misfit.dll"}, "crashed (SIGSEGV) in its start (export 240)"},
         {{u"Hang", u"\\Windows\\Misfit.dll"}, "hung (no answer for 5 s) in its start (export 240)"},
         {{u"Exit", u"\\Windows\\Misfit.dll"}, "ended the Today screen (exit status 3) in its start (export 240)"},
-        {{u"Tick", u"\\Windows\\Misfit.dll"}, CRASHED("SIGSEGV") " in its window's WM_TIMER"},
+        {{u"Tick", u"\\Windows\\Misfit.dll"}, "crashed (SIGSEGV) in its window's WM_TIMER"},
     };
     for (const auto& item : bad)
         ASSERT_EQ(Register(item.registration), ERROR_SUCCESS);
@@ -100,6 +92,7 @@ TEST_F(TodayTest, BadRegistrationsLeaveTheOtherItemsWorkingWithOneLineEach)
 
     // The screen starts again after each item that takes it down, one at a
     // time; the last one runs with every other item.
+    SignalsEndPrograms signalsEnd;
     RunningProgram today("today.exe");
     const auto deadline = std::chrono::steady_clock::now() + 90s;
     while (!allSwitchedOff() && std::chrono::steady_clock::now() < deadline)

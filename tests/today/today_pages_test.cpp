@@ -95,6 +95,7 @@ TEST_F(TodayTest, TheSettingsPageSaysWhyTheScreenSwitchedAnItemOffAndTickingItTr
 {
     ASSERT_EQ(Register(kTallyport), ERROR_SUCCESS);
     ASSERT_EQ(Register(Registration{u"Crash", u"\\Windows\\Misfit.dll"}), ERROR_SUCCESS);
+    SignalsEndPrograms signalsEnd;
     RunningProgram today("today.exe");
     auto switchedOff = [] { return StoredEnabled(u"Crash") == 0u && StoredFault(u"Crash").has_value(); };
     const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -102,7 +103,7 @@ TEST_F(TodayTest, TheSettingsPageSaysWhyTheScreenSwitchedAnItemOffAndTickingItTr
         std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(switchedOff()) << today.Errors();
     const std::u16string fault = *StoredFault(u"Crash");
-    EXPECT_NE(fault.find(u" in its start (export 240)"), std::u16string::npos);
+    EXPECT_EQ(fault, u"crashed (SIGSEGV) in its start (export 240)");
 
     today.WaitFor([](const WindowReport& r) { return Find(r, u"Tallyport") != nullptr; }, 30s);
     today.Tap(kSettingsButton.x, kSettingsButton.y);
