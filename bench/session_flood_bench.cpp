@@ -57,7 +57,10 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+        // The screen itself, without the supervisor today.exe otherwise starts it
+        // under, so that its pid and memory are the screen's.
+        char screen[] = "--screen";
+        char* arguments[] = {const_cast<char*>(program.c_str()), screen, nullptr};
         if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, arguments, environ) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);

@@ -51,7 +51,10 @@ pid_t Spawn(const fs::path& program)
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+    // The screen itself, without the supervisor today.exe otherwise starts it
+    // under, so that its pid and memory are the screen's.
+    char screen[] = "--screen";
+    char* arguments[] = {const_cast<char*>(program.c_str()), screen, nullptr};
     pid_t pid = -1;
     int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);

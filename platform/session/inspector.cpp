@@ -1,11 +1,51 @@
 #include "session/inspector.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "session/peer_call.h"
 #include "session/peer_directory.h"
 
 namespace ce::session {
 
 namespace {
+
+// The parent of a process, from /proc; 0 when unknown.
+pid_t ParentOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return 0;
+    // The name in parentheses may hold anything; the fields follow the last ')'.
+    const auto end = line.rfind(')');
+    if (end == std::string::npos)
+        return 0;
+    std::istringstream fields(line.substr(end + 1));
+    char state = 0;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    return fields ? parent : 0;
+}
+
+// The process that serves a pid: itself, or when it has no socket, the one
+// program of the session it runs as its child (a supervisor's program,
+// such as today.exe's screen).
+pid_t Served(pid_t pid)
+{
+    std::error_code error;
+    if (pid <= 0 || std::filesystem::exists(SocketPath(pid), error))
+        return pid;
+    pid_t served = 0;
+    for (pid_t peer : ListedPeers()) {
+        if (ParentOf(peer) != pid)
+            continue;
+        if (served != 0)
+            return pid;
+        served = peer;
+    }
+    return served != 0 ? served : pid;
+}
 
 Outcome Describe(const PeerReply& reply, pid_t pid)
 {
@@ -74,7 +114,7 @@ std::vector<ProcessInfo> Inspector::Processes() const
 
 std::optional<WindowReport> Inspector::Report(pid_t pid, std::string* error) const
 {
-    PeerReply reply = CallPeer(pid, Simple(Op::Report), bound_);
+    PeerReply reply = CallPeer(Served(pid), Simple(Op::Report), bound_);
     Outcome outcome = Describe(reply, pid);
     std::optional<WindowReport> report;
     if (outcome) {
@@ -90,26 +130,27 @@ std::optional<WindowReport> Inspector::Report(pid_t pid, std::string* error) con
 
 Outcome Inspector::Tap(pid_t pid, int x, int y) const
 {
-    return Expect(CallPeer(pid, Writer().U8(static_cast<std::uint8_t>(Op::Tap)).I32(x).I32(y).Take(), bound_), pid);
+    return Expect(CallPeer(Served(pid), Writer().U8(static_cast<std::uint8_t>(Op::Tap)).I32(x).I32(y).Take(), bound_),
+                  pid);
 }
 
 Outcome Inspector::Key(pid_t pid, unsigned virtualKey, std::uint32_t modifiers) const
 {
     auto request = Writer().U8(static_cast<std::uint8_t>(Op::Key)).U32(virtualKey).U32(modifiers).Take();
-    return Expect(CallPeer(pid, request, bound_), pid);
+    return Expect(CallPeer(Served(pid), request, bound_), pid);
 }
 
 Outcome Inspector::Wheel(pid_t pid, int x, int y, int turn) const
 {
     auto request = Writer().U8(static_cast<std::uint8_t>(Op::Wheel)).I32(x).I32(y).I32(turn).Take();
-    return Expect(CallPeer(pid, request, bound_), pid);
+    return Expect(CallPeer(Served(pid), request, bound_), pid);
 }
 
 Outcome Inspector::Type(pid_t pid, std::u16string_view text) const
 {
     for (char16_t unit : text) {
-        auto outcome =
-            Expect(CallPeer(pid, Writer().U8(static_cast<std::uint8_t>(Op::Char)).U32(unit).Take(), bound_), pid);
+        auto outcome = Expect(
+            CallPeer(Served(pid), Writer().U8(static_cast<std::uint8_t>(Op::Char)).U32(unit).Take(), bound_), pid);
         if (!outcome)
             return outcome;
     }
@@ -118,12 +159,12 @@ Outcome Inspector::Type(pid_t pid, std::u16string_view text) const
 
 Outcome Inspector::Close(pid_t pid) const
 {
-    return Expect(CallPeer(pid, Simple(Op::Close), bound_), pid);
+    return Expect(CallPeer(Served(pid), Simple(Op::Close), bound_), pid);
 }
 
 Outcome Inspector::WaitIdle(pid_t pid) const
 {
-    return Expect(CallPeer(pid, Simple(Op::WaitIdle), bound_), pid);
+    return Expect(CallPeer(Served(pid), Simple(Op::WaitIdle), bound_), pid);
 }
 
 Outcome Inspector::WriteScreenPng(pid_t pid, const std::filesystem::path& path) const
@@ -136,7 +177,7 @@ Outcome Inspector::WriteWindowPng(pid_t pid, std::uint32_t window, const std::fi
     std::error_code ignored;
     auto absolute = std::filesystem::absolute(path, ignored);
     auto request = Writer().U8(static_cast<std::uint8_t>(Op::WritePng)).U64(window).Text(absolute.string()).Take();
-    return Expect(CallPeer(pid, request, bound_), pid);
+    return Expect(CallPeer(Served(pid), request, bound_), pid);
 }
 
 } // namespace ce::session

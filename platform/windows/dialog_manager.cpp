@@ -4,6 +4,7 @@
 #include "commctrl.h"
 #include "drawing/gdi_platform.h"
 #include "style/metrics.h"
+#include "windows/call_in.h"
 #include "windows/class_registration.h"
 #include "windows/dialog_manager.h"
 #include "windows/dialog_template.h"
@@ -328,7 +329,11 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     auto procedure = reinterpret_cast<DLGPROC>(DialogLong(*object, DWL_DLGPROC));
     DialogLong(*object, DWL_MSGRESULT) = 0;
-    INT_PTR handled = procedure ? procedure(dialog, message, wParam, lParam) : FALSE;
+    INT_PTR handled = FALSE;
+    if (procedure != nullptr) {
+        ce::windows::ObservedCall call(ce::windows::CodeOf(procedure), dialog, message);
+        handled = procedure(dialog, message, wParam, lParam);
+    }
     switch (message) {
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:

@@ -1,3 +1,4 @@
+#include "windows/call_in.h"
 #include "windows/input.h"
 #include "windows/key_state.h"
 #include "windows/message_queue.h"
@@ -11,9 +12,12 @@ using ce::windows::WindowManager;
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (window == HWND_BROADCAST) {
-        for (const auto& top : WindowManager::Instance().TopLevelWindows())
-            if (!top->destroyed && top->procedure)
-                top->procedure(top->handle, message, wParam, lParam);
+        for (const auto& top : WindowManager::Instance().TopLevelWindows()) {
+            if (top->destroyed || !top->procedure)
+                continue;
+            ce::windows::ObservedCall call(ce::windows::CodeOf(top->procedure), top->handle, message);
+            top->procedure(top->handle, message, wParam, lParam);
+        }
         if (auto* foreign = ce::windows::InstalledForeignWindows())
             foreign->Broadcast(message, wParam, lParam);
         return 0;
@@ -24,6 +28,7 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     // The procedure may destroy the window; the object stays alive meanwhile.
+    ce::windows::ObservedCall call(ce::windows::CodeOf(object->procedure), window, message);
     return object->procedure(window, message, wParam, lParam);
 }
 
@@ -70,7 +75,12 @@ bool Retrieve(LPMSG message, HWND window, UINT filterMin, UINT filterMax, bool r
         return false;
     auto queue = MessageQueue::ForCurrentThread();
     for (;;) {
-        if (!queue->Next(*message, window, filterMin, filterMax, remove, wait))
+        bool got;
+        {
+            ce::windows::ObservedWait waiting(wait);
+            got = queue->Next(*message, window, filterMin, filterMax, remove, wait);
+        }
+        if (!got)
             return false;
         // Messages for windows destroyed since they were posted are dropped.
         if (message->hwnd != nullptr && !IsWindow(message->hwnd) && message->message != WM_QUIT) {
@@ -140,6 +150,7 @@ LRESULT DispatchMessage(const MSG* message)
         return 0;
     if (message->message == WM_TIMER && message->lParam != 0) {
         auto procedure = reinterpret_cast<TIMERPROC>(message->lParam);
+        ce::windows::ObservedCall call(ce::windows::CodeOf(procedure), message->hwnd, WM_TIMER);
         procedure(message->hwnd, WM_TIMER, message->wParam, message->time);
         return 0;
     }
@@ -161,7 +172,10 @@ LONG GetMessageTime()
 
 LRESULT CallWindowProc(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return procedure ? procedure(window, message, wParam, lParam) : 0;
+    if (procedure == nullptr)
+        return 0;
+    ce::windows::ObservedCall call(ce::windows::CodeOf(procedure), window, message);
+    return procedure(window, message, wParam, lParam);
 }
 
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure)

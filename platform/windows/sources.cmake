@@ -1,4 +1,5 @@
 target_sources(ceplat PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/call_in.cpp
   ${CMAKE_CURRENT_LIST_DIR}/class_registration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/def_window_proc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog_manager.cpp

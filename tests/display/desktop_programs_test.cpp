@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -104,12 +106,29 @@ protected:
         ASSERT_EQ(std::system(install.c_str()), 0) << "the package did not install";
     }
 
+    // The process that shows a started program: itself, or the one program
+    // of the session it runs as its child (today.exe runs its screen so).
+    pid_t Shown(pid_t started)
+    {
+        for (const auto& process : inspector.Processes()) {
+            std::ifstream stat("/proc/" + std::to_string(process.pid) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            std::istringstream fields(line.substr(std::min(line.size(), line.rfind(')') + 1)));
+            char state = 0;
+            pid_t parent = 0;
+            if (fields >> state >> parent && parent == started)
+                return process.pid;
+        }
+        return started;
+    }
+
     // The program's one native window, once the window manager has it.
     std::optional<ClientWindow> NativeOf(pid_t pid, const std::string& title)
     {
         std::optional<ClientWindow> found;
         Eventually([&] {
-            auto windows = desktop.X().ClientsOf(pid);
+            auto windows = desktop.X().ClientsOf(Shown(pid));
             if (windows.size() == 1 && windows.front().title == title && desktop.X().IsMapped(windows.front().id))
                 found = windows.front();
             return found.has_value();
@@ -209,6 +228,14 @@ TEST_F(ProgramsOnADesktop, EachProgramIsOneNativeWindowAndATapOnTheStripRaisesAR
     } endViewer{viewer};
     auto viewerWindow = NativeOf(viewer, "Quorvik Tallyport");
     ASSERT_TRUE(viewerWindow) << "the viewer is not one native window titled Quorvik Tallyport";
+    // Each with its own icon, the largest image of its first icon group.
+    auto todayIcon = desktop.X().Icon(todayWindow->id);
+    auto viewerIcon = desktop.X().Icon(viewerWindow->id);
+    ASSERT_GE(todayIcon.size(), 2u) << "the Today screen has no icon";
+    ASSERT_GE(viewerIcon.size(), 2u) << "the viewer has no icon";
+    EXPECT_EQ(todayIcon[0], 32u);
+    EXPECT_EQ(todayIcon[1], 32u);
+    EXPECT_NE(todayIcon, viewerIcon);
     EXPECT_EQ(desktop.X().Clients().size(), 2u) << "two programs, two entries in the window manager's list";
     EXPECT_TRUE(ShowsItsScreen(viewer, viewerWindow->id)) << "the window does not show the viewer's screen";
 
@@ -329,6 +356,7 @@ TEST_F(ProgramsOnADesktop, TheFramesCloseEndsTheProgramWhateverIsOpen)
                                     return false;
                                 }))
             << thing.what << " did not open";
+        const pid_t shown = Shown(program.Pid());
         auto native = NativeOf(program.Pid(), thing.title);
         ASSERT_TRUE(native) << "the native window is not titled " << thing.title;
 
@@ -336,7 +364,7 @@ TEST_F(ProgramsOnADesktop, TheFramesCloseEndsTheProgramWhateverIsOpen)
         auto status = program.WaitEnd();
         ASSERT_TRUE(status.has_value()) << "the program did not end";
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
-        EXPECT_TRUE(Eventually([&] { return desktop.X().ClientsOf(program.Pid()).empty(); }));
+        EXPECT_TRUE(Eventually([&] { return desktop.X().ClientsOf(shown).empty(); }));
     }
 }
 

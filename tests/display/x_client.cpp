@@ -132,6 +132,11 @@ bool XClient::IsIconic(unsigned long window)
     return !values.empty() && values.front() == IconicState;
 }
 
+std::vector<unsigned long> XClient::Icon(unsigned long window)
+{
+    return Longs(Of(display_), window, "_NET_WM_ICON", XA_CARDINAL);
+}
+
 unsigned long XClient::ActiveWindow()
 {
     Display* display = Of(display_);

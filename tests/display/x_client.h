@@ -47,6 +47,8 @@ public:
     bool IsMapped(unsigned long window);
     // ICCCM's iconic state, as a window manager sets it on minimising.
     bool IsIconic(unsigned long window);
+    // _NET_WM_ICON: width, height, then ARGB pixels of each image; empty when unset.
+    std::vector<unsigned long> Icon(unsigned long window);
     // The window the window manager has made active.
     unsigned long ActiveWindow();
     std::optional<Geometry> GeometryOf(unsigned long window);

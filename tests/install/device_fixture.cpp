@@ -26,9 +26,11 @@ void PutIntoDevice(const fs::path& built, const std::string& hostRelative)
     fs::copy_file(built, target, fs::copy_options::overwrite_existing);
 }
 
-RunningProgram::RunningProgram(const char16_t* devicePath)
+RunningProgram::RunningProgram(const char16_t* devicePath, const char16_t* commandLine)
 {
-    if (!CreateProcess(devicePath, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info_))
+    std::u16string arguments = commandLine != nullptr ? commandLine : u"";
+    if (!CreateProcess(devicePath, commandLine != nullptr ? arguments.data() : nullptr, nullptr, nullptr, FALSE, 0,
+                       nullptr, nullptr, nullptr, &info_))
         info_ = {};
 }
 
@@ -69,7 +71,10 @@ BroadcastRecorder::BroadcastRecorder()
     ready_ = AnswersSession(program_);
 }
 
-TodayScreen::TodayScreen() : program_((PutIntoDevice(TODAY_SCREEN, "Windows/today.exe"), u"\\Windows\\today.exe"))
+// The screen itself, without the supervisor today.exe otherwise starts it
+// under: its pid is the one that maps the item library.
+TodayScreen::TodayScreen()
+    : program_((PutIntoDevice(TODAY_SCREEN, "Windows/today.exe"), u"\\Windows\\today.exe"), u"--screen")
 {
     ready_ = AnswersSession(program_);
 }

@@ -19,7 +19,7 @@ void PutIntoDevice(const std::filesystem::path& built, const std::string& hostRe
 // A program of the device that runs until the object goes.
 class RunningProgram {
 public:
-    explicit RunningProgram(const char16_t* devicePath);
+    explicit RunningProgram(const char16_t* devicePath, const char16_t* commandLine = nullptr);
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;

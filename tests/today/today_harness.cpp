@@ -134,19 +134,33 @@ std::optional<DWORD> StoredEnabled(const char16_t* name)
     return ReadNumber(HKEY_LOCAL_MACHINE, ItemKey(name), u"Enabled");
 }
 
-std::optional<std::u16string> StoredOwner()
+namespace {
+
+std::optional<std::u16string> ReadText(HKEY root, const std::u16string& path, const char16_t* name)
 {
     HKEY key;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, u"ControlPanel\\Owner", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyEx(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
         return std::nullopt;
-    WCHAR name[128] = {};
-    DWORD size = sizeof name - sizeof(WCHAR);
+    WCHAR text[512] = {};
+    DWORD size = sizeof text - sizeof(WCHAR);
     DWORD type = 0;
-    LONG status = RegQueryValueEx(key, u"Name", nullptr, &type, reinterpret_cast<BYTE*>(name), &size);
+    LONG status = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
     RegCloseKey(key);
     if (status != ERROR_SUCCESS || type != REG_SZ)
         return std::nullopt;
-    return std::u16string(name);
+    return std::u16string(text);
+}
+
+} // namespace
+
+std::optional<std::u16string> StoredFault(const char16_t* name)
+{
+    return ReadText(HKEY_LOCAL_MACHINE, ItemKey(name), u"Fault");
+}
+
+std::optional<std::u16string> StoredOwner()
+{
+    return ReadText(HKEY_CURRENT_USER, u"ControlPanel\\Owner", u"Name");
 }
 
 LONG StoreSetting(const char16_t* name, DWORD value)
@@ -170,6 +184,29 @@ const ReportedWindow* Find(const WindowReport& report, std::u16string_view class
         if (window.className == className && (id < 0 || window.id == id))
             return &window;
     return nullptr;
+}
+
+namespace {
+
+constexpr char kSanitizerOptions[] = "ASAN_OPTIONS";
+
+} // namespace
+
+SignalsEndPrograms::SignalsEndPrograms()
+{
+    const char* options = std::getenv(kSanitizerOptions);
+    if (options != nullptr)
+        before_ = options;
+    std::string mine = before_ ? *before_ + ":" : std::string();
+    setenv(kSanitizerOptions, (mine + "handle_segv=0:handle_sigbus=0").c_str(), 1);
+}
+
+SignalsEndPrograms::~SignalsEndPrograms()
+{
+    if (before_)
+        setenv(kSanitizerOptions, before_->c_str(), 1);
+    else
+        unsetenv(kSanitizerOptions);
 }
 
 RunningProgram::RunningProgram(const char* name) : output_(TempPath("out")), errors_(TempPath("err"))

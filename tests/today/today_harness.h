@@ -57,6 +57,8 @@ inline const Registration kTallyport{u"\"Tallyport\"", u"\\Windows\\Tallyport.dl
 LONG Register(const Registration& item);
 LONG SetEnabled(const char16_t* name, DWORD enabled);
 std::optional<DWORD> StoredEnabled(const char16_t* name);
+// The reason the Today screen stored when it switched the item off.
+std::optional<std::u16string> StoredFault(const char16_t* name);
 // HKEY_CURRENT_USER\ControlPanel\Owner "Name", when stored.
 std::optional<std::u16string> StoredOwner();
 LONG StoreSetting(const char16_t* name, DWORD value);
@@ -67,6 +69,20 @@ void BroadcastReload();
 const ReportedWindow* Find(const WindowReport& report, std::u16string_view className, int id = -1);
 // A window of a report that is gone at the end of the statement would dangle.
 const ReportedWindow* Find(WindowReport&& report, std::u16string_view className, int id = -1) = delete;
+
+// While it lives, programs started under AddressSanitizer die of the signal
+// a fault raises, as they do without it, instead of reporting it and
+// exiting with status 1.
+class SignalsEndPrograms {
+public:
+    SignalsEndPrograms();
+    SignalsEndPrograms(const SignalsEndPrograms&) = delete;
+    SignalsEndPrograms& operator=(const SignalsEndPrograms&) = delete;
+    ~SignalsEndPrograms();
+
+private:
+    std::optional<std::string> before_;
+};
 
 class RunningProgram {
 public:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "base/text_convert.h"
 #include "support/sockets.h"
 #include "today_harness.h"
 
@@ -51,29 +52,77 @@ TEST_F(TodayTest, ReloadBroadcastDropsAndAddsTheItemWhichContinuesItsRotation)
     EXPECT_TRUE(today.WaitFetches(4));
 }
 
+// Misfit.dll cut after two pages: its headers read, its later segments
+// (the dynamic section among them) reach past the end of the file.
+void PutTruncatedLibrary(const std::filesystem::path& root)
+{
+    namespace fs = std::filesystem;
+    fs::path cut = root / "Windows" / "Truncated.dll";
+    fs::copy_file(root / "Windows" / "Misfit.dll", cut);
+    fs::resize_file(cut, 8192);
+}
+
 TEST_F(TodayTest, BadRegistrationsLeaveTheOtherItemsWorkingWithOneLineEach)
 {
     ASSERT_EQ(Register(kTallyport), ERROR_SUCCESS);
-    const Registration bad[] = {
-        {u"Absent", u"\\Windows\\Absent.dll"},   // no such library
-        {u"NoEntry", u"\\Windows\\NoEntry.dll"}, // no export 240
-        {u"Zero", u"\\Windows\\Misfit.dll"},     // answers 0
-        {u"Orphan", u"\\Windows\\Misfit.dll"},   // a window that is not the screen's child
-        {u"Tall", u"\\Windows\\Misfit.dll"},     // asks for 100000 pixels
+    PutTruncatedLibrary(root.path());
+    struct BadItem {
+        Registration registration;
+        const char* fault; // why the screen switched it off; none when it only failed to start
+    };
+    const BadItem bad[] = {
+        {{u"Absent", u"\\Windows\\Absent.dll"}, nullptr},   // no such library
+        {{u"NoEntry", u"\\Windows\\NoEntry.dll"}, nullptr}, // no export 240
+        {{u"Zero", u"\\Windows\\Misfit.dll"}, nullptr},     // answers 0
+        {{u"Orphan", u"\\Windows\\Misfit.dll"}, nullptr},   // a window that is not the screen's child
+        {{u"Tall", u"\\Windows\\Misfit.dll"}, nullptr},     // asks for 100000 pixels
+        {{u"Cut", u"\\Windows\\Truncated.dll"}, "crashed (SIGBUS) while its library loaded"},
+        {{u"Crash", u"\\Windows\\Misfit.dll"}, "crashed (SIGSEGV) in its start (export 240)"},
+        {{u"Hang", u"\\Windows\\Misfit.dll"}, "hung (no answer for 5 s) in its start (export 240)"},
+        {{u"Exit", u"\\Windows\\Misfit.dll"}, "ended the Today screen (exit status 3) in its start (export 240)"},
+        {{u"Tick", u"\\Windows\\Misfit.dll"}, "crashed (SIGSEGV) in its window's WM_TIMER"},
     };
     for (const auto& item : bad)
-        ASSERT_EQ(Register(item), ERROR_SUCCESS);
+        ASSERT_EQ(Register(item.registration), ERROR_SUCCESS);
+    auto allSwitchedOff = [&] {
+        return std::all_of(std::begin(bad), std::end(bad), [](const BadItem& item) {
+            return item.fault == nullptr || StoredEnabled(item.registration.name) == 0u;
+        });
+    };
+
+    // The screen starts again after each item that takes it down, one at a
+    // time; the last one runs with every other item.
+    SignalsEndPrograms signalsEnd;
     RunningProgram today("today.exe");
-    WindowReport report = today.Report();
+    const auto deadline = std::chrono::steady_clock::now() + 90s;
+    while (!allSwitchedOff() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(allSwitchedOff()) << today.Errors();
+    WindowReport report = today.WaitFor([](const WindowReport& r) { return HasItem(r); }, 30s);
     const ReportedWindow* item = Find(report, u"Tallyport");
-    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item, nullptr) << today.Errors();
     EXPECT_GT(item->bottom - item->top, 0);
+    EXPECT_NE(Find(report, u"TodayLine", 1), nullptr);
     EXPECT_TRUE(today.WaitFetches(1));
 
     std::string errors = today.Errors();
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 5) << errors;
-    for (const char* name : {"Absent", "NoEntry", "Zero", "Orphan", "Tall"})
-        EXPECT_NE(errors.find(std::string("Today: item ") + name + " "), std::string::npos) << name;
+    for (const auto& [registration, fault] : bad) {
+        std::string name = ce::ToUtf8(registration.name);
+        std::string line = "Today: item " + name + " ";
+        EXPECT_NE(errors.find(line), std::string::npos) << name << "\n" << errors;
+        if (fault == nullptr) {
+            EXPECT_EQ(StoredEnabled(registration.name), 1u) << name;
+            continue;
+        }
+        EXPECT_EQ(errors.find(line + fault + "; switched off: tick it in Settings to turn it on again\n"),
+                  errors.rfind(line))
+            << name << "\n"
+            << errors;
+        EXPECT_EQ(StoredFault(registration.name), ce::ToUtf16(fault)) << name;
+    }
+    // Nothing but lines about items.
+    for (std::size_t at = 0; at < errors.size(); at = errors.find('\n', at) + 1)
+        EXPECT_EQ(errors.compare(at, 12, "Today: item "), 0) << errors.substr(at, errors.find('\n', at) - at);
     // The tall item keeps to what is left of the screen.
     const ReportedWindow* tall = Find(report, u"Misfit");
     ASSERT_NE(tall, nullptr);

@@ -2,7 +2,9 @@
 // them, a list that scrolls, Escape) and the owner page behind the owner line.
 #include <algorithm>
 #include <string>
+#include <thread>
 
+#include "base/text_convert.h"
 #include "drawing/color.h"
 #include "session/wire.h"
 #include "today_harness.h"
@@ -85,6 +87,60 @@ TEST_F(TodayTest, TheSettingsPageNamesItemsWithoutQuotesAndScrollsWhenTheyOverfl
     today.WaitFor([](const WindowReport& r) { return !SettingsShown(r); });
     EXPECT_EQ(StoredEnabled(chosen.c_str()), 1u);
     EXPECT_EQ(StoredEnabled(kTallyport.name), 1u);
+}
+
+// An item that took the screen down: the page chooses it and says why it is
+// off; ticking it again clears the fault, and the screen tries it anew.
+TEST_F(TodayTest, TheSettingsPageSaysWhyTheScreenSwitchedAnItemOffAndTickingItTriesItAgain)
+{
+    ASSERT_EQ(Register(kTallyport), ERROR_SUCCESS);
+    ASSERT_EQ(Register(Registration{u"Crash", u"\\Windows\\Misfit.dll"}), ERROR_SUCCESS);
+    SignalsEndPrograms signalsEnd;
+    RunningProgram today("today.exe");
+    auto switchedOff = [] { return StoredEnabled(u"Crash") == 0u && StoredFault(u"Crash").has_value(); };
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!switchedOff() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(switchedOff()) << today.Errors();
+    const std::u16string fault = *StoredFault(u"Crash");
+    EXPECT_EQ(fault, u"crashed (SIGSEGV) in its start (export 240)");
+
+    today.WaitFor([](const WindowReport& r) { return Find(r, u"Tallyport") != nullptr; }, 30s);
+    today.Tap(kSettingsButton.x, kSettingsButton.y);
+    WindowReport report = today.WaitFor(SettingsShown);
+    ASSERT_TRUE(SettingsShown(report));
+    const ReportedWindow* list = Find(report, u"SysListView32", kItemList);
+    ASSERT_NE(list, nullptr);
+    const auto names = Names(*list);
+    const auto crash = std::find(names.begin(), names.end(), u"Crash");
+    ASSERT_NE(crash, names.end());
+    const int row = static_cast<int>(crash - names.begin());
+    EXPECT_EQ(list->selectionMark, row) << "the item switched off is chosen";
+    const ReportedWindow* why = Find(report, u"Static", 1003);
+    ASSERT_NE(why, nullptr);
+    EXPECT_EQ(why->text, u"Switched off: it " + fault + u". Tick it to turn it on again.");
+
+    ASSERT_TRUE(list->rowTop && list->rowHeight);
+    today.Tap(list->left + 9, *list->rowTop + row * *list->rowHeight + *list->rowHeight / 2);
+    today.Tap(kDone.x, kDone.y);
+    // Stored on, without its fault; the reload starts it, it takes the screen
+    // down again, and is switched off again with the same reason.
+    const std::string line = "Today: item Crash " + ce::ToUtf8(fault) + "; switched off";
+    auto timesSwitchedOff = [&] {
+        const std::string errors = today.Errors();
+        int times = 0;
+        for (auto at = errors.find(line); at != std::string::npos; at = errors.find(line, at + 1))
+            ++times;
+        return times;
+    };
+    const auto again = std::chrono::steady_clock::now() + 30s;
+    while (timesSwitchedOff() < 2 && std::chrono::steady_clock::now() < again)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(timesSwitchedOff(), 2) << today.Errors();
+    EXPECT_TRUE(switchedOff());
+    EXPECT_EQ(StoredFault(u"Crash"), fault);
+    EXPECT_TRUE(
+        today.WaitFor([](const WindowReport& r) { return Find(r, u"Tallyport") != nullptr; }, 30s).windows.size() > 0);
 }
 
 TEST_F(TodayTest, EscapeClosesTheSettingsPageWithoutStoringItsSwitches)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "item_calls.h"
 #include "programs/device_file.h"
 #include "programs/loaded_modules.h"
 #include "registrations.h"
@@ -36,18 +37,33 @@ ItemHost::~ItemHost()
 {
     Drop();
     for (auto& [folded, library] : libraries_)
-        FreeLibrary(library.module);
+        Unload(library);
 }
 
-HMODULE ItemHost::Library(const std::u16string& path)
+HMODULE ItemHost::Library(const std::u16string& path, const std::u16string& item)
 {
     auto folded = Folded(path);
     if (auto found = libraries_.find(folded); found != libraries_.end())
         return found->second.module;
-    HMODULE module = LoadLibrary(path.c_str());
-    if (module != nullptr)
+    HMODULE module;
+    {
+        ItemCallScope loading(ItemCall::Load, item, path, nullptr);
+        module = LoadLibrary(path.c_str());
+    }
+    if (module != nullptr) {
         libraries_.emplace(folded, LoadedLibrary{path, module});
+        WatchLibrary(module, path);
+    }
     return module;
+}
+
+void ItemHost::Unload(const LoadedLibrary& library)
+{
+    {
+        ItemCallScope unloading(ItemCall::Unload, u"", library.path, library.module);
+        FreeLibrary(library.module);
+    }
+    ForgetLibrary(library.module);
 }
 
 void ItemHost::ReleaseReplacedLibraries()
@@ -73,14 +89,14 @@ void ItemHost::ReleaseReplacedLibraries()
             ++at;
             continue;
         }
-        FreeLibrary(library);
+        Unload(at->second);
         at = libraries_.erase(at);
     }
 }
 
 std::unique_ptr<HostedItem> ItemHost::Start(const Registration& registration)
 {
-    HMODULE module = Library(registration.library);
+    HMODULE module = Library(registration.library, registration.name);
     if (module == nullptr) {
         ReportBadItem(registration.name, "has no library it can load");
         return nullptr;
@@ -92,17 +108,23 @@ std::unique_ptr<HostedItem> ItemHost::Start(const Registration& registration)
         return nullptr;
     }
     auto item = std::make_unique<HostedItem>();
+    item->name = registration.name;
     CopyText(item->record.szName, registration.name);
     CopyText(item->record.szDLLPath, registration.library);
     item->record.tlit = tlitCustom;
     item->record.fEnabled = TRUE;
     item->record.fOptions = registration.options;
     item->record.hinstDLL = module;
-    HWND window = initialize(&item->record, screen_);
+    HWND window;
+    {
+        ItemCallScope starting(ItemCall::Start, registration.name, registration.library, module);
+        window = initialize(&item->record, screen_);
+    }
     if (window == nullptr || !IsWindow(window) || GetParent(window) != screen_) {
         ReportBadItem(registration.name, "made no item window");
         return nullptr;
     }
+    WatchItemWindow(window, module, registration.name);
     item->window = window;
     item->record.hwndCustom = window;
     return item;
@@ -115,6 +137,9 @@ void ItemHost::Reload()
     for (const auto& registration : ReadRegistrations()) {
         if (registration.type != tlitCustom || !registration.enabled)
             continue;
+        // Switched on again by other means than the settings page.
+        if (!registration.fault.empty())
+            ForgetFault(registration.name);
         if (auto item = Start(registration))
             items_.push_back(std::move(item));
     }
@@ -125,9 +150,11 @@ void ItemHost::Reload()
 
 void ItemHost::Drop()
 {
-    for (auto& item : items_)
+    for (auto& item : items_) {
         if (IsWindow(item->window))
             DestroyWindow(item->window);
+        ForgetItemWindow(item->window);
+    }
     items_.clear();
 }
 
@@ -137,7 +164,8 @@ bool ItemHost::AskHeights()
     std::erase_if(items_, [&](const std::unique_ptr<HostedItem>& item) {
         if (IsWindow(item->window))
             return false;
-        ReportBadItem(item->record.szName, "lost its window");
+        ForgetItemWindow(item->window);
+        ReportBadItem(item->name, "lost its window");
         changed = true;
         return true;
     });
@@ -160,7 +188,7 @@ void ItemHost::Layout()
         int room = std::max<int>(0, client.bottom - y);
         int height = static_cast<int>(std::min<DWORD>(item->record.cyp, static_cast<DWORD>(room)));
         if (item->record.cyp > static_cast<DWORD>(room) && !item->reportedHeight) {
-            ReportBadItem(item->record.szName, "asks for more height than the screen has");
+            ReportBadItem(item->name, "asks for more height than the screen has");
             item->reportedHeight = true;
         }
         MoveWindow(item->window, 0, y, client.right - client.left, height, TRUE);

@@ -13,6 +13,7 @@
 namespace ce::today {
 
 struct HostedItem {
+    std::u16string name; // the registration's, whole
     TODAYLISTITEM record{};
     HWND window = nullptr;
     int height = 0;              // the height it asked for at the last layout
@@ -37,9 +38,10 @@ public:
     // Tells every item that the screen is repainted as a whole.
     void ClearCaches();
 
-    // The library at a device path, loaded on first use and kept while the
-    // screen runs: a window class an item registers outlives its windows.
-    HMODULE Library(const std::u16string& path);
+    // The library at a device path, loaded on first use (for the item
+    // named) and kept while the screen runs: a window class an item
+    // registers outlives its windows.
+    HMODULE Library(const std::u16string& path, const std::u16string& item);
 
     const std::vector<std::unique_ptr<HostedItem>>& Items() const { return items_; }
 
@@ -50,6 +52,7 @@ private:
     };
 
     std::unique_ptr<HostedItem> Start(const struct Registration& registration);
+    void Unload(const LoadedLibrary& library);
     // With no item window left: lets go of each library whose file was
     // replaced since it was loaded, so that the next start loads the new one.
     void ReleaseReplacedLibraries();

@@ -1,5 +1,7 @@
 #include "registrations.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include <todaycmn.h>
@@ -7,6 +9,8 @@
 namespace ce::today {
 
 namespace {
+
+constexpr WCHAR kFaultValue[] = u"Fault";
 
 // Owns an open registry key.
 class Key {
@@ -88,6 +92,7 @@ std::vector<Registration> ReadRegistrations()
         registration.enabled = ReadNumber(item.Get(), u"Enabled", value) && value == 1;
         registration.options = ReadNumber(item.Get(), u"Options", value) && value == 1;
         registration.library = ReadText(item.Get(), u"DLL");
+        registration.fault = ReadText(item.Get(), kFaultValue);
         found.push_back(std::move(registration));
     }
     return found;
@@ -102,7 +107,60 @@ LONG StoreEnabled(std::u16string_view name, bool enabled)
     if (!item)
         return ERROR_FILE_NOT_FOUND;
     DWORD value = enabled ? 1 : 0;
-    return RegSetValueEx(item.Get(), u"Enabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    LONG status =
+        RegSetValueEx(item.Get(), u"Enabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    if (status == ERROR_SUCCESS && enabled)
+        RegDeleteValue(item.Get(), kFaultValue);
+    return status;
+}
+
+namespace {
+
+LONG StoreFault(std::u16string_view name, std::u16string_view reason)
+{
+    Key items(HKEY_LOCAL_MACHINE, TODAY_ITEMS_KEY);
+    Key item(items.Get(), name);
+    if (!items || !item)
+        return ERROR_FILE_NOT_FOUND;
+    DWORD off = 0;
+    LONG status = RegSetValueEx(item.Get(), u"Enabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
+    if (status != ERROR_SUCCESS)
+        return status;
+    std::u16string text(reason);
+    return RegSetValueEx(item.Get(), kFaultValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                         static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
+}
+
+} // namespace
+
+std::vector<std::u16string> SwitchOffForFault(std::u16string_view name, std::u16string_view library,
+                                              std::u16string_view reason)
+{
+    std::vector<std::u16string> names;
+    if (!name.empty()) {
+        names.emplace_back(name);
+    } else {
+        for (const auto& registration : ReadRegistrations())
+            if (registration.enabled && SameDevicePath(registration.library, library))
+                names.push_back(registration.name);
+    }
+    std::erase_if(names, [&](const std::u16string& each) { return StoreFault(each, reason) != ERROR_SUCCESS; });
+    return names;
+}
+
+void ForgetFault(std::u16string_view name)
+{
+    Key items(HKEY_LOCAL_MACHINE, TODAY_ITEMS_KEY);
+    Key item(items.Get(), name);
+    if (items && item)
+        RegDeleteValue(item.Get(), kFaultValue);
+}
+
+bool SameDevicePath(std::u16string_view left, std::u16string_view right)
+{
+    auto fold = [](char16_t c) { return c < 128 ? static_cast<char16_t>(std::tolower(c)) : c; };
+    return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(),
+                                                     [&](char16_t a, char16_t b) { return fold(a) == fold(b); });
 }
 
 void ReportBadItem(std::u16string_view name, const char* what)

@@ -16,12 +16,24 @@ struct Registration {
     bool enabled = false;
     bool options = false;   // the library has an options dialog
     std::u16string library; // device path from "DLL"
+    std::u16string fault;   // why the Today screen switched it off, from "Fault"
 };
 
 // Every registration in the key's order; none when the key is missing.
 std::vector<Registration> ReadRegistrations();
-// Writes an item's "Enabled"; the registry's status.
+// Writes an item's "Enabled"; the registry's status. Switched on, it has no
+// fault any more.
 LONG StoreEnabled(std::u16string_view name, bool enabled);
+// Switches an item off ("Enabled" 0) with the reason in "Fault"; an empty
+// name stands for every item whose "DLL" is the library. The names switched
+// off, or none when the registry refused.
+std::vector<std::u16string> SwitchOffForFault(std::u16string_view name, std::u16string_view library,
+                                              std::u16string_view reason);
+// Drops the fault of an item switched on again by other means (an installer
+// that registers it anew).
+void ForgetFault(std::u16string_view name);
+// Device paths compared as the device compares them: without regard to case.
+bool SameDevicePath(std::u16string_view left, std::u16string_view right);
 
 // One line on standard error about a registration that does not work.
 void ReportBadItem(std::u16string_view name, const char* what);

@@ -1,9 +1,12 @@
 #include "settings_page.h"
 
+#include <algorithm>
+
 #include <aygshell.h>
 #include <commctrl.h>
 #include <todaycmn.h>
 
+#include "item_calls.h"
 #include "item_host.h"
 #include "registrations.h"
 #include "resource.h"
@@ -34,16 +37,26 @@ int ChosenRow(HWND page)
     return static_cast<int>(SendMessage(ItemList(page), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
-void ShowOptionsButton(HWND page, const OpenPage& open)
+const Registration* ChosenItem(HWND page, const OpenPage& open)
 {
     int row = ChosenRow(page);
-    bool options = row >= 0 && static_cast<std::size_t>(row) < open.items.size() &&
-                   open.items[static_cast<std::size_t>(row)].options;
-    EnableWindow(GetDlgItem(page, IDC_SETTINGS_OPTIONS), options ? TRUE : FALSE);
+    return row >= 0 && static_cast<std::size_t>(row) < open.items.size() ? &open.items[static_cast<std::size_t>(row)]
+                                                                         : nullptr;
+}
+
+// The Options... button and, when the screen switched the item off, why.
+void ShowChosenItem(HWND page, const OpenPage& open)
+{
+    const Registration* item = ChosenItem(page, open);
+    EnableWindow(GetDlgItem(page, IDC_SETTINGS_OPTIONS), item != nullptr && item->options ? TRUE : FALSE);
+    std::u16string fault;
+    if (item != nullptr && !item->enabled && !item->fault.empty())
+        fault = u"Switched off: it " + item->fault + u". Tick it to turn it on again.";
+    SetDlgItemText(page, IDC_SETTINGS_FAULT, fault.c_str());
 }
 
 // One row per item, named as the user knows it, its box checked when it is
-// on; the first row chosen.
+// on; the first item the screen switched off chosen, or else the first row.
 void FillList(HWND page, const OpenPage& open)
 {
     HWND list = ItemList(page);
@@ -66,20 +79,24 @@ void FillList(HWND page, const OpenPage& open)
         SendMessage(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
     }
     if (!open.items.empty()) {
+        auto faulted = std::find_if(open.items.begin(), open.items.end(),
+                                    [](const Registration& item) { return !item.enabled && !item.fault.empty(); });
+        const WPARAM row = faulted != open.items.end() ? static_cast<WPARAM>(faulted - open.items.begin()) : 0;
         LVITEM chosen{};
         chosen.state = LVIS_SELECTED | LVIS_FOCUSED;
         chosen.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-        SendMessage(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&chosen));
-        SendMessage(list, LVM_SETSELECTIONMARK, 0, 0);
+        SendMessage(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&chosen));
+        SendMessage(list, LVM_SETSELECTIONMARK, 0, static_cast<LPARAM>(row));
+        SendMessage(list, LVM_ENSUREVISIBLE, row, FALSE);
     }
-    ShowOptionsButton(page, open);
+    ShowChosenItem(page, open);
 }
 
 // Dialog 500 of the item's library, run by its export 241.
 void OpenItemOptions(HWND page, OpenPage& open, std::size_t row)
 {
     const Registration& item = open.items[row];
-    HMODULE module = open.host->Library(item.library);
+    HMODULE module = open.host->Library(item.library, item.name);
     if (module == nullptr) {
         ReportBadItem(item.name, "has no library it can load");
         return;
@@ -92,6 +109,9 @@ void OpenItemOptions(HWND page, OpenPage& open, std::size_t row)
         ReportBadItem(item.name, "has no options dialog");
         return;
     }
+    // The dialog's procedure is the item's code; the page's own wait for its
+    // messages is not.
+    ItemCallScope options(ItemCall::Options, item.name, item.library, module, false);
     DialogBoxIndirectParam(module, static_cast<LPCDLGTEMPLATE>(LockResource(loaded)), page, procedure, 0);
 }
 
@@ -116,7 +136,7 @@ void SaveSwitches(HWND page, OpenPage& open)
 void ListNotified(HWND page, OpenPage& open, const NMHDR& notification)
 {
     if (notification.code == LVN_ITEMCHANGED)
-        ShowOptionsButton(page, open);
+        ShowChosenItem(page, open);
 }
 
 INT_PTR CALLBACK SettingsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)

@@ -1,16 +1,20 @@
 // The Today screen: the handheld's home screen. It shows the date and the
 // owner over the theme picture, then every enabled custom item registered
 // under Software\Microsoft\Today\Items, and reloads them on the Today reload
-// broadcast.
+// broadcast. As started, today.exe supervises the screen, which runs as its
+// child (supervisor.h).
 #include <memory>
+#include <optional>
 
 #include <aygshell.h>
 #include <todaycmn.h>
 #include <windows.h>
 
+#include "item_calls.h"
 #include "item_host.h"
 #include "resource.h"
 #include "settings_page.h"
+#include "supervisor.h"
 #include "theme.h"
 #include "today_lines.h"
 
@@ -153,15 +157,14 @@ void AfterMessage()
         screen.items->Layout();
 }
 
-} // namespace
-
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
+int RunScreen(HINSTANCE instance, std::optional<MarkPage> page)
 {
     // One Today screen per device: a second start brings it forward.
     if (HWND running = FindWindow(kScreenClass, nullptr)) {
         SetForegroundWindow(running);
         return 0;
     }
+    WatchItemCalls(std::move(page));
     if (!CreateScreen(instance))
         return 1;
     MSG message;
@@ -170,7 +173,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
         DispatchMessage(&message);
         AfterMessage();
     }
+    MarkClosing();
     screen.items.reset();
     screen.theme.reset();
     return static_cast<int>(message.wParam);
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int)
+{
+    if (commandLine != nullptr && wcscmp(commandLine, kScreenOption) == 0)
+        return RunScreen(instance, MarkPage::Inherited());
+    if (auto status = Supervise())
+        return *status;
+    // Nothing to share a mark through: the screen runs alone.
+    return RunScreen(instance, std::nullopt);
 }
