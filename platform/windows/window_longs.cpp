@@ -16,6 +16,24 @@ LONG_PTR* ExtraSlot(Window& window, int index)
     return &window.extra[static_cast<std::size_t>(index / 4)];
 }
 
+// GWL_STYLE and GWL_EXSTYLE: the window hears of the change before it is
+// made and may alter it (WM_STYLECHANGING), and hears after that it was made
+// (WM_STYLECHANGED), so it can lay itself out again.
+LONG_PTR ChangeStyle(HWND window, Window& object, int index, DWORD wanted)
+{
+    DWORD& field = index == GWL_STYLE ? object.style : object.exStyle;
+    const DWORD previous = field;
+    STYLESTRUCT change{previous, wanted};
+    SendMessage(window, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
+    if (object.destroyed)
+        return static_cast<LONG>(previous);
+    field = change.styleNew;
+    change.styleOld = previous;
+    if (change.styleNew != previous)
+        SendMessage(window, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
+    return static_cast<LONG>(previous);
+}
+
 } // namespace
 
 LONG_PTR GetWindowLongPtr(HWND window, int index)
@@ -65,6 +83,11 @@ LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
+    switch (index) {
+    case GWL_STYLE:
+    case GWL_EXSTYLE:
+        return ChangeStyle(window, *object, index, static_cast<DWORD>(value));
+    }
     LONG_PTR previous = GetWindowLongPtr(window, index);
     switch (index) {
     case GWL_WNDPROC:
@@ -72,12 +95,6 @@ LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value)
         break;
     case GWL_ID:
         object->id = static_cast<int>(value);
-        break;
-    case GWL_STYLE:
-        object->style = static_cast<DWORD>(value);
-        break;
-    case GWL_EXSTYLE:
-        object->exStyle = static_cast<DWORD>(value);
         break;
     case GWL_USERDATA:
         object->userData = value;
