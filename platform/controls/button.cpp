@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <string>
 
-#include "controls/control_procedure.h"
+#include "windows/control_procedure.h"
 #include "controls/control_support.h"
 #include "controls/system_classes.h"
 #include "style/painter.h"

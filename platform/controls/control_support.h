@@ -5,6 +5,8 @@
 #include <string>
 
 #include "drawing/gdi_guard.h"
+#include "windows/control_procedure.h"
+#include "windows/points.h"
 #include "winuser.h"
 
 namespace ce::controls {
@@ -13,6 +15,13 @@ using gdi::OwnedBitmap;
 using gdi::OwnedDC;
 using gdi::OwnedIcon;
 using gdi::Selection;
+using windows::AliveGuard;
+using windows::ClientOf;
+using windows::Contains;
+using windows::Control;
+using windows::ControlProcedure;
+using windows::kControlExtraBytes;
+using windows::PointFrom;
 
 // The window's text, as the window manager keeps it.
 inline std::u16string WindowText(HWND window)
@@ -23,23 +32,6 @@ inline std::u16string WindowText(HWND window)
     std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
     text.resize(static_cast<std::size_t>(std::max(GetWindowText(window, text.data(), length + 1), 0)));
     return text;
-}
-
-inline POINT PointFrom(LPARAM lParam)
-{
-    return POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-}
-
-inline RECT ClientOf(HWND window)
-{
-    RECT client{};
-    GetClientRect(window, &client);
-    return client;
-}
-
-inline bool Contains(const RECT& rect, POINT point)
-{
-    return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
 }
 
 inline DWORD StyleOf(HWND window)

@@ -101,7 +101,6 @@ void ListView::InvalidateRow(int row) const
 
 void ListView::Paint()
 {
-    Relayout(); // the style may have changed without a word
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window_, &paint);
     if (dc != nullptr) {
@@ -628,9 +627,7 @@ LRESULT ListView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         Paint();
         return 0;
     case WM_SIZE:
-        Resized();
-        return 0;
-    case WM_STYLECHANGED:
+    case WM_STYLECHANGED: // the header or the frame may have come or gone
         Resized();
         return 0;
     case WM_LBUTTONDOWN:

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "commctrl.h"
-#include "controls/control_procedure.h"
+#include "windows/control_procedure.h"
 #include "controls/control_support.h"
 #include "controls/listview_model.h"
 #include "controls/listview_scroll_frame.h"

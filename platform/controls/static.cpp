@@ -1,7 +1,7 @@
 // The static control: text, an icon or a bitmap on the parent's colours.
 #include <string>
 
-#include "controls/control_procedure.h"
+#include "windows/control_procedure.h"
 #include "controls/control_support.h"
 #include "controls/system_classes.h"
 #include "style/painter.h"

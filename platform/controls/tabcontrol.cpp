@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "controls/common_controls.h"
-#include "controls/control_procedure.h"
+#include "windows/control_procedure.h"
 #include "controls/control_support.h"
 #include "style/painter.h"
 #include "wingdi.h"

@@ -52,6 +52,13 @@ typedef struct tagNMHDR {
     UINT code;
 } NMHDR, *LPNMHDR;
 
+// WM_STYLECHANGING and WM_STYLECHANGED: the styles before and after; a window
+// may change styleNew while the change is coming.
+typedef struct tagSTYLESTRUCT {
+    DWORD styleOld;
+    DWORD styleNew;
+} STYLESTRUCT, *LPSTYLESTRUCT;
+
 // Class styles
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
@@ -136,6 +143,7 @@ typedef struct tagNMHDR {
 #define WM_NOTIFY 0x004E
 #define WM_HELP 0x0053
 #define WM_CONTEXTMENU 0x007B
+#define WM_STYLECHANGING 0x007C
 #define WM_STYLECHANGED 0x007D
 #define WM_GETDLGCODE 0x0087
 #define WM_KEYFIRST 0x0100

@@ -37,34 +37,42 @@ void TrackKey(PopupWindow& popup, const MSG& message)
         popup.Dismiss();
 }
 
-// Runs until the pop-up has an outcome. The pop-up holds the pen, so a tap
-// outside reaches it and dismisses it; keys go to the pop-up alone.
-void RunLoop(PopupWindow& popup, HWND owner)
+// Runs until the pop-up has an outcome, which it returns. The pop-up holds
+// the pen, so a tap outside reaches it and dismisses it; keys go to the
+// pop-up alone. A pop-up whose window goes is dismissed.
+PopupWindow::Outcome RunLoop(const OpenPopup& popup, HWND owner, UINT& chosen)
 {
-    SetCapture(popup.Handle());
+    using Outcome = PopupWindow::Outcome;
+    HWND window = popup.Window();
+    SetCapture(window);
     MSG message;
-    while (popup.State() == PopupWindow::Outcome::Open) {
-        if (!IsWindow(owner) || GetCapture() != popup.Handle()) {
-            popup.Dismiss();
+    Outcome outcome = Outcome::Dismissed;
+    for (PopupWindow* object; (object = popup.Object()) != nullptr;) {
+        if (object->State() != Outcome::Open) {
+            outcome = object->State();
+            chosen = object->Chosen();
             break;
         }
+        if (!IsWindow(owner) || GetCapture() != window)
+            break;
         BOOL got = GetMessage(&message, nullptr, 0, 0);
         if (got <= 0) {
             // A quit request closes the pop-up and is passed on to the loop outside.
             if (got == 0)
                 PostQuitMessage(static_cast<int>(message.wParam));
-            popup.Dismiss();
             break;
         }
         if (IsKeyMessage(message.message)) {
-            TrackKey(popup, message);
+            if (PopupWindow* keyed = popup.Object())
+                TrackKey(*keyed, message);
             continue;
         }
         TranslateMessage(&message);
         DispatchMessage(&message);
     }
-    if (GetCapture() == popup.Handle())
+    if (GetCapture() == window)
         ReleaseCapture();
+    return outcome;
 }
 
 } // namespace
@@ -89,16 +97,17 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
     auto object = ce::menus::FindMenu(menu); // the owner may have changed or destroyed it
     if (!object || !IsWindow(owner))
         return FALSE;
-    auto popup = PopupWindow::Open(object->items, POINT{x, y}, flags);
-    if (!popup)
-        return FALSE;
-    // Opened by a key, it starts where keys work: on its first item.
-    if (ce::windows::HandlingKeyboardInput())
-        popup->HighlightFirst();
-    ce::menus::RunLoop(*popup, owner);
-    bool chosen = popup->State() == PopupWindow::Outcome::Chosen;
-    UINT command = popup->Chosen();
-    popup.reset(); // the window goes before anything reaches the owner
+    UINT command = 0;
+    bool chosen = false;
+    {
+        ce::menus::OpenPopup popup(object->items, POINT{x, y}, flags);
+        if (popup.Object() == nullptr)
+            return FALSE;
+        // Opened by a key, it starts where keys work: on its first item.
+        if (ce::windows::HandlingKeyboardInput())
+            popup.Object()->HighlightFirst();
+        chosen = ce::menus::RunLoop(popup, owner, command) == PopupWindow::Outcome::Chosen;
+    } // the window goes before anything reaches the owner
     if (!chosen)
         return FALSE;
     if (flags & TPM_RETURNCMD)

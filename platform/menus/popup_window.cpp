@@ -3,59 +3,41 @@
 #include <algorithm>
 #include <numeric>
 
-#include "controls/control_support.h"
 #include "drawing/gdi_guard.h"
 #include "style/painter.h"
+#include "windows/points.h"
 #include "windows/window_manager.h"
 #include "wingdi.h"
 #include "winuser_menus.h"
 
 namespace ce::menus {
 
-namespace {
-
-PopupWindow* PopupOf(HWND window)
-{
-    return reinterpret_cast<PopupWindow*>(GetWindowLongPtr(window, GWL_USERDATA));
-}
-
-} // namespace
-
 LRESULT CALLBACK PopupProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_CREATE) {
-        auto create = reinterpret_cast<const CREATESTRUCT*>(lParam);
-        SetWindowLongPtr(window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-        return 0;
-    }
-    PopupWindow* popup = PopupOf(window);
-    if (popup == nullptr)
-        return DefWindowProc(window, message, wParam, lParam);
+    return windows::ControlProcedure<PopupWindow>(window, message, wParam, lParam);
+}
+
+LRESULT PopupWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
     switch (message) {
     case WM_PAINT:
-        popup->Paint();
+        Paint();
         return 0;
-    case WM_ERASEBKGND:
-        return 1; // Paint covers every pixel
     case WM_LBUTTONDOWN:
-        popup->PenDown(controls::PointFrom(lParam));
+        PenDown(windows::PointFrom(lParam));
         return 0;
     case WM_MOUSEMOVE:
         if (wParam & 1 /* MK_LBUTTON */)
-            popup->PenMove(controls::PointFrom(lParam));
+            PenMove(windows::PointFrom(lParam));
         return 0;
     case WM_LBUTTONUP:
-        popup->PenUp(controls::PointFrom(lParam));
+        PenUp(windows::PointFrom(lParam));
         return 0;
     case WM_CANCELMODE:
-        popup->Dismiss();
-        return 0;
-    case WM_DESTROY:
-        popup->Destroyed();
-        SetWindowLongPtr(window, GWL_USERDATA, 0);
+        Dismiss();
         return 0;
     }
-    return DefWindowProc(window, message, wParam, lParam);
+    return DefWindowProc(window_, message, wParam, lParam);
 }
 
 namespace {
@@ -101,53 +83,60 @@ RECT PlacePopup(SIZE size, POINT at, UINT flags)
     return RECT{left, top, left + size.cx, top + size.cy};
 }
 
-PopupWindow::PopupWindow(std::vector<MenuItem> items) : items_(std::move(items))
+PopupWindow::Contents PopupWindow::Lay(std::vector<MenuItem> items)
 {
-    Layout();
+    Contents contents{std::move(items), {}, {}};
+    HFONT font = style::FontOr(nullptr);
+    int itemHeight = style::LineHeight(font) + 2 * style::kMenuItemPadding;
+    int width = style::kMenuMinWidth;
+    int y = style::kMenuFrame;
+    for (const MenuItem& item : contents.items) {
+        int height = item.IsSeparator() ? style::kMenuSeparatorHeight : itemHeight;
+        contents.rects.push_back(RECT{style::kMenuFrame, y, 0, y + height});
+        y += height;
+        if (!item.IsSeparator())
+            width = std::max(width, style::kMenuTextLeft + TextWidth(font, item.text) + style::kMenuTextRight);
+    }
+    for (RECT& rect : contents.rects)
+        rect.right = style::kMenuFrame + width;
+    contents.size = SIZE{width + 2 * style::kMenuFrame, y + style::kMenuFrame};
+    return contents;
 }
 
-std::unique_ptr<PopupWindow> PopupWindow::Open(std::vector<MenuItem> items, POINT at, UINT flags)
+PopupWindow::PopupWindow(HWND window, Contents contents) : Control(window), contents_(std::move(contents)) {}
+
+std::unique_ptr<PopupWindow> PopupWindow::Create(HWND window, const CREATESTRUCT& create)
 {
-    std::unique_ptr<PopupWindow> popup(new PopupWindow(std::move(items)));
-    RECT place = PlacePopup(popup->size_, at, flags);
-    popup->window_ = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPopupClass, u"", WS_POPUP,
-                                    place.left, place.top, place.right - place.left, place.bottom - place.top, nullptr,
-                                    nullptr, nullptr, popup.get());
-    if (popup->window_ == nullptr)
-        return nullptr;
-    ShowWindow(popup->window_, SW_SHOWNA);
-    return popup;
+    auto* contents = static_cast<Contents*>(create.lpCreateParams);
+    return contents ? std::make_unique<PopupWindow>(window, std::move(*contents)) : nullptr;
 }
 
-PopupWindow::~PopupWindow()
+OpenPopup::OpenPopup(std::vector<MenuItem> items, POINT at, UINT flags)
+{
+    PopupWindow::Contents contents = PopupWindow::Lay(std::move(items));
+    RECT place = PlacePopup(contents.size, at, flags);
+    window_ = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPopupClass, u"", WS_POPUP,
+                             place.left, place.top, place.right - place.left, place.bottom - place.top, nullptr,
+                             nullptr, nullptr, &contents);
+    if (window_ != nullptr)
+        ShowWindow(window_, SW_SHOWNA);
+}
+
+OpenPopup::~OpenPopup()
 {
     if (IsWindow(window_))
         DestroyWindow(window_);
 }
 
-void PopupWindow::Layout()
+PopupWindow* OpenPopup::Object() const
 {
-    HFONT font = style::FontOr(nullptr);
-    int itemHeight = style::LineHeight(font) + 2 * style::kMenuItemPadding;
-    int width = style::kMenuMinWidth;
-    int y = style::kMenuFrame;
-    rects_.clear();
-    for (const MenuItem& item : items_) {
-        int height = item.IsSeparator() ? style::kMenuSeparatorHeight : itemHeight;
-        rects_.push_back(RECT{style::kMenuFrame, y, 0, y + height});
-        y += height;
-        if (!item.IsSeparator())
-            width = std::max(width, style::kMenuTextLeft + TextWidth(font, item.text) + style::kMenuTextRight);
-    }
-    for (RECT& rect : rects_)
-        rect.right = style::kMenuFrame + width;
-    size_ = SIZE{width + 2 * style::kMenuFrame, y + style::kMenuFrame};
+    return IsWindow(window_) ? static_cast<PopupWindow*>(windows::detail::ControlOf(window_)) : nullptr;
 }
 
 int PopupWindow::ItemAt(POINT point) const
 {
-    for (std::size_t i = 0; i < rects_.size(); ++i)
-        if (controls::Contains(rects_[i], point))
+    for (std::size_t i = 0; i < contents_.rects.size(); ++i)
+        if (windows::Contains(contents_.rects[i], point))
             return static_cast<int>(i);
     return -1;
 }
@@ -156,7 +145,7 @@ bool PopupWindow::Choosable(int index) const
 {
     if (index < 0)
         return false;
-    const MenuItem& item = items_[static_cast<std::size_t>(index)];
+    const MenuItem& item = contents_.items[static_cast<std::size_t>(index)];
     return item.IsEnabled() && item.submenu == nullptr;
 }
 
@@ -176,14 +165,14 @@ void PopupWindow::Paint()
         EndPaint(window_, &paint);
         return;
     }
-    RECT client{0, 0, size_.cx, size_.cy};
+    RECT client{0, 0, contents_.size.cx, contents_.size.cy};
     FillRect(dc, &client, GetSysColorBrush(COLOR_MENU));
     FrameRect(dc, &client, GetSysColorBrush(COLOR_WINDOWFRAME));
     gdi::Selection font(dc, style::FontOr(nullptr));
     SetBkMode(dc, TRANSPARENT);
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        const MenuItem& item = items_[i];
-        const RECT& rect = rects_[i];
+    for (std::size_t i = 0; i < contents_.items.size(); ++i) {
+        const MenuItem& item = contents_.items[i];
+        const RECT& rect = contents_.rects[i];
         if (item.IsSeparator()) {
             int lineY = (rect.top + rect.bottom) / 2;
             RECT line{rect.left + style::kMenuSeparatorInset, lineY, rect.right - style::kMenuSeparatorInset,
@@ -215,7 +204,7 @@ void PopupWindow::Paint()
 
 void PopupWindow::PenDown(POINT point)
 {
-    if (!controls::Contains(RECT{0, 0, size_.cx, size_.cy}, point)) {
+    if (!windows::Contains(RECT{0, 0, contents_.size.cx, contents_.size.cy}, point)) {
         Dismiss();
         return;
     }
@@ -235,7 +224,7 @@ void PopupWindow::PenUp(POINT point)
     int index = ItemAt(point);
     if (pressed_ >= 0 && index == pressed_) {
         outcome_ = Outcome::Chosen;
-        chosen_ = items_[static_cast<std::size_t>(index)].id;
+        chosen_ = contents_.items[static_cast<std::size_t>(index)].id;
         return;
     }
     pressed_ = -1;
@@ -244,7 +233,7 @@ void PopupWindow::PenUp(POINT point)
 
 int PopupWindow::NextChoosable(int from, int step) const
 {
-    int count = static_cast<int>(items_.size());
+    int count = static_cast<int>(contents_.items.size());
     for (int i = 1; i <= count; ++i) {
         int index = ((from + step * i) % count + count) % count;
         if (Choosable(index))
@@ -270,7 +259,7 @@ void PopupWindow::KeyDown(UINT key)
     case VK_RETURN:
         if (Choosable(hot_)) {
             outcome_ = Outcome::Chosen;
-            chosen_ = items_[static_cast<std::size_t>(hot_)].id;
+            chosen_ = contents_.items[static_cast<std::size_t>(hot_)].id;
         }
         break;
     case VK_ESCAPE:
@@ -283,12 +272,6 @@ void PopupWindow::Dismiss()
 {
     if (outcome_ == Outcome::Open)
         outcome_ = Outcome::Dismissed;
-}
-
-void PopupWindow::Destroyed()
-{
-    Dismiss();
-    window_ = nullptr;
 }
 
 } // namespace ce::menus

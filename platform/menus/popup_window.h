@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "menus/menu_table.h"
+#include "windows/control_procedure.h"
 #include "winuser.h"
 
 namespace ce::menus {
@@ -21,35 +22,34 @@ LRESULT CALLBACK PopupProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
 // kept on the screen by shifting it left or up.
 RECT PlacePopup(SIZE size, POINT at, UINT flags);
 
-class PopupWindow {
+class PopupWindow : public windows::Control {
 public:
     enum class Outcome { Open, Dismissed, Chosen };
 
-    // Shows the pop-up without taking the foreground; null when it cannot.
-    static std::unique_ptr<PopupWindow> Open(std::vector<MenuItem> items, POINT at, UINT flags);
-    ~PopupWindow();
-    PopupWindow(const PopupWindow&) = delete;
-    PopupWindow& operator=(const PopupWindow&) = delete;
+    // What CreateWindowEx hands the pop-up's window: the items, laid out.
+    struct Contents {
+        std::vector<MenuItem> items;
+        std::vector<RECT> rects; // client coordinates, one per item
+        SIZE size{};
+    };
+    static Contents Lay(std::vector<MenuItem> items);
+    static std::unique_ptr<PopupWindow> Create(HWND window, const CREATESTRUCT& create);
+    PopupWindow(HWND window, Contents contents);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
-    HWND Handle() const { return window_; }
     Outcome State() const { return outcome_; }
     UINT Chosen() const { return chosen_; }
     void Dismiss();
-
-    // Window message handlers.
-    void Paint();
-    void PenDown(POINT point);
-    void PenMove(POINT point);
-    void PenUp(POINT point);
     void KeyDown(UINT key);
-    void Destroyed();
     // Highlights the first item that can be chosen, as a menu opened from
     // the keyboard starts.
     void HighlightFirst();
 
 private:
-    explicit PopupWindow(std::vector<MenuItem> items);
-    void Layout();
+    void Paint();
+    void PenDown(POINT point);
+    void PenMove(POINT point);
+    void PenUp(POINT point);
     int ItemAt(POINT point) const;
     bool Choosable(int index) const;
     void SetHot(int index);
@@ -57,14 +57,29 @@ private:
     // round the ends; -1 when none can.
     int NextChoosable(int from, int step) const;
 
-    HWND window_ = nullptr;
-    std::vector<MenuItem> items_;
-    std::vector<RECT> rects_; // client coordinates, one per item
-    SIZE size_{};
+    Contents contents_;
     int hot_ = -1;     // highlighted item
     int pressed_ = -1; // item the pen went down on
     Outcome outcome_ = Outcome::Open;
     UINT chosen_ = 0;
+};
+
+// An open pop-up's window, destroyed when this goes. The window's extra
+// bytes own the pop-up itself, so Object() is null once the window is gone.
+class OpenPopup {
+public:
+    // Shows the pop-up without taking the foreground; Window() is null when
+    // it cannot.
+    OpenPopup(std::vector<MenuItem> items, POINT at, UINT flags);
+    ~OpenPopup();
+    OpenPopup(const OpenPopup&) = delete;
+    OpenPopup& operator=(const OpenPopup&) = delete;
+
+    HWND Window() const { return window_; }
+    PopupWindow* Object() const;
+
+private:
+    HWND window_ = nullptr;
 };
 
 } // namespace ce::menus

@@ -2,14 +2,11 @@
 // is a top-level window owned by the window it serves; it watches that
 // window and goes when it goes.
 #include <memory>
-#include <mutex>
 #include <numeric>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "aygshell.h"
-#include "controls/control_support.h"
 #include "drawing/gdi_guard.h"
 #include "menus/menu_table.h"
 #include "resources/find.h"
@@ -19,7 +16,8 @@
 #include "shell/navigation_bar.h"
 #include "shell/shell_state.h"
 #include "style/painter.h"
-#include "windows/window_manager.h"
+#include "windows/control_procedure.h"
+#include "windows/points.h"
 #include "wingdi.h"
 #include "winresource.h"
 #include "winuser_menus.h"
@@ -36,66 +34,66 @@ struct Button {
     RECT rect{}; // client coordinates
 };
 
-class MenuBar {
-public:
-    MenuBar(HWND window, HWND parent, menus::OwnedMenu menu, std::vector<Button> buttons);
+// Sent by OpenMenuBarByKeyboard: the bar presses its first button, inside
+// its own procedure, so the bar outlives a menu loop that takes it away.
+constexpr UINT kPressFirst = WM_USER + 1;
 
+// What SHCreateMenuBar hands the bar's window at its creation.
+struct Contents {
+    menus::OwnedMenu menu;
+    std::vector<Button> buttons;
+};
+
+class MenuBar : public windows::Control {
+public:
+    MenuBar(HWND window, HWND parent, Contents contents);
+    static std::unique_ptr<MenuBar> Create(HWND window, const CREATESTRUCT& create)
+    {
+        auto* contents = static_cast<Contents*>(create.lpCreateParams);
+        return contents ? std::make_unique<MenuBar>(window, create.hwndParent, std::move(*contents)) : nullptr;
+    }
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
     void Paint();
     void PenDown(POINT point);
     void PenUp(POINT point);
     bool PressFirst();
-
-private:
     int ButtonAt(POINT point) const;
     void Press(const Button& button);
 
-    HWND window_;
     HWND parent_;
     menus::OwnedMenu menu_;
     std::vector<Button> buttons_; // the ones shown, left to right
     int pressed_ = -1;
 };
 
-std::mutex barsMutex;
-std::unordered_map<HWND, std::shared_ptr<MenuBar>> bars;
-
-std::shared_ptr<MenuBar> BarOf(HWND window)
-{
-    std::lock_guard lock(barsMutex);
-    auto it = bars.find(window);
-    return it == bars.end() ? nullptr : it->second;
-}
-
 } // namespace
 
 LRESULT CALLBACK MenuBarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // Held for the call: a tap may run a pop-up's loop, in which the bar can go.
-    std::shared_ptr<MenuBar> bar = BarOf(window);
-    if (!bar)
-        return DefWindowProc(window, message, wParam, lParam);
-    switch (message) {
-    case WM_PAINT:
-        bar->Paint();
-        return 0;
-    case WM_ERASEBKGND:
-        return 1; // Paint covers every pixel
-    case WM_LBUTTONDOWN:
-        bar->PenDown(controls::PointFrom(lParam));
-        return 0;
-    case WM_LBUTTONUP:
-        bar->PenUp(controls::PointFrom(lParam));
-        return 0;
-    case WM_DESTROY: {
-        std::lock_guard lock(barsMutex);
-        bars.erase(window);
-        return 0;
-    }
-    }
-    return DefWindowProc(window, message, wParam, lParam);
+    return windows::ControlProcedure<MenuBar>(window, message, wParam, lParam);
 }
 
 namespace {
+
+LRESULT MenuBar::Handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case WM_LBUTTONDOWN:
+        PenDown(windows::PointFrom(lParam));
+        return 0;
+    case WM_LBUTTONUP:
+        PenUp(windows::PointFrom(lParam));
+        return 0;
+    case kPressFirst:
+        return PressFirst() ? TRUE : FALSE;
+    }
+    return DefWindowProc(window_, message, wParam, lParam);
+}
 
 int TextWidth(const std::u16string& text)
 {
@@ -108,11 +106,11 @@ bool Shown(const Button& button)
     return !(button.source.state & TBSTATE_HIDDEN) && (!button.label.empty() || button.source.image != I_IMAGENONE);
 }
 
-MenuBar::MenuBar(HWND window, HWND parent, menus::OwnedMenu menu, std::vector<Button> buttons)
-    : window_(window), parent_(parent), menu_(std::move(menu))
+MenuBar::MenuBar(HWND window, HWND parent, Contents contents)
+    : Control(window), parent_(parent), menu_(std::move(contents.menu))
 {
     int x = 0;
-    for (Button& button : buttons) {
+    for (Button& button : contents.buttons) {
         if (!Shown(button))
             continue;
         int width = std::max(style::kMinBarButtonWidth, TextWidth(button.label) + 2 * style::kBarButtonPadding);
@@ -125,7 +123,7 @@ MenuBar::MenuBar(HWND window, HWND parent, menus::OwnedMenu menu, std::vector<Bu
 int MenuBar::ButtonAt(POINT point) const
 {
     for (std::size_t i = 0; i < buttons_.size(); ++i)
-        if (controls::Contains(buttons_[i].rect, point))
+        if (windows::Contains(buttons_[i].rect, point))
             return static_cast<int>(i);
     return -1;
 }
@@ -135,7 +133,7 @@ void MenuBar::Paint()
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window_, &paint);
     if (dc != nullptr) {
-        RECT client = controls::ClientOf(window_);
+        RECT client = windows::ClientOf(window_);
         FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
         RECT line{client.left, client.top, client.right, client.top + 1};
         FillRect(dc, &line, GetSysColorBrush(COLOR_WINDOWFRAME));
@@ -251,9 +249,7 @@ bool ReadBar(const SHMENUBARINFO& info, menus::OwnedMenu& menu, std::vector<Butt
 bool OpenMenuBarByKeyboard(HWND window)
 {
     HWND bar = MenuBarOf(window);
-    // Held for the call: the menu's loop may take the bar away.
-    std::shared_ptr<MenuBar> held = bar ? BarOf(bar) : nullptr;
-    return held && held->PressFirst();
+    return bar != nullptr && SendMessage(bar, kPressFirst, 0, 0) != FALSE;
 }
 
 } // namespace ce::shell
@@ -266,26 +262,21 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    ce::menus::OwnedMenu menu;
-    std::vector<Button> buttons;
-    if (!(info->dwFlags & SHCMBF_EMPTYBAR) && !ReadBar(*info, menu, buttons))
+    Contents contents;
+    if (!(info->dwFlags & SHCMBF_EMPTYBAR) && !ReadBar(*info, contents.menu, contents.buttons))
         return FALSE;
 
+    HWND previous = MenuBarOf(info->hwndParent);
     HWND window = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kMenuBarClass, u"", WS_POPUP, 0,
                                  ce::style::kScreenHeight - ce::style::kMenuBarHeight, ce::style::kScreenWidth,
-                                 ce::style::kMenuBarHeight, info->hwndParent, nullptr, info->hInstRes, nullptr);
+                                 ce::style::kMenuBarHeight, info->hwndParent, nullptr, info->hInstRes, &contents);
     if (window == nullptr)
         return FALSE;
-    {
-        std::lock_guard lock(barsMutex);
-        bars[window] = std::make_shared<MenuBar>(window, info->hwndParent, std::move(menu), std::move(buttons));
-    }
     if (!(info->dwFlags & SHCMBF_HIDDEN))
         ShowWindow(window, SW_SHOWNA);
 
-    if (HWND previous = MenuBarOf(info->hwndParent))
+    if (previous != nullptr)
         DestroyWindow(previous);
-    RememberMenuBar(info->hwndParent, window);
     FitDialog(info->hwndParent);
     ShowNavigationBar();
     info->hwndMB = window;

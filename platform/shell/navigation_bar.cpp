@@ -1,12 +1,14 @@
 #include "shell/navigation_bar.h"
 
+#include <memory>
 #include <string>
 
 #include "aygshell.h"
-#include "controls/control_support.h"
 #include "drawing/gdi_guard.h"
 #include "shell/shell_state.h"
 #include "style/painter.h"
+#include "windows/control_procedure.h"
+#include "windows/points.h"
 #include "windows/program_close.h"
 #include "windows/window_manager.h"
 #include "wingdi.h"
@@ -72,17 +74,16 @@ HWND ActiveApplicationWindow()
     return nullptr;
 }
 
-class NavigationBar {
+class NavigationBar : public windows::Control {
 public:
-    HWND Ensure();
+    explicit NavigationBar(HWND window) : Control(window) {}
+    static std::unique_ptr<NavigationBar> Create(HWND window, const CREATESTRUCT&)
+    {
+        return std::make_unique<NavigationBar>(window);
+    }
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void Refresh();
     HWND Subject() const { return subject_; }
-    HWND Window() const { return IsWindow(window_) ? window_ : nullptr; }
-
-    void Paint();
-    void PenDown(POINT point);
-    void PenUp(POINT point);
-    void Destroyed() { window_ = nullptr; }
 
 private:
     struct View {
@@ -94,51 +95,59 @@ private:
         bool operator==(const View&) const = default;
     };
     static View Look();
-    HFONT Font();
+    HFONT BoldFont();
+    void Paint();
+    void PenDown(POINT point);
+    void PenUp(POINT point);
 
-    HWND window_ = nullptr;
     HWND subject_ = nullptr;
     View shown_;
     bool pressed_ = false;
-    gdi::Owned<HFONT, &DeleteFont> font_;
+    gdi::Owned<HFONT, &DeleteFont> bold_;
 };
 
-// One bar per process, kept to the end: its font must not outlive the GDI
-// tables in the order of static destruction.
-NavigationBar& Bar()
+// The process's bar: a top-level window of the bar's class, made once and
+// found by its class.
+HWND BarWindow()
 {
-    static NavigationBar& bar = *new NavigationBar;
-    return bar;
+    for (const auto& top : windows::WindowManager::Instance().TopLevelWindows())
+        if (!top->destroyed && top->windowClass->name == kNavigationBarClass)
+            return top->handle;
+    return nullptr;
+}
+
+NavigationBar* BarOf(HWND window)
+{
+    return window ? static_cast<NavigationBar*>(windows::detail::ControlOf(window)) : nullptr;
 }
 
 } // namespace
 
 LRESULT CALLBACK NavigationBarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    NavigationBar& bar = Bar();
-    switch (message) {
-    case WM_PAINT:
-        bar.Paint();
-        return 0;
-    case WM_ERASEBKGND:
-        return 1; // Paint covers every pixel
-    case kLookAgain:
-        bar.Refresh();
-        return 0;
-    case WM_LBUTTONDOWN:
-        bar.PenDown(controls::PointFrom(lParam));
-        return 0;
-    case WM_LBUTTONUP:
-        bar.PenUp(controls::PointFrom(lParam));
-        return 0;
-    case WM_DESTROY:
-        bar.Destroyed();
-        return 0;
-    }
-    return DefWindowProc(window, message, wParam, lParam);
+    return windows::ControlProcedure<NavigationBar>(window, message, wParam, lParam);
 }
 
 namespace {
+
+LRESULT NavigationBar::Handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case kLookAgain:
+        Refresh();
+        return 0;
+    case WM_LBUTTONDOWN:
+        PenDown(windows::PointFrom(lParam));
+        return 0;
+    case WM_LBUTTONUP:
+        PenUp(windows::PointFrom(lParam));
+        return 0;
+    }
+    return DefWindowProc(window_, message, wParam, lParam);
+}
 
 NavigationBar::View NavigationBar::Look()
 {
@@ -155,24 +164,27 @@ NavigationBar::View NavigationBar::Look()
     return view;
 }
 
-HWND NavigationBar::Ensure()
+// Makes the process's bar when it has none; the window manager's observer,
+// added once, has the bar look again whenever the top-level windows change.
+HWND EnsureBar()
 {
-    if (IsWindow(window_))
-        return window_;
-    window_ = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kNavigationBarClass, u"", WS_POPUP, 0,
-                             0, style::kScreenWidth, style::kNavigationBarHeight, nullptr, nullptr, nullptr, nullptr);
-    if (window_ == nullptr)
+    if (HWND bar = BarWindow())
+        return bar;
+    HWND bar =
+        CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kNavigationBarClass, u"", WS_POPUP, 0, 0,
+                       style::kScreenWidth, style::kNavigationBarHeight, nullptr, nullptr, nullptr, nullptr);
+    if (bar == nullptr)
         return nullptr;
     static const bool observing = [] {
         windows::WindowManager::Instance().AddTopLevelObserver([] {
-            if (HWND bar = Bar().Window())
+            if (HWND bar = BarWindow())
                 PostMessage(bar, kLookAgain, 0, 0);
         });
         return true;
     }();
     (void)observing;
-    ShowWindow(window_, SW_SHOWNA);
-    return window_;
+    ShowWindow(bar, SW_SHOWNA);
+    return bar;
 }
 
 void NavigationBar::Refresh()
@@ -185,15 +197,15 @@ void NavigationBar::Refresh()
     InvalidateRect(window_, nullptr, FALSE);
 }
 
-HFONT NavigationBar::Font()
+HFONT NavigationBar::BoldFont()
 {
-    if (!font_) {
+    if (!bold_) {
         LOGFONT bold{};
         GetObject(style::FontOr(nullptr), sizeof bold, &bold);
         bold.lfWeight = FW_BOLD;
-        font_.Reset(CreateFontIndirect(&bold));
+        bold_.Reset(CreateFontIndirect(&bold));
     }
-    return style::FontOr(font_.Get());
+    return style::FontOr(bold_.Get());
 }
 
 void NavigationBar::Paint()
@@ -203,9 +215,9 @@ void NavigationBar::Paint()
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window_, &paint);
     if (dc != nullptr) {
-        RECT client = controls::ClientOf(window_);
+        RECT client = windows::ClientOf(window_);
         FillRect(dc, &client, GetSysColorBrush(COLOR_ACTIVECAPTION));
-        gdi::Selection font(dc, Font());
+        gdi::Selection font(dc, BoldFont());
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
         RECT done = style::DoneButtonRect();
@@ -230,7 +242,7 @@ void NavigationBar::Paint()
 void NavigationBar::PenDown(POINT point)
 {
     Refresh();
-    if (!shown_.HasButton() || !controls::Contains(style::DoneButtonRect(), point))
+    if (!shown_.HasButton() || !windows::Contains(style::DoneButtonRect(), point))
         return;
     pressed_ = true;
     SetCapture(window_);
@@ -246,7 +258,7 @@ void NavigationBar::PenUp(POINT point)
         ReleaseCapture();
     InvalidateRect(window_, nullptr, FALSE);
     HWND subject = shown_.subject;
-    if (!IsWindow(subject) || !controls::Contains(style::DoneButtonRect(), point))
+    if (!IsWindow(subject) || !windows::Contains(style::DoneButtonRect(), point))
         return;
     if (shown_.done)
         SendMessage(subject, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -258,15 +270,16 @@ void NavigationBar::PenUp(POINT point)
 
 HWND ShowNavigationBar()
 {
-    HWND window = Bar().Ensure();
-    if (window != nullptr)
-        Bar().Refresh();
+    HWND window = EnsureBar();
+    if (NavigationBar* bar = BarOf(window))
+        bar->Refresh();
     return window;
 }
 
 HWND NavigationBarSubject()
 {
-    return Bar().Subject();
+    NavigationBar* bar = BarOf(BarWindow());
+    return bar ? bar->Subject() : nullptr;
 }
 
 } // namespace ce::shell

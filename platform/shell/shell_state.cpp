@@ -1,65 +1,39 @@
 #include "shell/shell_state.h"
 
-#include <mutex>
-#include <unordered_map>
-
 #include "menus/popup_window.h"
 #include "wctext.h"
+#include "windows/window_manager.h"
+#include "windows/window_properties.h"
 #include "winuser.h"
 
 namespace ce::shell {
 
 namespace {
 
-struct Entry {
-    std::optional<DWORD> initFlags;
-    HWND menuBar = nullptr;
-};
-
-std::mutex mutex;
-std::unordered_map<HWND, Entry> entries;
-
-// The entry of a live window; the caller holds the lock.
-Entry* Live(HWND window)
-{
-    auto it = entries.find(window);
-    if (it == entries.end())
-        return nullptr;
-    if (!IsWindow(window)) {
-        entries.erase(it);
-        return nullptr;
-    }
-    return &it->second;
-}
+// The key of SHInitDialog's flags among a window's properties.
+const char initFlagsKey = 0;
 
 } // namespace
 
 void RememberInitFlags(HWND window, DWORD flags)
 {
-    std::lock_guard lock(mutex);
-    std::erase_if(entries, [](const auto& entry) { return !IsWindow(entry.first); });
-    entries[window].initFlags = flags;
+    windows::SetWindowProperty(window, &initFlagsKey, static_cast<LONG_PTR>(flags));
 }
 
 std::optional<DWORD> InitFlagsOf(HWND window)
 {
-    std::lock_guard lock(mutex);
-    Entry* entry = Live(window);
-    return entry ? entry->initFlags : std::nullopt;
-}
-
-void RememberMenuBar(HWND window, HWND menuBar)
-{
-    std::lock_guard lock(mutex);
-    std::erase_if(entries, [](const auto& entry) { return !IsWindow(entry.first); });
-    entries[window].menuBar = menuBar;
+    auto flags = windows::WindowProperty(window, &initFlagsKey);
+    return flags ? std::optional<DWORD>(static_cast<DWORD>(*flags)) : std::nullopt;
 }
 
 HWND MenuBarOf(HWND window)
 {
-    std::lock_guard lock(mutex);
-    Entry* entry = Live(window);
-    return entry && IsWindow(entry->menuBar) ? entry->menuBar : nullptr;
+    if (window == nullptr)
+        return nullptr;
+    for (const auto& top : windows::WindowManager::Instance().TopLevelWindows())
+        if (!top->destroyed && top->owner == window && top->windowClass->name == kMenuBarClass)
+            return top->handle;
+    return nullptr;
 }
 
 bool IsShellWindow(HWND window)

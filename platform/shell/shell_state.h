@@ -1,6 +1,7 @@
-// What the shell remembers of each top-level window it serves: the flags it
-// got from SHInitDialog and the menu bar SHCreateMenuBar made for it.
-// Entries of windows that are gone are dropped as they are met.
+// What the shell knows of each top-level window it serves: the flags it got
+// from SHInitDialog, kept among the window's properties, and the menu bar
+// SHCreateMenuBar made for it, the bar's own window, which the served window
+// owns. Both go with the window.
 #pragma once
 
 #include <optional>
@@ -18,7 +19,6 @@ LRESULT CALLBACK MenuBarProcedure(HWND window, UINT message, WPARAM wParam, LPAR
 
 void RememberInitFlags(HWND window, DWORD flags);
 std::optional<DWORD> InitFlagsOf(HWND window);
-void RememberMenuBar(HWND window, HWND menuBar);
 HWND MenuBarOf(HWND window); // null when it has none
 
 // The bars and pop-ups of the platform, which the navigation bar never names.

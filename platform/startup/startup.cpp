@@ -4,7 +4,7 @@
 // registered, once, before any program code runs.
 #include "commctrl.h"
 #include "controls/common_controls.h"
-#include "controls/control_procedure.h"
+#include "windows/control_procedure.h"
 #include "controls/system_classes.h"
 #include "display/display.h"
 #include "menus/popup_window.h"
@@ -20,7 +20,7 @@ namespace ce {
 
 namespace {
 
-using controls::kControlExtraBytes;
+using windows::kControlExtraBytes;
 
 const windows::SystemClass kSystemClasses[] = {
     {u"Static", controls::StaticProcedure, CS_GLOBALCLASS, kControlExtraBytes},
@@ -29,9 +29,9 @@ const windows::SystemClass kSystemClasses[] = {
     {WC_LISTVIEW, controls::ListViewProcedure, CS_GLOBALCLASS | CS_DBLCLKS, kControlExtraBytes},
     {WC_TABCONTROL, controls::TabControlProcedure, CS_GLOBALCLASS | CS_DBLCLKS, kControlExtraBytes},
     {windows::kDialogClass, windows::DialogWindowProc, 0, windows::kDialogExtraBytes, COLOR_WINDOW},
-    {menus::kPopupClass, menus::PopupProcedure, CS_GLOBALCLASS},
-    {shell::kNavigationBarClass, shell::NavigationBarProcedure},
-    {shell::kMenuBarClass, shell::MenuBarProcedure},
+    {menus::kPopupClass, menus::PopupProcedure, CS_GLOBALCLASS, kControlExtraBytes},
+    {shell::kNavigationBarClass, shell::NavigationBarProcedure, 0, kControlExtraBytes},
+    {shell::kMenuBarClass, shell::MenuBarProcedure, 0, kControlExtraBytes},
 };
 
 struct Startup {

@@ -1,10 +1,12 @@
 target_sources(ceplat PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/activation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/call_in.cpp
   ${CMAKE_CURRENT_LIST_DIR}/class_registration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/def_window_proc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog_manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog_template.cpp
   ${CMAKE_CURRENT_LIST_DIR}/double_tap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/focus_capture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/key_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_api.cpp
@@ -12,6 +14,13 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/painting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program_close.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rect_api.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/window_api.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_classes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_geometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_hooks.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/window_manager.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/window_lifetime.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_longs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_properties.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_tree.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_visibility.cpp)

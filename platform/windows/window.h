@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "drawing/region.h"
@@ -37,6 +38,7 @@ struct Window {
     RECT rect{}; // in the parent's client coordinates, or the screen's for a top-level window
     HINSTANCE instance = nullptr;
     LONG_PTR userData = 0;
+    std::vector<std::pair<const void*, LONG_PTR>> properties; // see window_properties.h
     // The class's extra bytes, one pointer-wide slot for every four bytes, so
     // that DWL_MSGRESULT, DWL_DLGPROC and DWL_USER (0, 4, 8) and pointers
     // stored by index never overlap.

@@ -561,6 +561,29 @@ TEST_F(ListViewTest, OverflowingRowsScrollByPageAndByDraggingTheThumb)
     EXPECT_TRUE(Codes(kListId).empty()) << "the scroll bar sends no clicks";
 }
 
+// The header's room goes to the rows as soon as the style drops it, before
+// any paint, and comes back with it.
+TEST_F(ListViewTest, AStyleChangeLaysTheListOutAgainAtOnce)
+{
+    constexpr int kRows = 200;
+    Fill(list, kRows, u"row");
+    Pump();
+    const LONG style = GetWindowLong(list, GWL_STYLE);
+    const auto perPage = [&] { return SendMessage(list, LVM_GETCOUNTPERPAGE, 0, 0); };
+    const LRESULT withHeader = perPage();
+    SendMessage(list, LVM_SCROLL, 0, 10000);
+    const LRESULT lastTop = SendMessage(list, LVM_GETTOPINDEX, 0, 0);
+    ASSERT_EQ(lastTop, kRows - withHeader);
+
+    SetWindowLong(list, GWL_STYLE, style | LVS_NOCOLUMNHEADER);
+    EXPECT_GT(perPage(), withHeader);
+    EXPECT_EQ(SendMessage(list, LVM_GETTOPINDEX, 0, 0), kRows - perPage()) << "the last page stays full";
+    EXPECT_EQ(ItemRect(list, static_cast<int>(kRows - perPage())).top, 0);
+
+    SetWindowLong(list, GWL_STYLE, style);
+    EXPECT_EQ(perPage(), withHeader);
+}
+
 TEST_F(ListViewTest, ColumnsWiderThanTheListScrollSideways)
 {
     Fill(list, 3, u"row");

@@ -227,4 +227,71 @@ TEST(WindowExtraBytes, SlotsHoldPointersApartAndRefuseIndexesOutsideTheClass)
     DestroyWindow(plain);
 }
 
+// What a window heard of its style changes, and a bit it refuses to take.
+struct StyleNote {
+    UINT message;
+    WPARAM which;
+    DWORD before;
+    DWORD after;
+};
+std::vector<StyleNote> styleNotes;
+constexpr DWORD kRefusedStyle = WS_TABSTOP;
+
+LRESULT CALLBACK StyleWatcherProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_STYLECHANGING || message == WM_STYLECHANGED) {
+        auto* change = reinterpret_cast<STYLESTRUCT*>(lParam);
+        styleNotes.push_back({message, wParam, change->styleOld, change->styleNew});
+        if (message == WM_STYLECHANGING && wParam == static_cast<WPARAM>(GWL_STYLE))
+            change->styleNew &= ~kRefusedStyle;
+        return 0;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST(WindowStyle, ChangesAreAnnouncedBeforeAndAfterAndTheWindowMayAlterThem)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = StyleWatcherProc;
+    wc.lpszClassName = u"StyleWatcher";
+    RegisterClass(&wc);
+    struct Case {
+        const char* name;
+        int index;
+        DWORD wanted;
+        DWORD stored; // what the window holds afterwards
+        bool changed; // whether WM_STYLECHANGED follows
+    };
+    const Case cases[] = {
+        {"a new style", GWL_STYLE, WS_POPUP | WS_BORDER, WS_POPUP | WS_BORDER, true},
+        {"a new extended style", GWL_EXSTYLE, WS_EX_NOACTIVATE, WS_EX_NOACTIVATE, true},
+        {"the same style", GWL_STYLE, WS_POPUP, WS_POPUP, false},
+        {"a bit the window refuses", GWL_STYLE, WS_POPUP | kRefusedStyle, WS_POPUP, false},
+        {"a refused bit beside a taken one", GWL_STYLE, WS_POPUP | WS_BORDER | kRefusedStyle, WS_POPUP | WS_BORDER,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND window =
+            CreateWindowEx(0, u"StyleWatcher", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        const DWORD old = c.index == GWL_STYLE ? WS_POPUP : 0;
+        styleNotes.clear();
+        EXPECT_EQ(static_cast<DWORD>(SetWindowLong(window, c.index, static_cast<LONG>(c.wanted))), old)
+            << "the previous style comes back";
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLong(window, c.index)), c.stored);
+        std::vector<StyleNote> expected{{WM_STYLECHANGING, static_cast<WPARAM>(c.index), old, c.wanted}};
+        if (c.changed)
+            expected.push_back({WM_STYLECHANGED, static_cast<WPARAM>(c.index), old, c.stored});
+        ASSERT_EQ(styleNotes.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(styleNotes[i].message, expected[i].message) << i;
+            EXPECT_EQ(styleNotes[i].which, expected[i].which) << i;
+            EXPECT_EQ(styleNotes[i].before, expected[i].before) << i;
+            EXPECT_EQ(styleNotes[i].after, expected[i].after) << i;
+        }
+        DestroyWindow(window);
+    }
+}
+
 } // namespace

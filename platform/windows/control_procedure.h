@@ -1,7 +1,8 @@
-// What every control's window procedure does the same way: the control's
-// object is made at WM_CREATE and kept in the window's extra bytes, found
-// there for each message, and let go at WM_DESTROY; the font, the erase and
-// the pen capture are handled once here. A control adds its own messages.
+// What the window procedure of every platform window class does the same
+// way (the controls, the pop-up menu, the shell's bars): the window's object
+// is made at WM_CREATE and kept in the window's extra bytes, found there for
+// each message, and let go at WM_DESTROY; the font, the erase and the pen
+// capture are handled once here. A class adds its own messages.
 #pragma once
 
 #include <memory>
@@ -9,7 +10,7 @@
 
 #include "winuser.h"
 
-namespace ce::controls {
+namespace ce::windows {
 
 // The room a control class asks for in cbWndExtra: its object.
 inline constexpr int kControlExtraBytes = sizeof(LONG_PTR);
@@ -116,4 +117,4 @@ LRESULT CALLBACK ControlProcedure(HWND window, UINT message, WPARAM wParam, LPAR
     return result;
 }
 
-} // namespace ce::controls
+} // namespace ce::windows

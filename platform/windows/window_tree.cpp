@@ -1,0 +1,89 @@
+// The window tree: parents, owners, children and siblings, dialog items by
+// id, and FindWindow over the top-level windows.
+#include <algorithm>
+
+#include "wctext.h"
+#include "windows/window_hooks.h"
+#include "windows/window_manager.h"
+
+using ce::windows::FindWindowObject;
+using ce::windows::WindowManager;
+
+BOOL IsChild(HWND parent, HWND window)
+{
+    for (auto object = FindWindowObject(window); object && (object->style & WS_CHILD);
+         object = FindWindowObject(object->parent)) {
+        if (object->parent == parent)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+HWND GetParent(HWND window)
+{
+    auto object = FindWindowObject(window);
+    if (!object)
+        return nullptr;
+    return (object->style & WS_CHILD) ? object->parent : object->owner;
+}
+
+HWND GetWindow(HWND window, UINT relation)
+{
+    auto object = FindWindowObject(window);
+    if (!object)
+        return nullptr;
+    if (relation == GW_CHILD)
+        return object->children.empty() ? nullptr : object->children.front();
+    if (relation == GW_OWNER)
+        return object->owner;
+    auto parent = FindWindowObject(object->parent);
+    if (!parent || !(object->style & WS_CHILD))
+        return nullptr;
+    const auto& siblings = parent->children;
+    auto it = std::find(siblings.begin(), siblings.end(), window);
+    switch (relation) {
+    case GW_HWNDFIRST:
+        return siblings.front();
+    case GW_HWNDLAST:
+        return siblings.back();
+    case GW_HWNDNEXT:
+        return it + 1 < siblings.end() ? *(it + 1) : nullptr;
+    case GW_HWNDPREV:
+        return it != siblings.begin() ? *(it - 1) : nullptr;
+    }
+    return nullptr;
+}
+
+HWND GetDlgItem(HWND dialog, int id)
+{
+    auto object = FindWindowObject(dialog);
+    if (!object)
+        return nullptr;
+    for (HWND child : object->children)
+        if (auto childObject = FindWindowObject(child); childObject && childObject->id == id)
+            return child;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND window)
+{
+    auto object = FindWindowObject(window);
+    return object ? object->id : 0;
+}
+
+HWND FindWindow(LPCWSTR className, LPCWSTR windowName)
+{
+    for (const auto& top : WindowManager::Instance().TopLevelWindows()) {
+        if (top->destroyed)
+            continue;
+        if (className != nullptr && !IS_INTRESOURCE(className) &&
+            _wcsicmp(className, top->windowClass->name.c_str()) != 0)
+            continue;
+        if (windowName != nullptr && _wcsicmp(windowName, top->text.c_str()) != 0)
+            continue;
+        return top->handle;
+    }
+    auto* foreign = ce::windows::InstalledForeignWindows();
+    return foreign ? foreign->FindWindow(className, windowName) : nullptr;
+}
