@@ -19,4 +19,4 @@ find_package(Threads REQUIRED)
 target_link_libraries(ceplat PRIVATE Threads::Threads)
 
 # The inspector's command-line face, built with the session.
-include(${CMAKE_CURRENT_LIST_DIR}/../programs/inspect/program.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../device_programs/inspector/program.cmake)

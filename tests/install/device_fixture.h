@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-#include "programs/installer/cabinet.h"
+#include "device_programs/installer/cabinet.h"
 #include "support/device_root.h"
 
 namespace install_tests {

@@ -18,7 +18,7 @@
 #include "base/device_root.h"
 #include "device_fixture.h"
 #include "packed_bomb.h"
-#include "programs/installer/cabinet.h"
+#include "device_programs/installer/cabinet.h"
 #include "small_file_system.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // hash; marks after it count only when whole.
 #include <gtest/gtest.h>
 
-#include "programs/installer/journal.h"
+#include "device_programs/installer/journal.h"
 
 namespace {
 

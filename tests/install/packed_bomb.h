@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/installer/cabinet.h"
+#include "device_programs/installer/cabinet.h"
 
 namespace install_tests {
 
