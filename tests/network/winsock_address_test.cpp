@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "winsock.h"
-#include "winsock/inet_aton_reference.h"
+#include "network/inet_aton_reference.h"
 
 namespace {
 

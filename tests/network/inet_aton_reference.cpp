@@ -1,4 +1,4 @@
-#include "winsock/inet_aton_reference.h"
+#include "network/inet_aton_reference.h"
 
 #include <arpa/inet.h>
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "controls_fixture.h"
+#include "controls/controls_fixture.h"
 #include "support/keyboard.h"
 #include "windows/key_state.h"
 
