@@ -1,4 +1,5 @@
 #include "session/inspector.h"
+#include "session/report_wire.h"
 
 #include "session/peer_call.h"
 #include "session/peer_directory.h"

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "session/window_report.h"
+#include "session/report_printing.h"
+#include "session/report_wire.h"
 #include "session/wire.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "base/text_convert.h"
 #include "session/inspector.h"
+#include "session/report_printing.h"
 #include "session/wire.h"
 
 namespace {
