@@ -7,6 +7,7 @@
 
 #include "commctrl.h"
 #include "wctext.h"
+#include "windows/painting.h"
 #include "windows/window_manager.h"
 
 namespace ce::session {
@@ -97,6 +98,7 @@ void Collect(const std::shared_ptr<ce::windows::Window>& window, std::uint32_t d
     entry.top = rect.top;
     entry.right = rect.right;
     entry.bottom = rect.bottom;
+    entry.paints = ce::windows::PaintCount(handle);
     if (IsClass(entry.className, u"SysListView32")) {
         entry.rows = ListRows(handle);
         entry.selectionMark = static_cast<std::int32_t>(SendMessage(handle, LVM_GETSELECTIONMARK, 0, 0));

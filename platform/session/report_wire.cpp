@@ -40,6 +40,7 @@ void WriteReport(Writer& writer, const WindowReport& report)
         WriteOptional(writer, window.selectionMark);
         WriteOptional(writer, window.rowTop);
         WriteOptional(writer, window.rowHeight);
+        writer.U32(window.paints);
     }
 }
 
@@ -92,6 +93,7 @@ std::optional<WindowReport> ReadReport(Reader& reader)
         window.selectionMark = ReadOptional(reader);
         window.rowTop = ReadOptional(reader);
         window.rowHeight = ReadOptional(reader);
+        window.paints = reader.U32();
         report.windows.push_back(std::move(window));
     }
     if (!reader.Finished())

@@ -44,6 +44,9 @@ struct ReportedWindow {
     std::optional<std::int32_t> tabCount;
     // A check box's or radio button's BM_GETCHECK.
     std::optional<std::int32_t> check;
+    // How many times the window has been painted (BeginPaint) so far, so
+    // that a test can wait for paints that should leave no trace.
+    std::uint32_t paints = 0;
 };
 
 // A process's windows, top-level windows topmost first, each followed by its

@@ -45,6 +45,7 @@ void WriteWindow(Writer& writer, std::uint32_t depth, const Shape* list)
     }
     for (int optional = 0; optional < 6; ++optional)
         writer.U8(0).I32(0);
+    writer.U32(0); // paints
 }
 
 // The list under a chain of ancestors as deep as the shape says (unless the
