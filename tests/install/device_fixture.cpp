@@ -27,39 +27,17 @@ void PutIntoDevice(const fs::path& built, const std::string& hostRelative)
 }
 
 RunningProgram::RunningProgram(const char16_t* devicePath)
-{
-    if (!CreateProcess(devicePath, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info_))
-        info_ = {};
-}
+    : testing_support::RunningProgram(ce::MapDevicePath(devicePath).value_or(fs::path()))
+{}
 
-RunningProgram::~RunningProgram()
+bool RunningProgram::Ended(int timeoutMs)
 {
-    if (info_.hProcess == nullptr)
-        return;
-    TerminateProcess(info_.hProcess, 0);
-    WaitForSingleObject(info_.hProcess, 5000);
-    CloseHandle(info_.hThread);
-    CloseHandle(info_.hProcess);
-}
-
-bool RunningProgram::Ended(int timeoutMs) const
-{
-    return info_.hProcess != nullptr &&
-           WaitForSingleObject(info_.hProcess, static_cast<DWORD>(timeoutMs)) == WAIT_OBJECT_0;
+    return WaitExit(std::chrono::milliseconds(timeoutMs)).has_value();
 }
 
 bool AnswersSession(const RunningProgram& program)
 {
-    if (!program.Started())
-        return false;
-    ce::session::Inspector inspector(std::chrono::seconds(2));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (inspector.WaitIdle(static_cast<pid_t>(program.Pid())))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return program.Answers();
 }
 
 BroadcastRecorder::BroadcastRecorder()
@@ -138,12 +116,6 @@ InstallerRun Installer(const std::string& arguments, const std::string& environm
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
     return run;
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteBytes(const fs::path& path, const std::string& bytes)

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "support/device_root.h"
+#include "support/link_swapper.h"
 #include "windows.h"
 
 namespace {
@@ -30,30 +31,7 @@ bool IsMapped(const fs::path& file)
     return true;
 }
 
-// Flips link between two targets until stopped, each flip one atomic rename.
-class LinkSwapper {
-public:
-    LinkSwapper(fs::path link, fs::path inside, fs::path outside)
-        : thread_([this, link = std::move(link), inside = std::move(inside), outside = std::move(outside)] {
-              const fs::path fresh = link.string() + ".new";
-              for (bool in = true; !stop_; in = !in) {
-                  std::error_code ignored;
-                  fs::remove(fresh, ignored);
-                  fs::create_symlink(in ? inside : outside, fresh, ignored);
-                  fs::rename(fresh, link, ignored);
-              }
-          })
-    {}
-    ~LinkSwapper()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
+using testing_support::LinkSwapper;
 
 class Modules : public testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "support/sockets.h"
+#include "strip_layout.h"
 #include "today_harness.h"
 
 namespace today_test {
@@ -113,8 +114,16 @@ TEST_P(PagesSwitchedOff, AreSkippedWithoutFetchOrDrawing)
     Surface background = BackgroundThenItem(today);
 
     if (off.tcp == 0 && off.udp == 0 && off.icmp == 0) {
-        // Nothing is fetched and nothing drawn after the background capture.
-        std::this_thread::sleep_for(6s);
+        // Nothing is fetched and nothing drawn after the background capture,
+        // though every tick still paints the item: once it has painted four
+        // times, each page has had its turn.
+        auto paints = [](const WindowReport& report) {
+            const ReportedWindow* item = Find(report, u"Tallyport");
+            return item != nullptr ? item->paints : 0u;
+        };
+        const unsigned before = paints(today.Report());
+        const WindowReport later = today.WaitFor([&](const WindowReport& r) { return paints(r) >= before + 4; }, 20s);
+        ASSERT_GE(paints(later), before + 4) << "the item's ticks paint it";
         EXPECT_TRUE(SameRegion(StripOf(today.Screen()), background, 0, kStripWidth));
         EXPECT_EQ(today.TcpFetches(), 0);
         return;

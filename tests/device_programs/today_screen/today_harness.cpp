@@ -1,14 +1,7 @@
 #include "today_harness.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
-#include <atomic>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -16,7 +9,6 @@
 
 #include "base/device_root.h"
 #include "drawing/gdi_platform.h"
-#include "drawing/png_io.h"
 #include "drawing/region.h"
 #include "support/netns.h"
 
@@ -30,21 +22,6 @@ namespace {
 fs::path BinaryFolder()
 {
     return fs::read_symlink("/proc/self/exe").parent_path();
-}
-
-fs::path TempPath(const char* what)
-{
-    static std::atomic<int> next{0};
-    return fs::temp_directory_path() /
-           (std::string("today-") + what + "-" + std::to_string(getpid()) + "-" + std::to_string(next++));
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 LONG WriteNumber(HKEY root, const std::u16string& path, const char16_t* name, DWORD value)
@@ -61,20 +38,6 @@ LONG WriteNumber(HKEY root, const std::u16string& path, const char16_t* name, DW
 std::u16string ItemKey(const char16_t* name)
 {
     return std::u16string(TODAY_ITEMS_KEY) + u"\\" + name;
-}
-
-struct PageLayout {
-    std::vector<int> x;                    // label, caption 1, value 1, ...
-    std::vector<const char16_t*> captions; // null where a summary goes
-};
-
-const PageLayout& LayoutOf(Page page)
-{
-    static const PageLayout tcp{{30, 80, 120, 140, 195}, {nullptr, u"Listen:", nullptr, u"Connect:", nullptr}};
-    static const PageLayout udp{{30, 60, 100, 115, 132, 175, 202},
-                                {nullptr, u"Listen:", nullptr, u"In:", nullptr, u"Out:", nullptr}};
-    static const PageLayout icmp{{30, 70, 115, 145, 200}, {nullptr, u"EchoIn:", nullptr, u"EchoOut:", nullptr}};
-    return page == Page::Tcp ? tcp : page == Page::Udp ? udp : icmp;
 }
 
 } // namespace
@@ -172,97 +135,9 @@ const ReportedWindow* Find(const WindowReport& report, std::u16string_view class
     return nullptr;
 }
 
-RunningProgram::RunningProgram(const char* name) : output_(TempPath("out")), errors_(TempPath("err"))
-{
-    fs::path program = fs::path(std::getenv(ce::kDeviceRootVariable)) / "Windows" / name;
-    pid_ = fork();
-    if (pid_ == 0) {
-        int out = open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        setenv("CE_DISPLAY", "headless", 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    for (int i = 0; i < 100 && !inspector_.WaitIdle(pid_); ++i)
-        std::this_thread::sleep_for(50ms);
-}
-
-RunningProgram::~RunningProgram()
-{
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    fs::remove(output_);
-    fs::remove(errors_);
-}
-
-WindowReport RunningProgram::Report() const
-{
-    inspector_.WaitIdle(pid_);
-    return inspector_.Report(pid_).value_or(WindowReport{});
-}
-
-WindowReport RunningProgram::WaitFor(const std::function<bool(const WindowReport&)>& condition,
-                                     std::chrono::milliseconds bound) const
-{
-    auto deadline = std::chrono::steady_clock::now() + bound;
-    WindowReport report = Report();
-    while (!condition(report) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(50ms);
-        report = Report();
-    }
-    return report;
-}
-
-bool RunningProgram::Tap(int x, int y) const
-{
-    bool tapped = static_cast<bool>(inspector_.Tap(pid_, x, y));
-    inspector_.WaitIdle(pid_);
-    return tapped;
-}
-
-bool RunningProgram::Key(unsigned key, std::uint32_t modifiers) const
-{
-    bool sent = static_cast<bool>(inspector_.Key(pid_, key, modifiers));
-    inspector_.WaitIdle(pid_);
-    return sent;
-}
-
-bool RunningProgram::Type(std::u16string_view text) const
-{
-    bool typed = static_cast<bool>(inspector_.Type(pid_, text));
-    inspector_.WaitIdle(pid_);
-    return typed;
-}
-
-bool RunningProgram::Wheel(int x, int y, int turn) const
-{
-    bool turned = static_cast<bool>(inspector_.Wheel(pid_, x, y, turn));
-    inspector_.WaitIdle(pid_);
-    return turned;
-}
-
-Surface RunningProgram::Screen() const
-{
-    fs::path picture = TempPath("screen");
-    picture += ".png";
-    inspector_.WaitIdle(pid_);
-    inspector_.WriteScreenPng(pid_, picture);
-    auto surface = ce::gdi::ReadPng(picture);
-    fs::remove(picture);
-    return surface.value_or(Surface(1, 1));
-}
-
-std::string RunningProgram::Output() const
-{
-    return ReadFile(output_);
-}
-
-std::string RunningProgram::Errors() const
-{
-    return ReadFile(errors_);
-}
+RunningProgram::RunningProgram(const char* name)
+    : testing_support::RunningProgram(fs::path(std::getenv(ce::kDeviceRootVariable)) / "Windows" / name)
+{}
 
 int RunningProgram::TcpFetches() const
 {
@@ -304,7 +179,7 @@ bool SameRegion(const Surface& a, const Surface& b, int left, int right)
     return true;
 }
 
-Surface ExpectedStrip(const Surface& background, Page page, const std::vector<std::u16string>& texts)
+Surface ExpectedStrip(const Surface& background, const std::vector<PlacedText>& texts)
 {
     auto surface = std::make_shared<Surface>(background);
     HDC dc = ce::gdi::CreateSurfaceDC(surface, POINT{0, 0},
@@ -316,14 +191,9 @@ Surface ExpectedStrip(const Surface& background, Page page, const std::vector<st
     // The group's one image at its own size, said outright, so that this
     // picture does not follow the platform's idea of an icon's size.
     DrawIconEx(dc, kIconAt.x, kIconAt.y, icon, kIconSide, kIconSide, 0, nullptr, DI_NORMAL);
-    const PageLayout& layout = LayoutOf(page);
-    std::size_t summary = 0;
-    for (std::size_t i = 0; i < layout.x.size(); ++i) {
-        std::u16string text = layout.captions[i] != nullptr ? std::u16string(layout.captions[i])
-                              : summary < texts.size()      ? texts[summary++]
-                                                            : std::u16string();
-        RECT place{layout.x[i], 2, kStripWidth, kStripHeight};
-        DrawText(dc, text.c_str(), -1, &place, DT_SINGLELINE);
+    for (const PlacedText& placed : texts) {
+        RECT place{placed.x, 2, kStripWidth, kStripHeight};
+        DrawText(dc, placed.text.c_str(), -1, &place, DT_SINGLELINE);
     }
     ce::gdi::ReleaseSurfaceDC(dc);
     return *surface;

@@ -19,6 +19,7 @@
 #include "drawing/surface.h"
 #include "session/inspector.h"
 #include "support/device_root.h"
+#include "support/running_program.h"
 
 #include <windows.h>
 
@@ -68,35 +69,15 @@ const ReportedWindow* Find(const WindowReport& report, std::u16string_view class
 // A window of a report that is gone at the end of the statement would dangle.
 const ReportedWindow* Find(WindowReport&& report, std::u16string_view className, int id = -1) = delete;
 
-class RunningProgram {
+// A program of the device's \Windows run headless, its standard output and
+// error in files.
+class RunningProgram : public testing_support::RunningProgram {
 public:
-    // Starts a program of \Windows headless, its standard output and error
-    // in files, and waits until it answers the inspector.
     explicit RunningProgram(const char* name);
-    RunningProgram(const RunningProgram&) = delete;
-    RunningProgram& operator=(const RunningProgram&) = delete;
-    ~RunningProgram();
 
-    pid_t Pid() const { return pid_; }
-    WindowReport Report() const;
-    WindowReport WaitFor(const std::function<bool(const WindowReport&)>& condition,
-                         std::chrono::milliseconds bound = std::chrono::seconds(10)) const;
-    bool Tap(int x, int y) const;
-    // A key with the modifier keys (ce::session::KeyModifier bits) held.
-    bool Key(unsigned key, std::uint32_t modifiers = 0) const;
-    bool Type(std::u16string_view text) const;
-    bool Wheel(int x, int y, int turn) const;
-    Surface Screen() const;
-    std::string Output() const;
-    std::string Errors() const;
     // Times "TCP TABLE" was written: one per fetch of the item's TCP page.
     int TcpFetches() const;
     bool WaitFetches(int count, std::chrono::milliseconds bound = std::chrono::seconds(20)) const;
-
-private:
-    ce::session::Inspector inspector_;
-    std::filesystem::path output_, errors_;
-    pid_t pid_ = -1;
 };
 
 // The item's icon: one 16 x 16 image, drawn at (3, 2) of the strip.
@@ -107,10 +88,15 @@ inline constexpr POINT kIconAt{3, 2};
 Surface StripOf(const Surface& screen);
 bool SameRegion(const Surface& a, const Surface& b, int left, int right);
 
-// What the item draws for a page over the background band: the icon at
-// (3, 2) and the page's texts at their places, in the theme colour.
-enum class Page { Tcp, Udp, Icmp };
-Surface ExpectedStrip(const Surface& background, Page page, const std::vector<std::u16string>& texts);
+// One text of the strip: where it starts from the strip's left edge, and
+// what it says.
+struct PlacedText {
+    int x;
+    std::u16string text;
+};
+// What the item draws over the background band: the icon at (3, 2) and the
+// texts at their places, in the theme colour.
+Surface ExpectedStrip(const Surface& background, const std::vector<PlacedText>& texts);
 
 // Polls the screen until the strip matches, within the bound.
 bool WaitForStrip(const RunningProgram& today, const Surface& expected,

@@ -7,6 +7,7 @@
 
 #include "support/sockets.h"
 #include "today_harness.h"
+#include "todayitem/strip_layout.h"
 
 namespace today_test {
 namespace {
