@@ -14,7 +14,7 @@
 #include <string>
 
 #include "packed_bomb.h"
-#include "programs/installer/cabinet.h"
+#include "device_programs/installer/cabinet.h"
 
 namespace {
 

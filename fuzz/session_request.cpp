@@ -34,7 +34,7 @@
 #include "session/gui_runner.h"
 #include "session/request_frame.h"
 #include "session/request_handlers.h"
-#include "session/window_report.h"
+#include "session/report_wire.h"
 #include "session/wire.h"
 #include "template_writer.h"
 #include "windows/key_state.h"

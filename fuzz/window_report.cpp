@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "session/window_report.h"
+#include "session/report_printing.h"
+#include "session/report_wire.h"
 #include "session/wire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

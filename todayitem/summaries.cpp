@@ -11,9 +11,6 @@ WCHAR summaryValue1[SUMMARY_LENGTH];
 WCHAR summaryValue2[SUMMARY_LENGTH];
 WCHAR summaryValue3[SUMMARY_LENGTH];
 
-static const WCHAR listeningState[] = TEXT("LISTEN");
-static const WCHAR connectedState[] = TEXT("Connected");
-
 // Counters show unsigned, as the viewer shows them, so none reads as negative.
 static void PutCount(WCHAR* summary, DWORD count)
 {
@@ -34,9 +31,9 @@ void ShowTcpTable(const MIB_TCPTABLE* table)
             stateName = TcpStateName(table->table[index].dwState);
             if (stateName == NULL)
                 printf("Error: unknown state!\n"); // counted nowhere
-            else if (wcscmp(stateName, listeningState) == 0)
+            else if (wcscmp(stateName, listenStateName) == 0)
                 listening++;
-            else if (wcscmp(stateName, connectedState) == 0)
+            else if (wcscmp(stateName, connectedStateName) == 0)
                 connected++;
         }
     }

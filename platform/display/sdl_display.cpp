@@ -17,10 +17,9 @@
 #include "display/program_icon.h"
 #include "display/scaled_copy.h"
 #include "display/screen_image.h"
-#include "display/sdl_keys.h"
+#include "display/sdl_input.h"
 #include "display/shown_frame.h"
 #include "style/metrics.h"
-#include "windows/input.h"
 #include "windows/message_queue.h"
 #include "windows/painting.h"
 #include "windows/program_close.h"
@@ -185,105 +184,27 @@ private:
         lastWait_ = Clock::now();
     }
 
-    // A native pixel to a pixel of the handheld's screen.
-    POINT ToDevice(int x, int y) const
-    {
-        auto down = [this](int value) { return value >= 0 ? value / scale_ : -((-value + scale_ - 1) / scale_); };
-        return POINT{down(x), down(y)};
-    }
-
-    bool Ours(Uint32 windowId) const { return window_ && SDL_GetWindowID(window_.get()) == windowId; }
-
+    // Input goes to the windows; what it asks of the display is done here.
     void Handle(const SDL_Event& event)
     {
-        switch (event.type) {
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            if (event.button.button == SDL_BUTTON_LEFT && Ours(event.button.windowID))
-                ce::windows::PostPointerMessage(event.type == SDL_MOUSEBUTTONDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP,
-                                                ToDevice(event.button.x, event.button.y));
+        const DisplayRequest request = input_.Translate(event, window_ ? SDL_GetWindowID(window_.get()) : 0, scale_);
+        switch (request.kind) {
+        case DisplayRequest::Kind::None:
             break;
-        case SDL_MOUSEMOTION:
-            // The pen touches the screen only while the button is down.
-            if ((event.motion.state & SDL_BUTTON_LMASK) && Ours(event.motion.windowID))
-                ce::windows::PostPointerMessage(WM_MOUSEMOVE, ToDevice(event.motion.x, event.motion.y));
-            break;
-        case SDL_MOUSEWHEEL:
-            if (Ours(event.wheel.windowID) && event.wheel.y != 0) {
-                int turn = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-                ce::windows::PostWheelMessage(ToDevice(event.wheel.mouseX, event.wheel.mouseY), turn * WHEEL_DELTA);
-            }
-            break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            Key(event.key);
-            break;
-        case SDL_TEXTINPUT:
-            Text(event.text.text);
-            break;
-        case SDL_WINDOWEVENT:
-            if (Ours(event.window.windowID))
-                WindowEvent(event.window.event);
-            break;
-        }
-    }
-
-    void Key(const SDL_KeyboardEvent& key)
-    {
-        bool down = key.type == SDL_KEYDOWN;
-        modifiers_ = key.keysym.mod;
-        if ((key.keysym.mod & KMOD_CTRL) && ScaleStepOf(key.keysym.sym) != 0) {
-            if (down)
-                ChangeScale(ScaleStepOf(key.keysym.sym));
-            return;
-        }
-        UINT virtualKey = VirtualKeyOf(key.keysym.sym);
-        if (virtualKey == 0)
-            return;
-        // The desktop's own modifier state says whether Alt is held: the
-        // Alt key's message may still wait in the queue.
-        UINT message = ce::windows::KeyMessageFor(virtualKey, down);
-        if (key.keysym.mod & KMOD_ALT)
-            message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
-        LPARAM flags =
-            down && TypesText(key.keysym.sym) && !CommandHeld(key.keysym.mod) ? ce::windows::kCharacterPostedApart : 0;
-        ce::windows::PostKeyMessage(message, virtualKey, flags);
-    }
-
-    // With Ctrl or Alt held, keys are commands rather than text (AltGr,
-    // which types characters, is the right Alt on many layouts).
-    static bool CommandHeld(Uint16 modifiers) { return (modifiers & (KMOD_CTRL | KMOD_LALT)) != 0; }
-
-    // Typed text, as the desktop's keyboard layout makes it; it follows the
-    // key that typed it, whose modifiers say whether it is text at all.
-    void Text(const char* text)
-    {
-        if (CommandHeld(modifiers_))
-            return;
-        for (char16_t unit : ce::ToUtf16(text))
-            if (unit >= 0x20 && unit != 0x7F)
-                ce::windows::PostKeyMessage(WM_CHAR, unit);
-    }
-
-    void WindowEvent(Uint8 what)
-    {
-        switch (what) {
-        case SDL_WINDOWEVENT_CLOSE:
+        case DisplayRequest::Kind::Close:
             // The frame's close button does what the handheld's X does, on
             // the windows' own terms: as work sent to the thread.
             queue_->Send([] { ce::windows::CloseProgram(); });
             break;
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case DisplayRequest::Kind::Redraw:
             // The native window lost its pixels: all go again.
             lost_ = true;
             flushWanted_ = true;
             break;
+        case DisplayRequest::Kind::Rescale:
+            ChangeScale(request.step);
+            break;
         }
-        // Minimising only iconifies: the program goes on, and nothing is
-        // drawn until the window comes back.
     }
 
     void ChangeScale(int step)
@@ -407,7 +328,7 @@ private:
     std::unique_ptr<SDL_Window, SdlWindowDeleter> window_;
     bool visible_ = false;
     bool lost_ = false;
-    Uint16 modifiers_ = 0; // as of the last key event handled
+    SdlInput input_;
     std::u16string title_;
     std::uint64_t raised_ = 0;
     SDL_Surface* target_ = nullptr; // SDL's, valid while the window's size holds

@@ -5,6 +5,7 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/scaled_copy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sdl_display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sdl_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sdl_keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shown_frame.cpp)
 target_link_libraries(ceplat PRIVATE SDL2::SDL2)

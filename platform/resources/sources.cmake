@@ -7,5 +7,4 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/resource_api.cpp)
 target_link_libraries(ceplat PRIVATE ${CMAKE_DL_LIBS})
 
-add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/compiler ${CMAKE_CURRENT_BINARY_DIR}/resources/compiler)
 include(${CMAKE_CURRENT_LIST_DIR}/resources.cmake)

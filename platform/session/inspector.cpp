@@ -1,4 +1,5 @@
 #include "session/inspector.h"
+#include "session/report_wire.h"
 
 #include <fstream>
 #include <sstream>

@@ -6,6 +6,9 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/peer_call.cpp
   ${CMAKE_CURRENT_LIST_DIR}/peer_directory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/published_listing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report_collection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report_printing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report_wire.cpp
   ${CMAKE_CURRENT_LIST_DIR}/request_frame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/request_handlers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/request_workers.cpp
@@ -19,4 +22,4 @@ find_package(Threads REQUIRED)
 target_link_libraries(ceplat PRIVATE Threads::Threads)
 
 # The inspector's command-line face, built with the session.
-include(${CMAKE_CURRENT_LIST_DIR}/../programs/inspect/program.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../device_programs/inspector/program.cmake)

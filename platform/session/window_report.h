@@ -1,3 +1,6 @@
+// What the inspector sees of a process's windows. A report is collected from
+// the live windows (report_collection.h), sent between processes
+// (report_wire.h) and printed (report_printing.h).
 #pragma once
 
 #include <sys/types.h>
@@ -5,11 +8,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "session/wire.h"
-
 namespace ce::session {
+
+// What a report holds at most: rows and cells of a list view, and levels of
+// windows. Deeper windows are left out; a peer's report that claims more is
+// refused, as its depth sets the indentation of every line printed.
+inline constexpr std::int32_t kMaxReportRows = 10000;
+inline constexpr int kMaxReportColumns = 64;
+inline constexpr std::uint32_t kMaxReportDepth = 64;
 
 // One window as the inspector sees it. The rectangle is in screen pixels.
 struct ReportedWindow {
@@ -35,6 +44,9 @@ struct ReportedWindow {
     std::optional<std::int32_t> tabCount;
     // A check box's or radio button's BM_GETCHECK.
     std::optional<std::int32_t> check;
+    // How many times the window has been painted (BeginPaint) so far, so
+    // that a test can wait for paints that should leave no trace.
+    std::uint32_t paints = 0;
 };
 
 // A process's windows, top-level windows topmost first, each followed by its
@@ -50,14 +62,5 @@ struct WindowReport {
     const ReportedWindow* Find(std::u16string_view className,
                                std::optional<std::u16string_view> text = {}) const&& = delete;
 };
-
-// Gathers the report of this process's windows; on the thread that owns them.
-WindowReport CollectReport();
-
-void WriteReport(Writer& writer, const WindowReport& report);
-std::optional<WindowReport> ReadReport(Reader& reader);
-
-std::string FormatText(const WindowReport& report);
-std::string FormatJson(const WindowReport& report);
 
 } // namespace ce::session

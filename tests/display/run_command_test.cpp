@@ -18,6 +18,7 @@
 #include "desktop.h"
 #include "session/inspector.h"
 #include "support/device_root.h"
+#include "support/read_file.h"
 
 namespace {
 
@@ -25,13 +26,7 @@ namespace fs = std::filesystem;
 using display_test::Eventually;
 using namespace std::chrono_literals;
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using testing_support::ReadFile;
 
 // Whether the process lives (a zombie no longer counts).
 bool Running(pid_t pid)

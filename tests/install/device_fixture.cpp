@@ -26,42 +26,19 @@ void PutIntoDevice(const fs::path& built, const std::string& hostRelative)
     fs::copy_file(built, target, fs::copy_options::overwrite_existing);
 }
 
-RunningProgram::RunningProgram(const char16_t* devicePath, const char16_t* commandLine)
-{
-    std::u16string arguments = commandLine != nullptr ? commandLine : u"";
-    if (!CreateProcess(devicePath, commandLine != nullptr ? arguments.data() : nullptr, nullptr, nullptr, FALSE, 0,
-                       nullptr, nullptr, nullptr, &info_))
-        info_ = {};
-}
+RunningProgram::RunningProgram(const char16_t* devicePath, std::vector<std::string> arguments)
+    : testing_support::RunningProgram(ce::MapDevicePath(devicePath).value_or(fs::path()),
+                                      testing_support::RunningProgram::StandardError::Kept, arguments)
+{}
 
-RunningProgram::~RunningProgram()
+bool RunningProgram::Ended(int timeoutMs)
 {
-    if (info_.hProcess == nullptr)
-        return;
-    TerminateProcess(info_.hProcess, 0);
-    WaitForSingleObject(info_.hProcess, 5000);
-    CloseHandle(info_.hThread);
-    CloseHandle(info_.hProcess);
-}
-
-bool RunningProgram::Ended(int timeoutMs) const
-{
-    return info_.hProcess != nullptr &&
-           WaitForSingleObject(info_.hProcess, static_cast<DWORD>(timeoutMs)) == WAIT_OBJECT_0;
+    return WaitExit(std::chrono::milliseconds(timeoutMs)).has_value();
 }
 
 bool AnswersSession(const RunningProgram& program)
 {
-    if (!program.Started())
-        return false;
-    ce::session::Inspector inspector(std::chrono::seconds(2));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (inspector.WaitIdle(static_cast<pid_t>(program.Pid())))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return program.Answers();
 }
 
 BroadcastRecorder::BroadcastRecorder()
@@ -74,7 +51,7 @@ BroadcastRecorder::BroadcastRecorder()
 // The screen itself, without the supervisor today.exe otherwise starts it
 // under: its pid is the one that maps the item library.
 TodayScreen::TodayScreen()
-    : program_((PutIntoDevice(TODAY_SCREEN, "Windows/today.exe"), u"\\Windows\\today.exe"), u"--screen")
+    : program_((PutIntoDevice(TODAY_SCREEN, "Windows/today.exe"), u"\\Windows\\today.exe"), {"--screen"})
 {
     ready_ = AnswersSession(program_);
 }
@@ -143,12 +120,6 @@ InstallerRun Installer(const std::string& arguments, const std::string& environm
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
     return run;
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteBytes(const fs::path& path, const std::string& bytes)

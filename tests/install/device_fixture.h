@@ -8,8 +8,10 @@
 
 #include <windows.h>
 
-#include "programs/installer/cabinet.h"
+#include "device_programs/installer/cabinet.h"
 #include "support/device_root.h"
+#include "support/read_file.h"
+#include "support/running_program.h"
 
 namespace install_tests {
 
@@ -17,22 +19,14 @@ namespace install_tests {
 void PutIntoDevice(const std::filesystem::path& built, const std::string& hostRelative);
 
 // A program of the device that runs until the object goes.
-class RunningProgram {
+class RunningProgram : public testing_support::RunningProgram {
 public:
-    explicit RunningProgram(const char16_t* devicePath, const char16_t* commandLine = nullptr);
-    ~RunningProgram();
-    RunningProgram(const RunningProgram&) = delete;
-    RunningProgram& operator=(const RunningProgram&) = delete;
-    bool Started() const { return info_.hProcess != nullptr; }
-    DWORD Pid() const { return info_.dwProcessId; }
+    explicit RunningProgram(const char16_t* devicePath, std::vector<std::string> arguments = {});
     // Waits (bounded) until the program has ended.
-    bool Ended(int timeoutMs) const;
-
-private:
-    PROCESS_INFORMATION info_{};
+    bool Ended(int timeoutMs);
 };
 
-// Waits (bounded) until the program answers the desktop session.
+// Whether the program answered the desktop session once started.
 bool AnswersSession(const RunningProgram& program);
 
 // The broadcast recorder, started from the device and waited for until its
@@ -84,7 +78,7 @@ inline constexpr int kKilled = 128 + 9;
 // standard output and error together.
 InstallerRun Installer(const std::string& arguments, const std::string& environment = "");
 
-std::string ReadFile(const std::filesystem::path& path);
+using testing_support::ReadFile;
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 bool KeyExists(const char16_t* path);
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "session/window_report.h"
+#include "session/report_printing.h"
+#include "session/report_wire.h"
 #include "session/wire.h"
 
 namespace {
@@ -44,6 +45,7 @@ void WriteWindow(Writer& writer, std::uint32_t depth, const Shape* list)
     }
     for (int optional = 0; optional < 6; ++optional)
         writer.U8(0).I32(0);
+    writer.U32(0); // paints
 }
 
 // The list under a chain of ancestors as deep as the shape says (unless the

@@ -16,6 +16,7 @@
 
 #include "session/inspector.h"
 #include "support/device_root.h"
+#include "support/running_program.h"
 #include "support/sockets.h"
 
 #include <windows.h>
@@ -64,51 +65,19 @@ const ReportedWindow* Control(const WindowReport& report, int id);
 const ReportedWindow* Control(WindowReport&& report, int id) = delete;
 Rows ListRows(const WindowReport& report, int id);
 
-class RunningViewer {
+// Tallyport.exe run headless, its standard output in a file.
+class RunningViewer : public testing_support::RunningProgram {
 public:
-    // Starts Tallyport.exe headless with its standard output in a file, and
-    // waits until it answers the inspector.
     RunningViewer();
-    RunningViewer(const RunningViewer&) = delete;
-    RunningViewer& operator=(const RunningViewer&) = delete;
-    ~RunningViewer();
-
-    pid_t Pid() const { return pid_; }
-    const ce::session::Inspector& Inspector() const { return inspector_; }
-
-    // The report once the viewer is idle.
-    WindowReport Report() const;
-    // Reports until one satisfies the condition, within the bound; the last
-    // report either way.
-    WindowReport WaitFor(const std::function<bool(const WindowReport&)>& condition,
-                         std::chrono::milliseconds bound = std::chrono::seconds(10)) const;
 
     bool TapTab(int index) const;
     // Taps row `row` of a list, on its first column.
     bool TapRow(int list, int row) const;
-    bool Tap(int x, int y) const;
-    // A key with the modifier keys (ce::session::KeyModifier bits) held, and
-    // a wheel turn, each handled before it returns.
-    bool Key(unsigned key, std::uint32_t modifiers = 0) const;
-    bool Wheel(int x, int y, int turn) const;
-
-    std::string Output() const;
-    // The exit status once the process has ended within the bound.
-    std::optional<int> WaitExit(std::chrono::milliseconds bound = std::chrono::seconds(10));
-
-private:
-    ce::session::Inspector inspector_;
-    std::filesystem::path output_;
-    pid_t pid_ = -1;
-    bool reaped_ = false;
 };
 
 // Starts a viewer process and waits for it to end; its exit status and its
 // standard output.
-struct FinishedRun {
-    std::optional<int> status;
-    std::string output;
-};
+using testing_support::FinishedRun;
 FinishedRun RunViewerToEnd(std::chrono::milliseconds bound);
 
 } // namespace viewer_test

@@ -1,0 +1,165 @@
+#include "device_programs/installer/file_transaction.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
+#include "base/text_convert.h"
+#include "device_programs/installer/change_steps.h"
+#include "device_programs/installer/destinations.h"
+#include "device_programs/installer/durable_files.h"
+
+namespace ce::installer {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Exists(const fs::path& path)
+{
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
+}
+
+// Syncs each folder once.
+class FolderSyncs {
+public:
+    void Add(const fs::path& folder) { folders_.insert(folder); }
+    // A folder that went meanwhile (one the undo removed) has nothing to sync.
+    std::optional<std::string> Sync()
+    {
+        for (const fs::path& folder : folders_)
+            if (Exists(folder))
+                if (auto failed = SyncPath(folder))
+                    return failed;
+        return std::nullopt;
+    }
+
+private:
+    std::set<fs::path> folders_;
+};
+
+} // namespace
+
+std::optional<std::string> FileTransaction::Apply()
+{
+    std::string why;
+    for (const std::u16string& folder : journal_.folders) {
+        const std::optional<fs::path> host = HostPathOf(folder, why);
+        if (!host)
+            return why;
+        BeforeChange("make " + ToUtf8(folder));
+        if (mkdir(host->c_str(), 0755) != 0 && errno != EEXIST)
+            return Why(*host, errno);
+        if (auto failed = SyncPath(host->parent_path()))
+            return failed;
+    }
+
+    std::vector<fs::path> places;
+    for (std::size_t i = 0; i < journal_.puts.size(); ++i) {
+        const std::optional<fs::path> host = HostPathOf(journal_.puts[i].target, why);
+        if (!host)
+            return why;
+        places.push_back(*host);
+        if (!journal_.puts[i].replaces)
+            continue;
+        BeforeChange("keep the earlier " + ToUtf8(journal_.puts[i].target));
+        if (link(host->c_str(), work_.Earlier(i).c_str()) != 0)
+            return Why(*host, errno);
+    }
+    if (auto failed = SyncPath(work_.Path()))
+        return failed;
+
+    FolderSyncs syncs;
+    for (std::size_t i = 0; i < journal_.drops.size(); ++i) {
+        const std::optional<fs::path> host = HostPathOf(journal_.drops[i], why);
+        if (!host)
+            return why;
+        if (!Exists(*host))
+            continue;
+        BeforeChange("move aside " + ToUtf8(journal_.drops[i]));
+        if (rename(host->c_str(), work_.Gone(i).c_str()) != 0)
+            return Why(*host, errno);
+        ++dropped_;
+        syncs.Add(host->parent_path());
+    }
+    for (std::size_t i = 0; i < journal_.puts.size(); ++i) {
+        BeforeChange("put " + ToUtf8(journal_.puts[i].target));
+        if (rename(work_.Staged(i).c_str(), places[i].c_str()) != 0)
+            return Why(places[i], errno);
+        syncs.Add(places[i].parent_path());
+    }
+    syncs.Add(work_.Path());
+    return syncs.Sync();
+}
+
+std::vector<std::string> FileTransaction::Undo()
+{
+    std::vector<std::string> trouble;
+    FolderSyncs syncs;
+    auto note = [&](std::optional<std::string> failed) {
+        if (failed)
+            trouble.push_back(*failed);
+    };
+    std::string why;
+    for (std::size_t i = journal_.puts.size(); i-- > 0;) {
+        const JournalPut& put = journal_.puts[i];
+        const std::optional<fs::path> host = HostPathOf(put.target, why);
+        if (!host) {
+            trouble.push_back(why);
+            continue;
+        }
+        if (put.replaces && Exists(work_.Earlier(i))) {
+            BeforeChange("put back the earlier " + ToUtf8(put.target));
+            if (rename(work_.Earlier(i).c_str(), host->c_str()) != 0)
+                trouble.push_back(Why(*host, errno));
+        } else if (!put.replaces && !Exists(work_.Staged(i)) && Exists(*host)) {
+            BeforeChange("take back " + ToUtf8(put.target));
+            note(RemoveIfPresent(*host));
+        } else {
+            continue;
+        }
+        syncs.Add(host->parent_path());
+    }
+    for (std::size_t i = journal_.drops.size(); i-- > 0;) {
+        if (!Exists(work_.Gone(i)))
+            continue;
+        const std::optional<fs::path> host = HostPathOf(journal_.drops[i], why);
+        if (!host) {
+            trouble.push_back(why);
+            continue;
+        }
+        BeforeChange("put back " + ToUtf8(journal_.drops[i]));
+        if (rename(work_.Gone(i).c_str(), host->c_str()) != 0)
+            trouble.push_back(Why(*host, errno));
+        syncs.Add(host->parent_path());
+    }
+    for (auto folder = journal_.folders.rbegin(); folder != journal_.folders.rend(); ++folder) {
+        const std::optional<fs::path> host = HostPathOf(*folder, why);
+        if (!host || !Exists(*host))
+            continue;
+        BeforeChange("remove the folder " + ToUtf8(*folder));
+        if (rmdir(host->c_str()) == 0)
+            syncs.Add(host->parent_path());
+    }
+    syncs.Add(work_.Path());
+    note(syncs.Sync());
+    return trouble;
+}
+
+void FileTransaction::Prune()
+{
+    std::string why;
+    for (const std::u16string& folder : journal_.prunes) {
+        const std::optional<fs::path> host = HostPathOf(folder, why);
+        if (!host || !Exists(*host))
+            continue;
+        BeforeChange("prune " + ToUtf8(folder));
+        if (rmdir(host->c_str()) == 0)
+            SyncPath(host->parent_path());
+    }
+}
+
+} // namespace ce::installer

@@ -1,0 +1,183 @@
+#include "device_programs/installer/journal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "base/text_convert.h"
+#include "base/unique_fd.h"
+#include "device_programs/installer/change_steps.h"
+#include "device_programs/installer/durable_files.h"
+
+namespace ce::installer {
+namespace {
+
+constexpr std::string_view kHeading = "ceinstall journal 1";
+// A journal is small: one line for each file of a package, and a cabinet
+// holds at most 65,535 files.
+constexpr std::uintmax_t kMaxJournalBytes = 64u << 20;
+
+std::string HashText(std::string_view text)
+{
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 0x100000001b3u;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016" PRIx64, hash);
+    return hex;
+}
+
+const char* OperationName(Operation operation)
+{
+    switch (operation) {
+    case Operation::Install:
+        return "install";
+    case Operation::Upgrade:
+        return "upgrade";
+    case Operation::Remove:
+        return "remove";
+    }
+    return "";
+}
+
+std::vector<std::string_view> Fields(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    while (true) {
+        const auto tab = line.find('\t');
+        fields.push_back(line.substr(0, tab));
+        if (tab == std::string_view::npos)
+            return fields;
+        line = line.substr(tab + 1);
+    }
+}
+
+bool ReadPlanLine(const std::vector<std::string_view>& fields, Journal& journal)
+{
+    const std::string_view word = fields[0];
+    if (fields.size() == 2 && word == "operation") {
+        for (Operation operation : {Operation::Install, Operation::Upgrade, Operation::Remove})
+            if (fields[1] == OperationName(operation)) {
+                journal.operation = operation;
+                return true;
+            }
+        return false;
+    }
+    if (fields.size() == 2 && word == "package") {
+        journal.package = fields[1];
+        return !journal.package.empty();
+    }
+    if (fields.size() == 2 && (word == "folder" || word == "drop" || word == "prune")) {
+        auto& list = word == "folder" ? journal.folders : word == "drop" ? journal.drops : journal.prunes;
+        list.push_back(ToUtf16(std::string(fields[1])));
+        return true;
+    }
+    if (fields.size() == 3 && word == "put" && (fields[2] == "new" || fields[2] == "replace")) {
+        journal.puts.push_back({ToUtf16(std::string(fields[1])), fields[2] == "replace"});
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string CallMark(std::string_view entryPoint)
+{
+    return "call\t" + std::string(entryPoint);
+}
+
+std::string PlanText(const Journal& journal)
+{
+    std::string text = std::string(kHeading) + "\n";
+    text += "operation\t" + std::string(OperationName(journal.operation)) + "\n";
+    text += "package\t" + journal.package + "\n";
+    for (const auto& folder : journal.folders)
+        text += "folder\t" + ToUtf8(folder) + "\n";
+    for (const auto& put : journal.puts)
+        text += "put\t" + ToUtf8(put.target) + (put.replaces ? "\treplace\n" : "\tnew\n");
+    for (const auto& drop : journal.drops)
+        text += "drop\t" + ToUtf8(drop) + "\n";
+    for (const auto& prune : journal.prunes)
+        text += "prune\t" + ToUtf8(prune) + "\n";
+    text += "end\t" + HashText(text) + "\n";
+    return text;
+}
+
+std::optional<Journal> ParseJournal(std::string_view text)
+{
+    Journal journal;
+    bool planned = false;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            break; // a line cut short by a crash counts for nothing
+        const std::string_view line = text.substr(at, end - at);
+        const std::vector<std::string_view> fields = Fields(line);
+        if (!planned) {
+            if (at == 0) {
+                if (line != kHeading)
+                    return std::nullopt;
+            } else if (fields[0] == "end") {
+                if (fields.size() != 2 || fields[1] != HashText(text.substr(0, at)))
+                    return std::nullopt;
+                planned = true;
+            } else if (!ReadPlanLine(fields, journal)) {
+                return std::nullopt;
+            }
+        } else if (line == Journal::kCommit || (fields.size() == 2 && fields[0] == "call")) {
+            journal.marks.insert(std::string(line));
+        }
+        at = end + 1;
+    }
+    if (!planned || journal.package.empty())
+        return std::nullopt;
+    return journal;
+}
+
+std::optional<std::string> WriteJournal(const std::filesystem::path& file, const Journal& journal)
+{
+    const std::string text = PlanText(journal);
+    BeforeChange("write the journal");
+    if (auto failed = WriteNewFile(file, text))
+        return failed;
+    return SyncPath(file.parent_path());
+}
+
+std::optional<std::string> AppendMark(const std::filesystem::path& file, std::string_view mark)
+{
+    BeforeChange("journal: " + std::string(mark));
+    UniqueFd fd(open(file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd)
+        return Why(file, errno);
+    const std::string line = std::string(mark) + "\n";
+    ssize_t wrote;
+    do {
+        wrote = write(fd.Get(), line.data(), line.size());
+    } while (wrote < 0 && errno == EINTR);
+    if (wrote != static_cast<ssize_t>(line.size()))
+        return Why(file, wrote < 0 ? errno : ENOSPC);
+    if (fsync(fd.Get()) != 0)
+        return Why(file, errno);
+    return std::nullopt;
+}
+
+std::optional<Journal> ReadJournal(const std::filesystem::path& file)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error || size > kMaxJournalBytes)
+        return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ParseJournal(text);
+}
+
+} // namespace ce::installer

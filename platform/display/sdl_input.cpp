@@ -1,0 +1,113 @@
+#include "display/sdl_input.h"
+
+#include "base/text_convert.h"
+
+#include "display/sdl_keys.h"
+#include "windows/input.h"
+
+namespace ce::display {
+
+namespace {
+
+// A native pixel to a pixel of the handheld's screen.
+POINT ToDevice(int x, int y, int scale)
+{
+    auto down = [scale](int value) { return value >= 0 ? value / scale : -((-value + scale - 1) / scale); };
+    return POINT{down(x), down(y)};
+}
+
+// With Ctrl or Alt held, keys are commands rather than text (AltGr, which
+// types characters, is the right Alt on many layouts).
+bool CommandHeld(Uint16 modifiers)
+{
+    return (modifiers & (KMOD_CTRL | KMOD_LALT)) != 0;
+}
+
+DisplayRequest WindowEvent(Uint8 what)
+{
+    switch (what) {
+    case SDL_WINDOWEVENT_CLOSE:
+        return {DisplayRequest::Kind::Close};
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        return {DisplayRequest::Kind::Redraw};
+    }
+    // Minimising only iconifies: the program goes on, and nothing is drawn
+    // until the window comes back.
+    return {};
+}
+
+} // namespace
+
+DisplayRequest SdlInput::Translate(const SDL_Event& event, Uint32 window, int scale)
+{
+    auto ours = [window](Uint32 id) { return window != 0 && id == window; };
+    switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT && ours(event.button.windowID))
+            ce::windows::PostPointerMessage(event.type == SDL_MOUSEBUTTONDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP,
+                                            ToDevice(event.button.x, event.button.y, scale));
+        break;
+    case SDL_MOUSEMOTION:
+        // The pen touches the screen only while the button is down.
+        if ((event.motion.state & SDL_BUTTON_LMASK) && ours(event.motion.windowID))
+            ce::windows::PostPointerMessage(WM_MOUSEMOVE, ToDevice(event.motion.x, event.motion.y, scale));
+        break;
+    case SDL_MOUSEWHEEL:
+        if (ours(event.wheel.windowID) && event.wheel.y != 0) {
+            int turn = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+            ce::windows::PostWheelMessage(ToDevice(event.wheel.mouseX, event.wheel.mouseY, scale), turn * WHEEL_DELTA);
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        return Key(event.key);
+    case SDL_TEXTINPUT:
+        Text(event.text.text);
+        break;
+    case SDL_WINDOWEVENT:
+        if (ours(event.window.windowID))
+            return WindowEvent(event.window.event);
+        break;
+    }
+    return {};
+}
+
+DisplayRequest SdlInput::Key(const SDL_KeyboardEvent& key)
+{
+    bool down = key.type == SDL_KEYDOWN;
+    modifiers_ = key.keysym.mod;
+    if ((key.keysym.mod & KMOD_CTRL) && ScaleStepOf(key.keysym.sym) != 0) {
+        if (down)
+            return {DisplayRequest::Kind::Rescale, ScaleStepOf(key.keysym.sym)};
+        return {};
+    }
+    UINT virtualKey = VirtualKeyOf(key.keysym.sym);
+    if (virtualKey == 0)
+        return {};
+    // The desktop's own modifier state says whether Alt is held: the Alt
+    // key's message may still wait in the queue.
+    UINT message = ce::windows::KeyMessageFor(virtualKey, down);
+    if (key.keysym.mod & KMOD_ALT)
+        message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+    LPARAM flags =
+        down && TypesText(key.keysym.sym) && !CommandHeld(key.keysym.mod) ? ce::windows::kCharacterPostedApart : 0;
+    ce::windows::PostKeyMessage(message, virtualKey, flags);
+    return {};
+}
+
+// Typed text, as the desktop's keyboard layout makes it; it follows the key
+// that typed it, whose modifiers say whether it is text at all.
+void SdlInput::Text(const char* text) const
+{
+    if (CommandHeld(modifiers_))
+        return;
+    for (char16_t unit : ce::ToUtf16(text))
+        if (unit >= 0x20 && unit != 0x7F)
+            ce::windows::PostKeyMessage(WM_CHAR, unit);
+}
+
+} // namespace ce::display

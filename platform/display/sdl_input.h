@@ -1,0 +1,35 @@
+// The desktop's input events as the handheld's: the left button as the pen,
+// the wheel, keys and typed text, posted to the display thread's queue.
+#pragma once
+
+#include <SDL.h>
+
+namespace ce::display {
+
+// What an event asks of the display itself rather than of the windows.
+struct DisplayRequest {
+    enum class Kind {
+        None,
+        Close,   // the frame's close button
+        Redraw,  // the native window lost its pixels
+        Rescale, // Ctrl with a scale key: `step` is +1 or -1
+    };
+    Kind kind = Kind::None;
+    int step = 0;
+};
+
+class SdlInput {
+public:
+    // Posts the messages the event means, in pixels of the handheld's screen
+    // shown at `scale`. `window` is the native window's id (0 while there is
+    // none); events of other windows are left alone.
+    DisplayRequest Translate(const SDL_Event& event, Uint32 window, int scale);
+
+private:
+    DisplayRequest Key(const SDL_KeyboardEvent& key);
+    void Text(const char* text) const;
+
+    Uint16 modifiers_ = 0; // as of the last key event handled
+};
+
+} // namespace ce::display

@@ -1,0 +1,155 @@
+// The Today screen as the item's host: the reload broadcast, bad
+// registrations beside a good one, and taps that start the viewer.
+#include <signal.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "base/text_convert.h"
+#include "support/sockets.h"
+#include "today_harness.h"
+#include "todayitem/strip_layout.h"
+
+namespace today_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool HasItem(const WindowReport& report)
+{
+    return Find(report, u"Tallyport") != nullptr;
+}
+
+int ViewerCount()
+{
+    int count = 0;
+    for (const auto& process : ce::session::Inspector().Processes())
+        count += process.program == "Tallyport.exe";
+    return count;
+}
+
+TEST_F(TodayTest, ReloadBroadcastDropsAndAddsTheItemWhichContinuesItsRotation)
+{
+    Registration disabled = kTallyport;
+    disabled.enabled = 0;
+    ASSERT_EQ(Register(disabled), ERROR_SUCCESS);
+    RunningProgram today("today.exe");
+    Surface background = BackgroundThenItem(today);
+    // Into the UDP page, then out and back in.
+    ASSERT_TRUE(today.WaitFetches(3));
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_EQ(SetEnabled(kTallyport.name, 0), ERROR_SUCCESS);
+    BroadcastReload();
+    EXPECT_FALSE(HasItem(today.WaitFor([](const WindowReport& r) { return !HasItem(r); })));
+    ASSERT_EQ(SetEnabled(kTallyport.name, 1), ERROR_SUCCESS);
+    BroadcastReload();
+    EXPECT_TRUE(HasItem(today.WaitFor(HasItem)));
+
+    // The module stayed loaded: the new window goes on from the UDP page to
+    // ICMP without a new round of TCP fetches.
+    Surface icmp = ExpectedStrip(background, Page::Icmp, {u"ICMP", u"0", u"0"});
+    EXPECT_TRUE(WaitForStrip(today, icmp, 8s));
+    EXPECT_EQ(today.TcpFetches(), 3);
+    EXPECT_TRUE(today.WaitFetches(4));
+}
+
+// Misfit.dll cut after two pages: its headers read, its later segments
+// (the dynamic section among them) reach past the end of the file.
+void PutTruncatedLibrary(const std::filesystem::path& root)
+{
+    namespace fs = std::filesystem;
+    fs::path cut = root / "Windows" / "Truncated.dll";
+    fs::copy_file(root / "Windows" / "Misfit.dll", cut);
+    fs::resize_file(cut, 8192);
+}
+
+TEST_F(TodayTest, BadRegistrationsLeaveTheOtherItemsWorkingWithOneLineEach)
+{
+    ASSERT_EQ(Register(kTallyport), ERROR_SUCCESS);
+    PutTruncatedLibrary(root.path());
+    struct BadItem {
+        Registration registration;
+        const char* fault; // why the screen switched it off; none when it only failed to start
+    };
+    const BadItem bad[] = {
+        {{u"Absent", u"\\Windows\\Absent.dll"}, nullptr},   // no such library
+        {{u"NoEntry", u"\\Windows\\NoEntry.dll"}, nullptr}, // no export 240
+        {{u"Zero", u"\\Windows\\Misfit.dll"}, nullptr},     // answers 0
+        {{u"Orphan", u"\\Windows\\Misfit.dll"}, nullptr},   // a window that is not the screen's child
+        {{u"Tall", u"\\Windows\\Misfit.dll"}, nullptr},     // asks for 100000 pixels
+        {{u"Cut", u"\\Windows\\Truncated.dll"}, "crashed (SIGBUS) while its library loaded"},
+        {{u"Crash", u"\\Windows\\Misfit.dll"}, "crashed (SIGSEGV) in its start (export 240)"},
+        {{u"Hang", u"\\Windows\\Misfit.dll"}, "hung (no answer for 5 s) in its start (export 240)"},
+        {{u"Exit", u"\\Windows\\Misfit.dll"}, "ended the Today screen (exit status 3) in its start (export 240)"},
+        {{u"Tick", u"\\Windows\\Misfit.dll"}, "crashed (SIGSEGV) in its window's WM_TIMER"},
+    };
+    for (const auto& item : bad)
+        ASSERT_EQ(Register(item.registration), ERROR_SUCCESS);
+    auto allSwitchedOff = [&] {
+        return std::all_of(std::begin(bad), std::end(bad), [](const BadItem& item) {
+            return item.fault == nullptr || StoredEnabled(item.registration.name) == 0u;
+        });
+    };
+
+    // The screen starts again after each item that takes it down, one at a
+    // time; the last one runs with every other item.
+    SignalsEndPrograms signalsEnd;
+    RunningProgram today("today.exe");
+    const auto deadline = std::chrono::steady_clock::now() + 90s;
+    while (!allSwitchedOff() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(allSwitchedOff()) << today.Errors();
+    WindowReport report = today.WaitFor([](const WindowReport& r) { return HasItem(r); }, 30s);
+    const ReportedWindow* item = Find(report, u"Tallyport");
+    ASSERT_NE(item, nullptr) << today.Errors();
+    EXPECT_GT(item->bottom - item->top, 0);
+    EXPECT_NE(Find(report, u"TodayLine", 1), nullptr);
+    EXPECT_TRUE(today.WaitFetches(1));
+
+    std::string errors = today.Errors();
+    for (const auto& [registration, fault] : bad) {
+        std::string name = ce::ToUtf8(registration.name);
+        std::string line = "Today: item " + name + " ";
+        EXPECT_NE(errors.find(line), std::string::npos) << name << "\n" << errors;
+        if (fault == nullptr) {
+            EXPECT_EQ(StoredEnabled(registration.name), 1u) << name;
+            continue;
+        }
+        EXPECT_EQ(errors.find(line + fault + "; switched off: tick it in Settings to turn it on again\n"),
+                  errors.rfind(line))
+            << name << "\n"
+            << errors;
+        EXPECT_EQ(StoredFault(registration.name), ce::ToUtf16(fault)) << name;
+    }
+    // Nothing but lines about items.
+    for (std::size_t at = 0; at < errors.size(); at = errors.find('\n', at) + 1)
+        EXPECT_EQ(errors.compare(at, 12, "Today: item "), 0) << errors.substr(at, errors.find('\n', at) - at);
+    // The tall item keeps to what is left of the screen.
+    const ReportedWindow* tall = Find(report, u"Misfit");
+    ASSERT_NE(tall, nullptr);
+    EXPECT_LE(tall->bottom, 26 + 268);
+}
+
+TEST_F(TodayTest, TapStartsTheViewerAndASecondTapBringsItForward)
+{
+    ASSERT_EQ(Register(kTallyport), ERROR_SUCCESS);
+    RunningProgram today("today.exe");
+    ASSERT_TRUE(HasItem(today.Report()));
+    ASSERT_TRUE(today.Tap(120, kStripTop + 11));
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (ViewerCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(ViewerCount(), 1);
+
+    // The viewer covers the screen; the Today screen's pen still reaches the
+    // strip through the inspector, as a second start would.
+    ASSERT_TRUE(today.Tap(120, kStripTop + 11));
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(ViewerCount(), 1);
+    for (const auto& process : ce::session::Inspector().Processes())
+        if (process.program == "Tallyport.exe")
+            kill(process.pid, SIGTERM);
+}
+
+} // namespace
+} // namespace today_test

@@ -1,0 +1,196 @@
+#include "support/running_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "drawing/png_io.h"
+#include "support/read_file.h"
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+fs::path TempPath(const char* what)
+{
+    static std::atomic<int> next{0};
+    return fs::temp_directory_path() /
+           (std::string("program-") + what + "-" + std::to_string(getpid()) + "-" + std::to_string(next++));
+}
+
+// Starts the program headless, its standard output in `output` and, when
+// one is named, its standard error in `errors`.
+pid_t Start(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& output,
+            const fs::path& errors)
+{
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t test = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+        // A test that dies (a crash, a failed assertion's abort) takes its
+        // program along, so that nothing is left holding the run's files.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != test)
+            _exit(127);
+        int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, STDOUT_FILENO);
+        if (!errors.empty()) {
+            int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(err, STDERR_FILENO);
+        }
+        setenv("CE_DISPLAY", "headless", 1);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+std::optional<int> Reap(pid_t pid, std::chrono::milliseconds bound)
+{
+    auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        int status = 0;
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (done < 0 || std::chrono::steady_clock::now() > deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+} // namespace
+
+RunningProgram::RunningProgram(const fs::path& program, StandardError errors, const std::vector<std::string>& arguments)
+    : output_(TempPath("out")), errors_(errors == StandardError::Kept ? TempPath("err") : fs::path())
+{
+    pid_ = Start(program, arguments, output_, errors_);
+    if (pid_ < 0)
+        return;
+    // A loaded machine may take a while to start a program; one that ended
+    // never answers.
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!(answers_ = static_cast<bool>(inspector_.WaitIdle(pid_))) && std::chrono::steady_clock::now() < deadline) {
+        if ((ended_ = Reap(pid_, 0ms)))
+            break;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (pid_ > 0 && !ended_) {
+        // A program that does not end on SIGTERM is killed.
+        kill(pid_, SIGTERM);
+        if (!Reap(pid_, 10s)) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    fs::remove(output_);
+    if (!errors_.empty())
+        fs::remove(errors_);
+}
+
+ce::session::WindowReport RunningProgram::Report() const
+{
+    inspector_.WaitIdle(pid_);
+    return inspector_.Report(pid_).value_or(ce::session::WindowReport{});
+}
+
+ce::session::WindowReport
+RunningProgram::WaitFor(const std::function<bool(const ce::session::WindowReport&)>& condition,
+                        std::chrono::milliseconds bound) const
+{
+    auto deadline = std::chrono::steady_clock::now() + bound;
+    ce::session::WindowReport report = Report();
+    while (!condition(report) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+        report = Report();
+    }
+    return report;
+}
+
+bool RunningProgram::Tap(int x, int y) const
+{
+    bool tapped = static_cast<bool>(inspector_.Tap(pid_, x, y));
+    inspector_.WaitIdle(pid_);
+    return tapped;
+}
+
+bool RunningProgram::Key(unsigned key, std::uint32_t modifiers) const
+{
+    bool sent = static_cast<bool>(inspector_.Key(pid_, key, modifiers));
+    inspector_.WaitIdle(pid_);
+    return sent;
+}
+
+bool RunningProgram::Type(std::u16string_view text) const
+{
+    bool typed = static_cast<bool>(inspector_.Type(pid_, text));
+    inspector_.WaitIdle(pid_);
+    return typed;
+}
+
+bool RunningProgram::Wheel(int x, int y, int turn) const
+{
+    bool turned = static_cast<bool>(inspector_.Wheel(pid_, x, y, turn));
+    inspector_.WaitIdle(pid_);
+    return turned;
+}
+
+ce::gdi::Surface RunningProgram::Screen() const
+{
+    fs::path picture = TempPath("screen");
+    picture += ".png";
+    inspector_.WaitIdle(pid_);
+    inspector_.WriteScreenPng(pid_, picture);
+    auto surface = ce::gdi::ReadPng(picture);
+    fs::remove(picture);
+    return surface.value_or(ce::gdi::Surface(1, 1));
+}
+
+std::string RunningProgram::Output() const
+{
+    return ReadFile(output_);
+}
+
+std::string RunningProgram::Errors() const
+{
+    return errors_.empty() ? std::string() : ReadFile(errors_);
+}
+
+std::optional<int> RunningProgram::WaitExit(std::chrono::milliseconds bound)
+{
+    if (!ended_ && pid_ > 0)
+        ended_ = Reap(pid_, bound);
+    return ended_;
+}
+
+FinishedRun RunToEnd(const fs::path& program, std::chrono::milliseconds bound)
+{
+    const fs::path output = TempPath("out");
+    const pid_t pid = Start(program, output, fs::path());
+    FinishedRun run;
+    run.status = Reap(pid, bound);
+    if (!run.status) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    run.output = ReadFile(output);
+    fs::remove(output);
+    return run;
+}
+
+} // namespace testing_support

@@ -1,0 +1,78 @@
+// A program run headless as a child of the test, its standard output (and,
+// when asked, its standard error) in files of its own, seen and driven
+// through the inspector.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "drawing/surface.h"
+#include "session/inspector.h"
+
+namespace testing_support {
+
+class RunningProgram {
+public:
+    enum class StandardError { Shown, Kept }; // the test's own, or a file of the program's
+    // Starts the program and waits (bounded) until it answers the inspector.
+    // A test that dies takes the program along.
+    explicit RunningProgram(const std::filesystem::path& program, StandardError errors = StandardError::Kept,
+                            const std::vector<std::string>& arguments = {});
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+    // Ends the program (SIGTERM, then SIGKILL after 10 s) unless it has
+    // ended already.
+    ~RunningProgram();
+
+    pid_t Pid() const { return pid_; }
+    // Whether it answered the inspector when started.
+    bool Answers() const { return answers_; }
+    const ce::session::Inspector& Inspector() const { return inspector_; }
+
+    // The report once the program is idle.
+    ce::session::WindowReport Report() const;
+    // Reports until one satisfies the condition, within the bound; the last
+    // report either way.
+    ce::session::WindowReport WaitFor(const std::function<bool(const ce::session::WindowReport&)>& condition,
+                                      std::chrono::milliseconds bound = std::chrono::seconds(10)) const;
+
+    // Input, each handled before it returns. Keys carry the modifier keys
+    // (ce::session::KeyModifier bits) held.
+    bool Tap(int x, int y) const;
+    bool Key(unsigned key, std::uint32_t modifiers = 0) const;
+    bool Type(std::u16string_view text) const;
+    bool Wheel(int x, int y, int turn) const;
+    // The screen as the program shows it; one pixel when it cannot be had.
+    ce::gdi::Surface Screen() const;
+
+    std::string Output() const;
+    std::string Errors() const;
+    // The exit status (128 + the signal for a killed one) once the program
+    // has ended within the bound.
+    std::optional<int> WaitExit(std::chrono::milliseconds bound = std::chrono::seconds(10));
+
+private:
+    ce::session::Inspector inspector_;
+    std::filesystem::path output_, errors_;
+    pid_t pid_ = -1;
+    bool answers_ = false;
+    std::optional<int> ended_; // the exit status, once reaped
+};
+
+// A program started and waited for until it ends, within the bound (killed
+// after it): its exit status and its standard output.
+struct FinishedRun {
+    std::optional<int> status;
+    std::string output;
+};
+FinishedRun RunToEnd(const std::filesystem::path& program, std::chrono::milliseconds bound);
+
+} // namespace testing_support
