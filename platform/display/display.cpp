@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <unistd.h>
+
 #include "windows/painting.h"
 
 namespace ce::display {
@@ -22,6 +24,12 @@ bool DisplayServerNamed()
     return false;
 }
 
+bool InTerminal()
+{
+    const char* term = std::getenv("TERM");
+    return term && *term && std::strcmp(term, "dumb") != 0 && ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
+}
+
 std::unique_ptr<Display> Choose()
 {
     const char* wanted = std::getenv("CE_DISPLAY");
@@ -31,6 +39,11 @@ std::unique_ptr<Display> Choose()
         if (auto sdl = MakeSdlDisplay())
             return sdl;
         std::fprintf(stderr, "display: no SDL video device; running headless\n");
+    }
+    if ((wanted && std::strcmp(wanted, "terminal") == 0) || (!wanted && !DisplayServerNamed() && InTerminal())) {
+        if (auto terminal = MakeTerminalDisplay())
+            return terminal;
+        std::fprintf(stderr, "display: no terminal; running headless\n");
     }
     return MakeHeadlessDisplay();
 }

@@ -18,8 +18,10 @@ public:
 
 // The display of this process, started on first use on the calling thread,
 // which becomes the thread whose queue receives the display's input. The
-// CE_DISPLAY variable picks "sdl" or "headless"; without it, SDL is used when
-// a display server is named in the environment and can be reached.
+// CE_DISPLAY variable picks "sdl", "terminal" or "headless"; without it, SDL
+// is used when a display server is named in the environment and can be
+// reached, else the terminal when standard input and output are one (and
+// TERM names a terminal that is not dumb), else none.
 Display& Active();
 
 // Stops the display and forgets the choice; for tests.
@@ -28,5 +30,8 @@ void Shutdown();
 std::unique_ptr<Display> MakeHeadlessDisplay();
 // Nothing when SDL cannot open a video device.
 std::unique_ptr<Display> MakeSdlDisplay();
+// The terminal CE_TERMINAL names, else the process's own (/dev/tty);
+// nothing when there is none.
+std::unique_ptr<Display> MakeTerminalDisplay();
 
 } // namespace ce::display

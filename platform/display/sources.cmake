@@ -7,5 +7,11 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sdl_display.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sdl_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sdl_keys.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/shown_frame.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/shown_frame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/terminal_display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/terminal_guard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/terminal_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/terminal_output.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/terminal_owners.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/terminal_picture.cpp)
 target_link_libraries(ceplat PRIVATE SDL2::SDL2)

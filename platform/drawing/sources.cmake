@@ -25,5 +25,6 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/surface.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sys_colors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_run.cpp)
 target_link_libraries(ceplat PRIVATE Freetype::Freetype Fontconfig::Fontconfig PNG::PNG)

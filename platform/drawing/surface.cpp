@@ -36,6 +36,7 @@ std::span<const Pixel> Surface::Row(int y) const
 void Surface::Fill(Pixel pixel)
 {
     std::fill(pixels_.begin(), pixels_.end(), pixel & 0xFFFFFFu);
+    text_.Clear();
 }
 
 } // namespace ce::gdi

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drawing/color.h"
+#include "drawing/text_record.h"
 #include "windef.h"
 
 namespace ce::gdi {
@@ -31,10 +32,14 @@ public:
 
     void Fill(Pixel pixel);
 
+    // The text painted into the surface, while text is recorded.
+    TextRecord& Text() { return text_; }
+
 private:
     int width_;
     int height_;
     std::vector<Pixel> pixels_;
+    TextRecord text_;
 };
 
 } // namespace ce::gdi

@@ -14,6 +14,7 @@ namespace ce::gdi {
 struct TextRun {
     std::vector<const Glyph*> glyphs; // one per UTF-16 unit; null draws nothing
     std::vector<int> advances;        // one per UTF-16 unit
+    std::vector<char32_t> codePoints; // one per UTF-16 unit; 0 for a pair's second unit
     int width = 0;
 };
 
@@ -34,7 +35,8 @@ struct Font;
 // The DC's text colour, its background in OPAQUE mode, and the font's lines.
 RunStyle StyleOf(const DeviceContext& dc, const Font& font);
 
-// Paints the run with its cell's top-left corner at the logical point (x, y).
+// Paints the run with its cell's top-left corner at the logical point (x, y),
+// and records its characters in the surface while text is recorded.
 void PaintRun(Canvas& canvas, const SizedFont& font, const TextRun& run, int x, int y, const RunStyle& style);
 
 } // namespace ce::gdi

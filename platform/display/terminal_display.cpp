@@ -1,0 +1,376 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "base/unique_fd.h"
+#include "display/display.h"
+#include "display/terminal_guard.h"
+#include "display/terminal_input.h"
+#include "display/terminal_output.h"
+#include "display/terminal_owners.h"
+#include "display/terminal_picture.h"
+#include "drawing/text_record.h"
+#include "session/peer_directory.h"
+#include "style/metrics.h"
+#include "windows/input.h"
+#include "windows/message_queue.h"
+#include "windows/program_close.h"
+#include "windows/window_manager.h"
+
+namespace ce::display {
+
+namespace {
+
+using Clock = ce::windows::MessageQueue::Clock;
+
+// The screen goes out at most this often, however fast it changes.
+constexpr auto kFrame = std::chrono::milliseconds(33);
+// How often the terminal's owner and size are looked at.
+constexpr auto kCheck = std::chrono::milliseconds(100);
+
+struct Placed {
+    HWND window;
+    RECT rect;
+    bool operator==(const Placed& other) const
+    {
+        return window == other.window && std::memcmp(&rect, &other.rect, sizeof rect) == 0;
+    }
+};
+
+std::vector<Placed> ShownWindows()
+{
+    std::vector<Placed> shown;
+    for (const auto& top : ce::windows::WindowManager::Instance().TopLevelWindows())
+        if (!top->destroyed && !top->minimized && IsWindowVisible(top->handle))
+            shown.push_back(Placed{top->handle, top->rect});
+    return shown;
+}
+
+// The program's screen in a terminal: texts as text, the rest as blocks,
+// only the cells that changed written, input read from the terminal while
+// this program is the one in front of it.
+class TerminalDisplay final : public Display {
+public:
+    TerminalDisplay(UniqueFd terminal, const termios& found, dev_t device)
+        : terminal_(std::move(terminal)), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+          thread_(std::this_thread::get_id()), blocks_(ce::style::kScreenWidth, ce::style::kScreenHeight),
+          output_(ColourDepthFromEnvironment())
+    {
+        if (auto folder = ce::session::PrepareRunFolder())
+            owners_.emplace(*folder, device, found);
+        guard_.emplace(terminal_.Get(), owners_ ? owners_->Original() : found);
+        ce::gdi::SetTextRecording(true);
+        queue_ = ce::windows::MessageQueue::ForCurrentThread();
+        queue_->SetExternalWait([this](auto deadline) { Wait(deadline); }, [this] { Wake(); }, [this] { Pump(); });
+        Check(true);
+    }
+
+    ~TerminalDisplay() override
+    {
+        queue_->SetExternalWait(nullptr, nullptr, nullptr);
+        guard_.reset();
+        owners_.reset();
+        ce::gdi::SetTextRecording(false);
+    }
+
+    void Present(HWND) override
+    {
+        presented_.store(true, std::memory_order_release);
+        Wake();
+    }
+
+    const char* Name() const override { return "terminal"; }
+
+private:
+    void Wake()
+    {
+        if (std::this_thread::get_id() == thread_)
+            return;
+        std::uint64_t one = 1;
+        [[maybe_unused]] auto wrote = ::write(wake_.Get(), &one, sizeof one);
+    }
+
+    bool InFront() const { return guard_->Entered(); }
+
+    void Pump()
+    {
+        flushWanted_ = true;
+        auto now = Clock::now();
+        if (now - lastWait_ < kFrame || now < nextFrame_)
+            return;
+        Check(false);
+        if (InFront())
+            Read();
+        Flush();
+    }
+
+    void Wait(Clock::time_point deadline)
+    {
+        Check(false);
+        bool wanted = flushWanted_ || presented_.load(std::memory_order_acquire);
+        if (wanted && Clock::now() >= nextFrame_) {
+            Flush();
+            wanted = false;
+        }
+        auto until = std::min(deadline, nextCheck_);
+        if (wanted)
+            until = std::min(until, nextFrame_);
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        int timeout = static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
+        pollfd fds[2] = {{wake_.Get(), POLLIN, 0}, {terminal_.Get(), POLLIN, 0}};
+        const nfds_t count = InFront() ? 2 : 1;
+        if (::poll(fds, count, timeout) > 0) {
+            if (fds[0].revents & POLLIN) {
+                std::uint64_t value;
+                [[maybe_unused]] auto got = ::read(wake_.Get(), &value, sizeof value);
+            }
+            if (count == 2 && fds[1].revents)
+                Read();
+        }
+        lastWait_ = Clock::now();
+    }
+
+    // Whether this program owns the terminal now, and the terminal's size.
+    void Check(bool force)
+    {
+        auto now = Clock::now();
+        if (!force && now < nextCheck_)
+            return;
+        nextCheck_ = now + kCheck;
+        if (gone_)
+            return;
+        const bool front = !owners_ || owners_->InFront();
+        if (front && !guard_->Entered()) {
+            if (!guard_->Enter())
+                return;
+            output_.Forget();
+            composeWanted_ = true;
+            flushWanted_ = true;
+        } else if (!front && guard_->Entered()) {
+            guard_->Abandon();
+        }
+        winsize size{};
+        int cols = 80, rows = 24;
+        if (::ioctl(terminal_.Get(), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+            cols = size.ws_col;
+            rows = size.ws_row;
+        }
+        if (cols != cols_ || rows != rows_) {
+            cols_ = cols;
+            rows_ = rows;
+            output_.Forget();
+            composeWanted_ = true;
+            flushWanted_ = true;
+        }
+    }
+
+    void Read()
+    {
+        char buffer[4096];
+        for (;;) {
+            ssize_t got = ::read(terminal_.Get(), buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && errno == EAGAIN)
+                return;
+            if (got <= 0) {
+                HungUp();
+                return;
+            }
+            for (const TerminalInput& input : parser_.Feed(std::string_view(buffer, static_cast<std::size_t>(got))))
+                Handle(input);
+        }
+    }
+
+    // The terminal went away (a dropped connection): the program ends as
+    // when its screen is closed.
+    void HungUp()
+    {
+        if (gone_)
+            return;
+        gone_ = true;
+        guard_->Abandon();
+        queue_->Send([] { ce::windows::CloseProgram(); });
+    }
+
+    std::optional<POINT> PointOf(int col, int row) const
+    {
+        if (col < 0 || row < 0 || col >= cells_.cols || row >= cells_.rows)
+            return std::nullopt;
+        POINT point = cells_.points[static_cast<std::size_t>(row * cells_.cols + col)];
+        if (point.x < 0)
+            return std::nullopt;
+        return point;
+    }
+
+    void Handle(const TerminalInput& input)
+    {
+        using Kind = TerminalInput::Kind;
+        switch (input.kind) {
+        case Kind::Press:
+            if (auto point = PointOf(input.col, input.row)) {
+                penDown_ = true;
+                pen_ = *point;
+                ce::windows::PostPointerMessage(WM_LBUTTONDOWN, pen_);
+            }
+            break;
+        case Kind::Drag:
+            if (penDown_) {
+                pen_ = PointOf(input.col, input.row).value_or(pen_);
+                ce::windows::PostPointerMessage(WM_MOUSEMOVE, pen_);
+            }
+            break;
+        case Kind::Release:
+            if (penDown_) {
+                penDown_ = false;
+                pen_ = PointOf(input.col, input.row).value_or(pen_);
+                ce::windows::PostPointerMessage(WM_LBUTTONUP, pen_);
+            }
+            break;
+        case Kind::Wheel:
+            if (auto point = PointOf(input.col, input.row))
+                ce::windows::PostWheelMessage(*point, input.turn * WHEEL_DELTA);
+            break;
+        case Kind::Key:
+            Key(input);
+            break;
+        case Kind::Text:
+            Text(input.ch);
+            break;
+        }
+    }
+
+    static void Press(UINT key, bool down, bool alt)
+    {
+        UINT message = ce::windows::KeyMessageFor(key, down);
+        if (alt)
+            message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+        ce::windows::PostKeyMessage(message, key);
+    }
+
+    // A terminal sends a key once, held modifiers with it: each goes down
+    // and up around it.
+    static void Key(const TerminalInput& input)
+    {
+        if (input.ctrl)
+            Press(VK_CONTROL, true, input.alt);
+        if (input.shift)
+            Press(VK_SHIFT, true, input.alt);
+        if (input.alt)
+            Press(VK_MENU, true, true);
+        Press(input.key, true, input.alt);
+        Press(input.key, false, input.alt);
+        if (input.alt)
+            Press(VK_MENU, false, true);
+        if (input.shift)
+            Press(VK_SHIFT, false, input.alt);
+        if (input.ctrl)
+            Press(VK_CONTROL, false, input.alt);
+    }
+
+    // Typed text: letters, digits and space as their keys with the
+    // character posted apart, other characters as characters alone.
+    static void Text(char32_t ch)
+    {
+        UINT key = 0;
+        if (ch >= U'a' && ch <= U'z')
+            key = static_cast<UINT>(ch - U'a' + 'A');
+        else if ((ch >= U'A' && ch <= U'Z') || (ch >= U'0' && ch <= U'9') || ch == U' ')
+            key = static_cast<UINT>(ch);
+        if (key != 0)
+            ce::windows::PostKeyMessage(WM_KEYDOWN, key, ce::windows::kCharacterPostedApart);
+        if (ch < 0x10000) {
+            ce::windows::PostKeyMessage(WM_CHAR, static_cast<UINT>(ch));
+        } else {
+            const char32_t v = ch - 0x10000;
+            ce::windows::PostKeyMessage(WM_CHAR, static_cast<UINT>(0xD800 + (v >> 10)));
+            ce::windows::PostKeyMessage(WM_CHAR, static_cast<UINT>(0xDC00 + (v & 0x3FF)));
+        }
+        if (key != 0)
+            ce::windows::PostKeyMessage(WM_KEYUP, key);
+    }
+
+    void Flush()
+    {
+        nextFrame_ = Clock::now() + kFrame;
+        flushWanted_ = false;
+        bool presented = presented_.exchange(false, std::memory_order_acq_rel);
+        if (!InFront())
+            return;
+        std::vector<Placed> shown = ShownWindows();
+        if (presented || composeWanted_ || shown != placed_) {
+            composeWanted_ = false;
+            placed_ = std::move(shown);
+            auto texts = ComposeScreenTexts(blocks_);
+            cells_ = PaintTerminal(blocks_, texts, cols_, rows_);
+            guard_->Write(output_.Update(cells_));
+        }
+    }
+
+    UniqueFd terminal_;
+    UniqueFd wake_;
+    std::optional<TerminalOwners> owners_;
+    std::optional<TerminalGuard> guard_;
+    std::shared_ptr<ce::windows::MessageQueue> queue_;
+    std::thread::id thread_;
+
+    ce::gdi::Surface blocks_; // the composed screen without its texts
+    TerminalCells cells_;     // what the terminal shows
+    TerminalOutput output_;
+    TerminalInputParser parser_;
+    std::vector<Placed> placed_;
+    int cols_ = 0;
+    int rows_ = 0;
+    bool penDown_ = false;
+    POINT pen_{};
+    bool gone_ = false;
+
+    std::atomic<bool> presented_{false};
+    bool flushWanted_ = false;
+    bool composeWanted_ = true;
+    Clock::time_point nextFrame_{};
+    Clock::time_point nextCheck_{};
+    Clock::time_point lastWait_{};
+};
+
+} // namespace
+
+std::unique_ptr<Display> MakeTerminalDisplay()
+{
+    // The terminal by name, so that standard output may go to a log.
+    const char* named = std::getenv("CE_TERMINAL");
+    const char* path = named && *named ? named : "/dev/tty";
+    UniqueFd terminal(::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    if (terminal.Get() < 0 || !::isatty(terminal.Get()))
+        return nullptr;
+    termios found{};
+    struct stat status {};
+    if (::tcgetattr(terminal.Get(), &found) != 0 || ::fstat(terminal.Get(), &status) != 0)
+        return nullptr;
+    // What the program prints to the terminal it draws into would land in
+    // the middle of its screen: it goes nowhere instead.
+    struct stat out {};
+    if (::fstat(STDOUT_FILENO, &out) == 0 && S_ISCHR(out.st_mode) && out.st_rdev == status.st_rdev) {
+        UniqueFd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+        if (null.Get() >= 0)
+            ::dup2(null.Get(), STDOUT_FILENO);
+    }
+    return std::make_unique<TerminalDisplay>(std::move(terminal), found, status.st_rdev);
+}
+
+} // namespace ce::display

@@ -1,0 +1,176 @@
+#include "display/terminal_guard.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+namespace ce::display {
+
+namespace {
+
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[0m\x1b[2J";
+constexpr char kLeave[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+
+// What the handlers need, set before the terminal is taken.
+std::atomic<int> takenFd{-1};
+termios original{};
+struct sigaction before[kSignalCount];
+
+// Only async-signal-safe calls: write and tcsetattr are.
+void GiveBack()
+{
+    int fd = takenFd.exchange(-1);
+    if (fd < 0)
+        return;
+    std::size_t left = sizeof kLeave - 1;
+    const char* at = kLeave;
+    while (left > 0) {
+        ssize_t wrote = ::write(fd, at, left);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            break;
+        at += wrote;
+        left -= static_cast<std::size_t>(wrote);
+    }
+    ::tcsetattr(fd, TCSANOW, &original);
+}
+
+bool Crash(int signal)
+{
+    return signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
+}
+
+void OnSignal(int signal, siginfo_t* info, void* context)
+{
+    const int savedErrno = errno;
+    GiveBack();
+    int index = 0;
+    while (index < kSignalCount && kSignals[index] != signal)
+        ++index;
+    if (index == kSignalCount) {
+        errno = savedErrno;
+        return;
+    }
+    const struct sigaction& then = before[index];
+    if (then.sa_flags & SA_SIGINFO) {
+        if (then.sa_sigaction)
+            then.sa_sigaction(signal, info, context);
+    } else if (then.sa_handler == SIG_DFL) {
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        ::sigaction(signal, &standard, nullptr);
+        // A fault comes again on return and ends the process; other signals
+        // are raised again and arrive when the handler returns.
+        if (!Crash(signal))
+            ::raise(signal);
+    } else if (then.sa_handler != SIG_IGN) {
+        then.sa_handler(signal);
+    }
+    errno = savedErrno;
+}
+
+void InstallHandlers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int i = 0; i < kSignalCount; ++i) {
+            struct sigaction now {};
+            if (::sigaction(kSignals[i], nullptr, &now) != 0)
+                continue;
+            // A signal ignored from the start (nohup) stays ignored.
+            if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN)
+                continue;
+            before[i] = now;
+            struct sigaction action {};
+            action.sa_sigaction = OnSignal;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_SIGINFO | SA_RESTART;
+            ::sigaction(kSignals[i], &action, nullptr);
+        }
+    });
+}
+
+} // namespace
+
+TerminalGuard::TerminalGuard(int fd, const termios& settings) : fd_(fd)
+{
+    original = settings;
+    InstallHandlers();
+}
+
+TerminalGuard::~TerminalGuard()
+{
+    Leave();
+}
+
+bool TerminalGuard::Enter()
+{
+    if (Entered())
+        return true;
+    termios raw = original;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    // Ctrl+C still interrupts; Ctrl+Z would stop the program with the
+    // terminal taken, so it comes as a key.
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (::tcsetattr(fd_, TCSANOW, &raw) != 0)
+        return false;
+    takenFd.store(fd_);
+    if (!Write(kEnter)) {
+        Leave();
+        return false;
+    }
+    return true;
+}
+
+void TerminalGuard::Leave()
+{
+    int expected = fd_;
+    if (takenFd.load() != expected)
+        return;
+    GiveBack();
+}
+
+void TerminalGuard::Abandon()
+{
+    int expected = fd_;
+    takenFd.compare_exchange_strong(expected, -1);
+}
+
+bool TerminalGuard::Entered() const
+{
+    return takenFd.load() == fd_;
+}
+
+bool TerminalGuard::Write(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        if (!Entered())
+            return false;
+        ssize_t wrote = ::write(fd_, bytes.data(), bytes.size());
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0 && errno == EAGAIN) {
+            // A slow link: wait until the terminal takes more.
+            ::usleep(1000);
+            continue;
+        }
+        if (wrote <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    return true;
+}
+
+} // namespace ce::display

@@ -1,0 +1,270 @@
+#include "display/terminal_picture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "display/screen_image.h"
+#include "windows/painting.h"
+#include "windows/window_manager.h"
+
+namespace ce::display {
+
+namespace {
+
+struct Sum {
+    std::uint64_t r = 0, g = 0, b = 0, n = 0;
+    void Add(gdi::Pixel p)
+    {
+        r += (p >> 16) & 0xFF;
+        g += (p >> 8) & 0xFF;
+        b += p & 0xFF;
+        ++n;
+    }
+    gdi::Pixel Mean() const
+    {
+        if (n == 0)
+            return 0xFFFFFF;
+        return static_cast<gdi::Pixel>(((r / n) << 16) | ((g / n) << 8) | (b / n));
+    }
+};
+
+gdi::Pixel MeanOf(const gdi::Surface& pixels, LONG left, LONG top, LONG right, LONG bottom)
+{
+    left = std::max<LONG>(left, 0);
+    top = std::max<LONG>(top, 0);
+    right = std::min<LONG>(right, pixels.Width());
+    bottom = std::min<LONG>(bottom, pixels.Height());
+    Sum sum;
+    for (LONG y = top; y < bottom; ++y) {
+        auto row = pixels.Row(y);
+        for (LONG x = left; x < right; ++x)
+            sum.Add(row[x]);
+    }
+    return sum.Mean();
+}
+
+bool Covers(const RECT& rect, const RECT& box)
+{
+    return box.left < rect.right && box.right > rect.left && box.top < rect.bottom && box.bottom > rect.top;
+}
+
+// A row's texts so far: occupied columns [first, last].
+struct Taken {
+    int first;
+    int last;
+    LONG top; // the pixel line of the text there
+    LONG bottom;
+};
+
+} // namespace
+
+TerminalFit FitToTerminal(int cols, int rows, int width, int height)
+{
+    TerminalFit fit;
+    if (cols <= 0 || rows <= 0 || width <= 0 || height <= 0)
+        return fit;
+    // A cell is about twice as high as wide: rows * 2 half-cells high.
+    fit.rows = rows;
+    fit.cols = static_cast<int>(std::lround(static_cast<double>(rows) * 2.0 * width / height));
+    if (fit.cols > cols) {
+        fit.cols = cols;
+        fit.rows = std::max(1, static_cast<int>(std::lround(static_cast<double>(cols) * height / (2.0 * width))));
+        fit.rows = std::min(fit.rows, rows);
+    }
+    fit.cols = std::max(fit.cols, 1);
+    fit.left = 0;
+    return fit;
+}
+
+std::vector<ScreenText> ComposeScreenTexts(gdi::Surface& blocks)
+{
+    ComposeScreenInto(blocks);
+    struct Found {
+        ScreenText text;
+        RECT box;
+        const gdi::RecordedRun* run;
+        std::shared_ptr<gdi::Surface> surface;
+        POINT origin;
+        std::vector<std::size_t> chars; // of run->chars that still show
+    };
+    std::vector<Found> found;
+    auto windows = ce::windows::WindowManager::Instance().TopLevelWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        const auto& window = *it;
+        if (!IsWindowVisible(window->handle) || window->minimized)
+            continue;
+        auto pixels = ce::windows::SurfaceOf(window->handle);
+        if (!pixels)
+            continue;
+        const RECT area{window->rect.left, window->rect.top, window->rect.left + pixels->Width(),
+                        window->rect.top + pixels->Height()};
+        // This window hides the characters of those below it.
+        for (Found& below : found)
+            std::erase_if(below.chars, [&](std::size_t i) {
+                const auto& c = below.run->chars[i];
+                return Covers(area, RECT{c.left + below.origin.x, below.run->top + below.origin.y,
+                                         c.right + below.origin.x, below.run->bottom + below.origin.y});
+            });
+        const POINT origin{window->rect.left, window->rect.top};
+        for (const gdi::RecordedRun& run : pixels->Text().Live(*pixels)) {
+            Found f{{}, {}, &run, pixels, origin, {}};
+            for (std::size_t i = 0; i < run.chars.size(); ++i)
+                f.chars.push_back(i);
+            found.push_back(std::move(f));
+        }
+    }
+    const RECT screen = blocks.Bounds();
+    for (const Found& f : found)
+        for (std::size_t i : f.chars)
+            gdi::PaintUnder(*f.run, f.run->chars[i], blocks, f.origin, screen);
+    std::vector<ScreenText> texts;
+    for (const Found& f : found) {
+        if (f.chars.empty())
+            continue;
+        ScreenText text;
+        text.top = f.run->top + f.origin.y;
+        text.bottom = f.run->bottom + f.origin.y;
+        text.fg = f.run->text;
+        for (std::size_t i : f.chars) {
+            const auto& c = f.run->chars[i];
+            const LONG left = c.left + f.origin.x;
+            const LONG right = c.right + f.origin.x;
+            if (right <= 0 || left >= screen.right || text.bottom <= 0 || text.top >= screen.bottom)
+                continue;
+            text.chars.push_back(c.codePoint);
+            text.lefts.push_back(left);
+            text.rights.push_back(right);
+        }
+        if (text.chars.empty())
+            continue;
+        text.bg = f.run->background ? *f.run->background
+                                    : MeanOf(blocks, text.lefts.front(), text.top, text.rights.back(), text.bottom);
+        // Spaces at either end show nothing.
+        while (!text.chars.empty() && text.chars.back() == U' ') {
+            text.chars.pop_back();
+            text.lefts.pop_back();
+            text.rights.pop_back();
+        }
+        std::size_t lead = 0;
+        while (lead < text.chars.size() && text.chars[lead] == U' ')
+            ++lead;
+        text.chars.erase(0, lead);
+        text.lefts.erase(text.lefts.begin(), text.lefts.begin() + static_cast<std::ptrdiff_t>(lead));
+        text.rights.erase(text.rights.begin(), text.rights.begin() + static_cast<std::ptrdiff_t>(lead));
+        if (!text.chars.empty())
+            texts.push_back(std::move(text));
+    }
+    // A text painted again in part (a refresh clipped to its changed part)
+    // is recorded in pieces: pieces that meet on one line are one text.
+    std::stable_sort(texts.begin(), texts.end(), [](const ScreenText& a, const ScreenText& b) {
+        return a.top != b.top ? a.top < b.top : a.lefts.front() < b.lefts.front();
+    });
+    std::vector<ScreenText> joined;
+    for (ScreenText& text : texts) {
+        if (!joined.empty()) {
+            ScreenText& last = joined.back();
+            if (last.top == text.top && last.bottom == text.bottom && last.fg == text.fg &&
+                std::abs(text.lefts.front() - last.rights.back()) <= 1) {
+                last.chars += text.chars;
+                last.lefts.insert(last.lefts.end(), text.lefts.begin(), text.lefts.end());
+                last.rights.insert(last.rights.end(), text.rights.begin(), text.rights.end());
+                continue;
+            }
+        }
+        joined.push_back(std::move(text));
+    }
+    return joined;
+}
+
+TerminalCells PaintTerminal(const gdi::Surface& blocks, const std::vector<ScreenText>& texts, int cols, int rows)
+{
+    TerminalCells cells(std::max(cols, 0), std::max(rows, 0));
+    const TerminalFit fit = FitToTerminal(cols, rows, blocks.Width(), blocks.Height());
+    if (fit.cols == 0)
+        return cells;
+    const int width = blocks.Width();
+    const int height = blocks.Height();
+    auto xOf = [&](int col) { return static_cast<LONG>(static_cast<long long>(col) * width / fit.cols); };
+    auto yOf = [&](int half) { return static_cast<LONG>(static_cast<long long>(half) * height / (2 * fit.rows)); };
+    for (int row = 0; row < fit.rows; ++row)
+        for (int col = 0; col < fit.cols; ++col) {
+            const LONG left = xOf(col), right = std::max(xOf(col + 1), left + 1);
+            const LONG top = yOf(2 * row), middle = std::max(yOf(2 * row + 1), top + 1);
+            const LONG bottom = std::max(yOf(2 * row + 2), middle + 1);
+            TerminalCell& cell = cells.At(fit.left + col, row);
+            cell.plain = false;
+            cell.fg = MeanOf(blocks, left, top, right, middle);
+            cell.bg = MeanOf(blocks, left, middle, right, bottom);
+            cell.ch = cell.fg == cell.bg ? U' ' : U'\u2580';
+            if (cell.ch == U' ')
+                cell.fg = cell.bg;
+            cells.PointAt(fit.left + col, row) = POINT{(left + right) / 2, (top + bottom) / 2};
+        }
+
+    // Texts in reading order of where they want to go.
+    const double cellWidth = static_cast<double>(width) / fit.cols;
+    const double cellHeight = static_cast<double>(height) / fit.rows;
+    struct Want {
+        const ScreenText* text;
+        int row;
+        int col;
+    };
+    std::vector<Want> wants;
+    for (const ScreenText& text : texts) {
+        const double middle = (text.top + text.bottom) / 2.0;
+        int row = std::clamp(static_cast<int>(middle / cellHeight), 0, rows - 1);
+        int col = fit.left + static_cast<int>(std::lround(text.lefts.front() / cellWidth));
+        wants.push_back(Want{&text, row, std::clamp(col, 0, std::max(cols - 1, 0))});
+    }
+    std::stable_sort(wants.begin(), wants.end(),
+                     [](const Want& a, const Want& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+    std::vector<std::vector<Taken>> taken(static_cast<std::size_t>(rows));
+    // The text of the row that [col, col + length) would touch or come
+    // within a cell of, if any.
+    auto clashAt = [&](int row, int col, int length) -> const Taken* {
+        for (const Taken& t : taken[static_cast<std::size_t>(row)])
+            if (col <= t.last + 1 && col + length - 1 >= t.first - 1)
+                return &t;
+        return nullptr;
+    };
+    for (const Want& want : wants) {
+        const ScreenText& text = *want.text;
+        const int length = static_cast<int>(text.chars.size());
+        int row = want.row;
+        int col = want.col;
+        if (auto clash = clashAt(row, col, length)) {
+            const bool sameLine = clash->top < text.bottom && clash->bottom > text.top;
+            bool moved = false;
+            if (!sameLine)
+                for (int other : {row + 1, row - 1, row + 2})
+                    if (other >= 0 && other < rows && !clashAt(other, col, length)) {
+                        row = other;
+                        moved = true;
+                        break;
+                    }
+            if (!moved)
+                while (auto in = clashAt(row, col, length))
+                    col = in->last + 2;
+        }
+        // Past the right edge: back left if there is room, else cut.
+        if (col + length > cols && !clashAt(row, std::max(cols - length, 0), length))
+            col = std::max(cols - length, 0);
+        const int shown = std::min(length, cols - col);
+        if (shown <= 0)
+            continue;
+        taken[static_cast<std::size_t>(row)].push_back(Taken{col, col + shown - 1, text.top, text.bottom});
+        for (int i = 0; i < shown; ++i) {
+            TerminalCell& cell = cells.At(col + i, row);
+            char32_t ch = text.chars[static_cast<std::size_t>(i)];
+            cell.ch = ch < 0x20 || (ch >= 0x7F && ch < 0xA0) ? U'?' : ch;
+            cell.fg = text.fg;
+            cell.bg = text.bg;
+            cell.plain = false;
+            const std::size_t at = static_cast<std::size_t>(i);
+            cells.PointAt(col + i, row) = POINT{(text.lefts[at] + text.rights[at]) / 2, (text.top + text.bottom) / 2};
+        }
+    }
+    return cells;
+}
+
+} // namespace ce::display

@@ -1,0 +1,173 @@
+// The terminal display's parts on their own: what the terminal's bytes
+// mean, what goes out for a change of cells, and where texts land.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/terminal_input.h"
+#include "display/terminal_output.h"
+#include "display/terminal_picture.h"
+#include "winuser.h"
+
+namespace {
+
+using ce::display::TerminalCells;
+using ce::display::TerminalInput;
+using ce::display::TerminalInputParser;
+using Kind = TerminalInput::Kind;
+
+TerminalInput Key(UINT key, bool shift = false, bool ctrl = false, bool alt = false)
+{
+    TerminalInput input;
+    input.key = key;
+    input.shift = shift;
+    input.ctrl = ctrl;
+    input.alt = alt;
+    return input;
+}
+
+TerminalInput Text(char32_t ch)
+{
+    TerminalInput input;
+    input.kind = Kind::Text;
+    input.ch = ch;
+    return input;
+}
+
+TerminalInput Mouse(Kind kind, int col, int row, int turn = 0)
+{
+    TerminalInput input;
+    input.kind = kind;
+    input.col = col;
+    input.row = row;
+    input.turn = turn;
+    return input;
+}
+
+TEST(TerminalInput, BytesAsKeysTextAndMouse)
+{
+    struct Case {
+        std::string bytes;
+        std::vector<TerminalInput> expected;
+    } cases[] = {
+        {"\x1b[A\x1b[B\x1b[C\x1b[D", {Key(VK_UP), Key(VK_DOWN), Key(VK_RIGHT), Key(VK_LEFT)}},
+        {"\x1bOA\x1bOH\x1bOF", {Key(VK_UP), Key(VK_HOME), Key(VK_END)}},
+        {"\x1b[1;5C\x1b[1;2A", {Key(VK_RIGHT, false, true), Key(VK_UP, true)}},
+        {"\x1b[H\x1b[F\x1b[1~\x1b[4~", {Key(VK_HOME), Key(VK_END), Key(VK_HOME), Key(VK_END)}},
+        {"\x1b[5~\x1b[6~\x1b[3~\x1b[2~", {Key(VK_PRIOR), Key(VK_NEXT), Key(VK_DELETE), Key(VK_INSERT)}},
+        {"\x1bOP\x1b[15~\x1b[21~\x1b[24~", {Key(VK_F1), Key(VK_F5), Key(VK_F10), Key(VK_F12)}},
+        {"\t\r\x7f\x1b", {Key(VK_TAB), Key(VK_RETURN), Key(VK_BACK), Key(VK_ESCAPE)}},
+        {"\x1b[Z", {Key(VK_TAB, true)}},
+        {"\x01\x18", {Key('A', false, true), Key('X', false, true)}},
+        {"\x1bx", {Key('X', false, false, true)}},
+        {"a1 \xc3\xa9", {Text(U'a'), Text(U'1'), Text(U' '), Text(U'\u00e9')}},
+        {"\x1b[<0;10;5M\x1b[<32;11;5M\x1b[<0;12;6m",
+         {Mouse(Kind::Press, 9, 4), Mouse(Kind::Drag, 10, 4), Mouse(Kind::Release, 11, 5)}},
+        {"\x1b[<64;3;4M\x1b[<65;3;4M", {Mouse(Kind::Wheel, 2, 3, 1), Mouse(Kind::Wheel, 2, 3, -1)}},
+        {"\x1b[<2;3;4M\x1b[<35;3;4M", {}}, // the right button, motion without a button
+    };
+    for (const Case& c : cases) {
+        TerminalInputParser parser;
+        EXPECT_EQ(parser.Feed(c.bytes), c.expected) << "bytes: " << c.bytes.substr(1);
+    }
+}
+
+TEST(TerminalInput, ASequenceCutBetweenReadsWaitsForItsRest)
+{
+    TerminalInputParser parser;
+    EXPECT_TRUE(parser.Feed("\x1b[<0;10").empty());
+    EXPECT_EQ(parser.Feed(";5M\x1b[1;"), std::vector{Mouse(Kind::Press, 9, 4)});
+    EXPECT_EQ(parser.Feed("5A\xc3"), std::vector{Key(VK_UP, false, true)});
+    EXPECT_EQ(parser.Feed("\xa9"), std::vector{Text(U'\u00e9')});
+}
+
+TerminalCells Filled(int cols, int rows, ce::gdi::Pixel bg)
+{
+    TerminalCells cells(cols, rows);
+    for (auto& cell : cells.cells) {
+        cell.plain = false;
+        cell.fg = cell.bg = bg;
+    }
+    return cells;
+}
+
+TEST(TerminalOutput, OnlyChangedCellsGoOutAndNothingWhenNothingChanged)
+{
+    ce::display::TerminalOutput output(ce::display::ColourDepth::kTrue);
+    TerminalCells cells = Filled(80, 24, 0x102030);
+    std::string first = output.Update(cells);
+    EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(first.find("48;2;16;32;48"), std::string::npos);
+    EXPECT_EQ(output.Update(cells), "");
+    cells.At(5, 3).ch = U'x';
+    cells.At(5, 3).fg = 0xFFFFFF;
+    cells.At(6, 3).ch = U'\u2580';
+    cells.At(6, 3).fg = 0xFFFFFF;
+    EXPECT_EQ(output.Update(cells), "\x1b[4;6H\x1b[38;2;255;255;255mx\xe2\x96\x80");
+    output.Forget();
+    EXPECT_EQ(output.Update(cells).substr(0, 8), "\x1b[0m\x1b[2J");
+}
+
+TEST(TerminalOutput, TwoHundredFiftySixColours)
+{
+    EXPECT_EQ(ce::display::Palette256(0x000000), 16);
+    EXPECT_EQ(ce::display::Palette256(0xFFFFFF), 231);
+    EXPECT_EQ(ce::display::Palette256(0xFF0000), 196);
+    EXPECT_EQ(ce::display::Palette256(0x000080), 18);
+    EXPECT_EQ(ce::display::Palette256(0x808080), 244);
+    ce::display::TerminalOutput output(ce::display::ColourDepth::k256);
+    EXPECT_NE(output.Update(Filled(2, 1, 0xFF0000)).find("\x1b[38;5;196;48;5;196m"), std::string::npos);
+}
+
+ce::display::ScreenText Placed(std::u32string chars, LONG left, LONG top, LONG charWidth = 6)
+{
+    ce::display::ScreenText text;
+    text.chars = chars;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        text.lefts.push_back(left + static_cast<LONG>(i) * charWidth);
+        text.rights.push_back(left + static_cast<LONG>(i + 1) * charWidth);
+    }
+    text.top = top;
+    text.bottom = top + 13;
+    text.fg = 0x000000;
+    text.bg = 0xFFFFFF;
+    return text;
+}
+
+std::u32string RowText(const TerminalCells& cells, int row)
+{
+    std::u32string text;
+    for (int col = 0; col < cells.cols; ++col)
+        text += cells.At(col, row).ch;
+    return text;
+}
+
+TEST(TerminalPicture, TextsThatWouldTouchKeepApartAndWhole)
+{
+    ce::gdi::Surface blocks(240, 320);
+    blocks.Fill(0xFFFFFF);
+    // At 80 by 24 a row is 13 pixels and more, a column near 7: a line's
+    // texts crowd into each other's columns, two lines 11 pixels apart
+    // into one row.
+    std::vector<ce::display::ScreenText> texts{
+        Placed(U"192.168.100.200", 0, 100), Placed(U"54321", 90, 100),    Placed(U"ESTABLISHED", 120, 100),
+        Placed(U"Loc Address", 0, 111),     Placed(U"Thursday", 150, 40), Placed(U"12:30", 200, 45),
+    };
+    TerminalCells cells = ce::display::PaintTerminal(blocks, texts, 80, 24);
+    std::u32string all;
+    for (int row = 0; row < cells.rows; ++row)
+        all += RowText(cells, row) + U"\n";
+    for (const char32_t* whole : {U"192.168.100.200 54321 ESTABLISHED", U"Loc Address", U"Thursday", U"12:30"})
+        EXPECT_NE(all.find(whole), std::u32string::npos) << std::string(all.begin(), all.end());
+    // The screen keeps its proportions: 24 rows, 36 columns of blocks.
+    EXPECT_FALSE(cells.At(35, 23).plain);
+    EXPECT_TRUE(cells.At(36, 23).plain);
+    // A click on a text means the character's own pixels.
+    const int row = 100 * 24 / 320;
+    const auto at = RowText(cells, row).find(U"ESTABLISHED");
+    ASSERT_NE(at, std::u32string::npos);
+    EXPECT_EQ(cells.points[static_cast<std::size_t>(row * 80 + static_cast<int>(at))].x, 123);
+}
+
+} // namespace

@@ -1,0 +1,298 @@
+// The Today screen and the viewer in a real terminal emulator (tmux), driven
+// with the terminal's own escape sequences and read from its captured pane:
+// in a private network namespace whose sockets the test holds.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/device_root.h"
+#include "viewer_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+fs::path BinaryFolder()
+{
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
+
+// Runs a program with its arguments (no shell); its standard output. One
+// that leaves a daemon behind (tmux's server) is run with `keep` false: the
+// daemon would hold the pipe open.
+std::string Output(const std::vector<std::string>& argv, int* status = nullptr, bool keep = true)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(keep ? ends[1] : null, STDOUT_FILENO);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDERR_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+        std::vector<char*> args;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(ends[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(ends[0]);
+    int result = 0;
+    waitpid(pid, &result, 0);
+    if (status)
+        *status = result;
+    return text;
+}
+
+// Polls the condition until it holds, within a bound generous enough for a
+// loaded machine.
+bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds bound = 40s)
+{
+    auto end = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return condition();
+}
+
+bool HasTmux()
+{
+    int status = 0;
+    Output({"tmux", "-V"}, &status);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A tmux server of its own with one window.
+class Terminal {
+public:
+    explicit Terminal(const fs::path& folder) : socket_((folder / "tmux.sock").string()) {}
+    ~Terminal() { Output({"tmux", "-S", socket_, "kill-server"}); }
+
+    void Start(int cols, int rows, const std::string& command)
+    {
+        Output({"tmux", "-S", socket_, "-f", "/dev/null", "new-session", "-d", "-x", std::to_string(cols), "-y",
+                std::to_string(rows), "-s", "t", command},
+               nullptr, false);
+        // The window keeps its size, whatever clients attach.
+        Output({"tmux", "-S", socket_, "set-option", "-g", "window-size", "manual"});
+    }
+    std::string Pane() { return Output({"tmux", "-S", socket_, "capture-pane", "-p", "-t", "t"}); }
+    std::vector<std::string> Lines()
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(Pane());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    bool Shows(const std::string& text, std::chrono::milliseconds bound = 40s)
+    {
+        return Eventually([&] { return Pane().find(text) != std::string::npos; }, bound);
+    }
+    void Send(const std::string& bytes) { Output({"tmux", "-S", socket_, "send-keys", "-t", "t", "-l", bytes}); }
+    void Type(const std::string& line)
+    {
+        Send(line);
+        Output({"tmux", "-S", socket_, "send-keys", "-t", "t", "Enter"});
+    }
+    void Resize(int cols, int rows)
+    {
+        Output({"tmux", "-S", socket_, "resize-window", "-t", "t", "-x", std::to_string(cols), "-y",
+                std::to_string(rows)});
+    }
+    // Where a text shows: its column and row, from 0.
+    std::optional<std::pair<int, int>> Find(const std::string& text)
+    {
+        auto lines = Lines();
+        for (std::size_t row = 0; row < lines.size(); ++row)
+            if (auto at = lines[row].find(text); at != std::string::npos) {
+                // Columns count characters: the blocks before take three bytes.
+                int col = 0;
+                for (std::size_t i = 0; i < at; ++i)
+                    col += (static_cast<unsigned char>(lines[row][i]) & 0xC0) != 0x80;
+                return std::pair{col, static_cast<int>(row)};
+            }
+        return std::nullopt;
+    }
+    void Click(int col, int row)
+    {
+        const std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
+        Send("\x1b[<0;" + at + "M");
+        Send("\x1b[<0;" + at + "m");
+    }
+    void WheelDown(int col, int row)
+    {
+        Send("\x1b[<65;" + std::to_string(col + 1) + ";" + std::to_string(row + 1) + "M");
+    }
+
+private:
+    std::string socket_;
+};
+
+// The pid of the device's program by name, as the inspector lists it.
+pid_t ProgramPid(const std::string& name)
+{
+    std::istringstream in(Output({(BinaryFolder() / "ceinspect").string(), "list"}));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        long pid = 0;
+        std::string program;
+        if (fields >> pid >> program && program == name)
+            return static_cast<pid_t>(pid);
+    }
+    return 0;
+}
+
+class TerminalDevice : public viewer_test::ViewerTest {
+protected:
+    void SetUp() override
+    {
+        if (!HasTmux())
+            GTEST_SKIP() << "no tmux (scripts/setup installs it)";
+        viewer_test::ViewerTest::SetUp();
+        if (IsSkipped())
+            return;
+        fs::path windows = root.path() / "Windows";
+        fs::create_directories(windows);
+        fs::copy_file(BinaryFolder() / "today.exe", windows / "today.exe");
+        int status = 0;
+        Output({(BinaryFolder() / "ceinstall").string(), (BinaryFolder() / "Tallyport.cab").string()}, &status);
+        ASSERT_EQ(status, 0) << "the package did not install";
+    }
+
+    // The Today screen in the terminal, its output in a log.
+    std::string TodayCommand() const
+    {
+        return "env -u DISPLAY -u WAYLAND_DISPLAY CE_DISPLAY=terminal TERM=xterm-256color COLORTERM=truecolor " +
+               (root.path() / "Windows" / "today.exe").string() + " >>" + (root.path() / "today.log").string() +
+               " 2>&1";
+    }
+
+    viewer_test::Endpoints endpoints;
+    Terminal terminal{root.path()};
+};
+
+TEST_F(TerminalDevice, TheStripOpensTheViewerWhoseEndGivesTheTerminalBack)
+{
+    // One listener and, beyond it, more connections than the list shows.
+    int listener = endpoints.Listen(7001);
+    for (int i = 0; i < 24; ++i) {
+        endpoints.Connect(7001, 7100 + i);
+        endpoints.Accept(listener);
+    }
+    terminal.Start(80, 24, TodayCommand());
+    ASSERT_TRUE(terminal.Shows("Tap here to set owner information")) << terminal.Pane();
+    // The strip's counts: the listener, and both ends of each connection.
+    ASSERT_TRUE(Eventually([&] {
+        auto pane = terminal.Pane();
+        return pane.find("Listen:") != std::string::npos && pane.find(" 1") != std::string::npos &&
+               pane.find("48") != std::string::npos;
+    })) << terminal.Pane();
+    auto strip = terminal.Find("Listen:");
+    ASSERT_TRUE(strip);
+    terminal.Click(strip->first, strip->second);
+    ASSERT_TRUE(terminal.Shows("TCP/IP Status")) << terminal.Pane();
+    // The viewer's rows, as ss lists them: the remote end and port of each
+    // connection, its texts apart on one line.
+    ASSERT_TRUE(Eventually([&] {
+        for (const std::string& line : terminal.Lines())
+            if (line.find("127.0.0.1 ") != std::string::npos && line.find(" 7100 ") != std::string::npos &&
+                line.find(" localhost") != std::string::npos)
+                return true;
+        return false;
+    })) << terminal.Pane();
+
+    // The wheel over the list scrolls it: its first row changes.
+    auto first = terminal.Find("127.0.0.1");
+    ASSERT_TRUE(first);
+    const std::string before = terminal.Lines()[static_cast<std::size_t>(first->second)];
+    for (int turn = 0; turn < 4; ++turn)
+        terminal.WheelDown(first->first, first->second);
+    EXPECT_TRUE(Eventually([&] {
+        auto lines = terminal.Lines();
+        return lines.size() > static_cast<std::size_t>(first->second) &&
+               lines[static_cast<std::size_t>(first->second)] != before;
+    })) << terminal.Pane();
+
+    pid_t viewer = ProgramPid("Tallyport.exe");
+    ASSERT_GT(viewer, 0);
+    kill(viewer, SIGTERM);
+    EXPECT_TRUE(terminal.Shows("Tap here to set owner information")) << terminal.Pane();
+    EXPECT_TRUE(Eventually([&] { return terminal.Pane().find("TCP/IP Status") == std::string::npos; }));
+
+    // A resize draws the screen anew at the new size: 40 rows, the menu
+    // bar near the bottom, the picture 60 columns wide.
+    terminal.Resize(120, 40);
+    EXPECT_TRUE(Eventually([&] {
+        auto lines = terminal.Lines();
+        if (lines.size() < 39)
+            return false;
+        bool bar = false;
+        for (std::size_t row = lines.size() - 3; row < lines.size(); ++row)
+            bar = bar || lines[row].find("Settings") != std::string::npos;
+        return bar && lines[10].size() >= 3 * 60;
+    })) << terminal.Pane();
+}
+
+// The terminal as the shell had it: its settings and its screen.
+void EndsWithTheTerminalAsItWas(Terminal& terminal, const fs::path& folder, const std::string& today, int signal)
+{
+    terminal.Start(80, 24, "env PS1='$ ' bash --norc --noprofile");
+    const std::string before = (folder / "before").string(), after = (folder / "after").string();
+    terminal.Type("stty -a >" + before + "; echo MARK-$((6 * 7))");
+    ASSERT_TRUE(terminal.Shows("MARK-42")) << terminal.Pane();
+    terminal.Type(today + "; stty -a >" + after + "; echo ENDED-$((6 * 7))");
+    ASSERT_TRUE(terminal.Shows("Tap here to set owner information")) << terminal.Pane();
+    pid_t program = 0;
+    ASSERT_TRUE(Eventually([&] { return (program = ProgramPid("today.exe")) > 0; }));
+    kill(program, signal);
+    ASSERT_TRUE(terminal.Shows("ENDED-42")) << terminal.Pane();
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_FALSE(read(before).empty());
+    EXPECT_EQ(read(before), read(after));
+    // The shell's screen is back, with what it showed before.
+    const std::string pane = terminal.Pane();
+    EXPECT_NE(pane.find("MARK-42"), std::string::npos) << pane;
+    EXPECT_EQ(pane.find("Tap here"), std::string::npos) << pane;
+}
+
+TEST_F(TerminalDevice, SigtermLeavesTheTerminalAsItWas)
+{
+    EndsWithTheTerminalAsItWas(terminal, root.path(), TodayCommand(), SIGTERM);
+}
+
+TEST_F(TerminalDevice, SighupLeavesTheTerminalAsItWas)
+{
+    EndsWithTheTerminalAsItWas(terminal, root.path(), TodayCommand(), SIGHUP);
+}
+
+} // namespace
