@@ -181,7 +181,7 @@ std::optional<int> RunningProgram::WaitExit(std::chrono::milliseconds bound)
 FinishedRun RunToEnd(const fs::path& program, std::chrono::milliseconds bound)
 {
     const fs::path output = TempPath("out");
-    const pid_t pid = Start(program, output, fs::path());
+    const pid_t pid = Start(program, {}, output, fs::path());
     FinishedRun run;
     run.status = Reap(pid, bound);
     if (!run.status) {
