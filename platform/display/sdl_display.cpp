@@ -14,6 +14,7 @@
 #include "base/text_convert.h"
 
 #include "display/display.h"
+#include "display/shown_windows.h"
 #include "display/program_icon.h"
 #include "display/scaled_copy.h"
 #include "display/screen_image.h"
@@ -56,27 +57,6 @@ int ChooseScale()
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
         return 2;
     return std::clamp((usable.h - kFrameAllowance) / ce::style::kScreenHeight, 1, kLargestScale);
-}
-
-// Where a top-level window stands on the handheld's screen, for telling
-// whether the screen must be composed again.
-struct Placed {
-    HWND window;
-    RECT rect;
-    bool operator==(const Placed& other) const
-    {
-        return window == other.window && std::memcmp(&rect, &other.rect, sizeof rect) == 0;
-    }
-};
-
-// The top-level windows the screen shows, topmost first.
-std::vector<Placed> ShownWindows()
-{
-    std::vector<Placed> shown;
-    for (const auto& top : ce::windows::WindowManager::Instance().TopLevelWindows())
-        if (!top->destroyed && !top->minimized && IsWindowVisible(top->handle))
-            shown.push_back(Placed{top->handle, top->rect});
-    return shown;
 }
 
 // The text of the program's window in front: the foreground window, else

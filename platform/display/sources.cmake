@@ -8,6 +8,7 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sdl_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sdl_keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shown_frame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shown_windows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_display.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_guard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_input.cpp

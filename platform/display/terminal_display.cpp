@@ -19,6 +19,7 @@
 
 #include "base/unique_fd.h"
 #include "display/display.h"
+#include "display/shown_windows.h"
 #include "display/terminal_guard.h"
 #include "display/terminal_input.h"
 #include "display/terminal_output.h"
@@ -42,24 +43,6 @@ using Clock = ce::windows::MessageQueue::Clock;
 constexpr auto kFrame = std::chrono::milliseconds(33);
 // How often the terminal's owner and size are looked at.
 constexpr auto kCheck = std::chrono::milliseconds(100);
-
-struct Placed {
-    HWND window;
-    RECT rect;
-    bool operator==(const Placed& other) const
-    {
-        return window == other.window && std::memcmp(&rect, &other.rect, sizeof rect) == 0;
-    }
-};
-
-std::vector<Placed> ShownWindows()
-{
-    std::vector<Placed> shown;
-    for (const auto& top : ce::windows::WindowManager::Instance().TopLevelWindows())
-        if (!top->destroyed && !top->minimized && IsWindowVisible(top->handle))
-            shown.push_back(Placed{top->handle, top->rect});
-    return shown;
-}
 
 // The program's screen in a terminal: texts as text, the rest as blocks,
 // only the cells that changed written, input read from the terminal while
