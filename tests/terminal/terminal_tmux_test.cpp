@@ -13,10 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <windows.h>
 
 #include "support/device_root.h"
 #include "viewer_harness.h"
@@ -258,6 +261,45 @@ TEST_F(TerminalDevice, TheStripOpensTheViewerWhoseEndGivesTheTerminalBack)
             bar = bar || lines[row].find("Settings") != std::string::npos;
         return bar && lines[10].size() >= 3 * 60;
     })) << terminal.Pane();
+}
+
+// The stored refresh period of the options, when there is one.
+std::optional<DWORD> StoredRefresh()
+{
+    HKEY key;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Quorvik\\Tallyport", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD value = 0, size = sizeof value, type = 0;
+    LONG status = RegQueryValueEx(key, u"Refresh", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_DWORD)
+        return std::nullopt;
+    return value;
+}
+
+TEST_F(TerminalDevice, TheOptionsAreFilledFromTheKeyboardAlone)
+{
+    terminal.Start(80, 24, TodayCommand());
+    ASSERT_TRUE(terminal.Shows("Tap here to set owner information")) << terminal.Pane();
+    // F10 presses the menu bar's Settings; Tab reaches Options..., which
+    // Space presses.
+    terminal.Send("\x1b[21~");
+    ASSERT_TRUE(terminal.Shows("Select items to display")) << terminal.Pane();
+    terminal.Send("\t");
+    terminal.Send(" ");
+    ASSERT_TRUE(terminal.Shows("Refresh Rate (ms)")) << terminal.Pane();
+    // Tab goes round the dialog's fields; digits show only once the refresh
+    // field has the focus, and replace what it held.
+    bool typed = false;
+    for (int field = 0; field < 8 && !typed; ++field) {
+        terminal.Send("\t");
+        terminal.Send("2500");
+        typed = terminal.Shows("2500", 3s);
+    }
+    ASSERT_TRUE(typed) << terminal.Pane();
+    terminal.Send("\r");
+    EXPECT_TRUE(Eventually([] { return StoredRefresh() == DWORD{2500}; })) << terminal.Pane();
+    EXPECT_TRUE(terminal.Shows("Select items to display")) << terminal.Pane();
 }
 
 // The terminal as the shell had it: its settings and its screen.
