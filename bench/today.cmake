@@ -8,7 +8,7 @@ target_link_libraries(today_item_bench PRIVATE bench_support tallyport_item_part
 
 # today.exe with the Tallyport item beside it, on a device of its own.
 add_library(today_bench_support STATIC ${CMAKE_CURRENT_LIST_DIR}/support/today_process.cpp)
-target_link_libraries(today_bench_support PUBLIC bench_support ceplat)
+target_link_libraries(today_bench_support PUBLIC bench_support ceplat benchmark::benchmark)
 
 # The Today screen's idle cost, with no item and with the Tallyport item.
 add_executable(today_idle_bench ${CMAKE_CURRENT_LIST_DIR}/today_idle_bench.cpp)

@@ -15,7 +15,6 @@
 #include <string>
 #include <thread>
 
-#include "support/netns.h"
 #include "support/today_process.h"
 
 namespace {
@@ -82,13 +81,5 @@ BENCHMARK(BM_TodayIdle)->Arg(0)->Arg(1)->ArgName("item")->Iterations(1)->UseManu
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (auto reason = testing_support::EnterPrivateNetwork()) {
-        std::fprintf(stderr, "today_idle_bench: no private network namespace: %s\n", reason->c_str());
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return bench_support::RunTodayBenchmarks(argc, argv, "today_idle_bench");
 }

@@ -16,7 +16,6 @@
 #include <windows.h>
 
 #include "session/inspector.h"
-#include "support/netns.h"
 #include "support/today_process.h"
 
 namespace {
@@ -83,13 +82,5 @@ BENCHMARK(BM_TodayReloads)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (auto reason = testing_support::EnterPrivateNetwork()) {
-        std::fprintf(stderr, "today_reload_bench: no private network namespace: %s\n", reason->c_str());
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return bench_support::RunTodayBenchmarks(argc, argv, "today_reload_bench");
 }

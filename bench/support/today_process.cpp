@@ -1,5 +1,7 @@
 #include "support/today_process.h"
 
+#include <benchmark/benchmark.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -7,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -15,6 +18,7 @@
 
 #include "base/device_root.h"
 #include "session/inspector.h"
+#include "support/netns.h"
 
 namespace bench_support {
 namespace {
@@ -102,6 +106,19 @@ TodayProcess::~TodayProcess()
     }
     std::error_code ignored;
     fs::remove_all(root_, ignored);
+}
+
+int RunTodayBenchmarks(int argc, char** argv, const char* name)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (auto reason = testing_support::EnterPrivateNetwork()) {
+        std::fprintf(stderr, "%s: no private network namespace: %s\n", name, reason->c_str());
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
 }
 
 } // namespace bench_support

@@ -29,4 +29,8 @@ private:
     std::string problem_;
 };
 
+// The main of a Today benchmark: its options, then the benchmarks in a
+// private network namespace, so that the item counts only what they open.
+int RunTodayBenchmarks(int argc, char** argv, const char* name);
+
 } // namespace bench_support
