@@ -140,4 +140,38 @@ VirtualDesktop::~VirtualDesktop()
     Stop(server_);
 }
 
+ChildProcess::ChildProcess(const std::function<void()>& inChild, bool ownGroup) : ownGroup_(ownGroup)
+{
+    pid_ = fork();
+    if (pid_ == 0) {
+        if (ownGroup)
+            setpgid(0, 0);
+        inChild();
+        _exit(127);
+    }
+    if (pid_ > 0 && ownGroup)
+        setpgid(pid_, pid_);
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (pid_ > 0 && !status_) {
+        kill(ownGroup_ ? -pid_ : pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::optional<int> ChildProcess::WaitEnd(std::chrono::milliseconds bound)
+{
+    Eventually(
+        [&] {
+            int status = 0;
+            if (!status_ && waitpid(pid_, &status, WNOHANG) == pid_)
+                status_ = status;
+            return status_.has_value();
+        },
+        bound);
+    return status_;
+}
+
 } // namespace display_test

@@ -38,4 +38,23 @@ private:
 // Looks until the condition holds or the bound passes.
 bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::seconds(15));
 
+// A process the test starts: `inChild` runs in the child and ends in an
+// exec or _exit. It is killed at the end unless it ended (with its whole
+// process group when `ownGroup` made it lead one).
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::function<void()>& inChild, bool ownGroup = false);
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess();
+    pid_t Pid() const { return pid_; }
+    // The wait status once the process has ended within the bound.
+    std::optional<int> WaitEnd(std::chrono::milliseconds bound);
+
+private:
+    pid_t pid_ = -1;
+    bool ownGroup_ = false;
+    std::optional<int> status_;
+};
+
 } // namespace display_test

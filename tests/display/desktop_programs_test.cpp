@@ -46,47 +46,19 @@ fs::path BinaryFolder()
 
 // A program of the device's \Windows, started on the desktop; killed at
 // the end unless it ended.
-class DesktopProgram {
+class DesktopProgram : public display_test::ChildProcess {
 public:
     DesktopProgram(const std::string& display, const char* name)
-    {
-        fs::path program = fs::path(std::getenv("CE_DEVICE_ROOT")) / "Windows" / name;
-        pid_ = fork();
-        if (pid_ == 0) {
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            setenv("DISPLAY", display.c_str(), 1);
-            setenv("CE_DISPLAY", "sdl", 1);
-            setenv("CE_DISPLAY_SCALE", std::to_string(kScale).c_str(), 1);
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~DesktopProgram()
-    {
-        if (pid_ > 0 && !status_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t Pid() const { return pid_; }
-    // The wait status once the process has ended within the bound.
-    std::optional<int> WaitEnd(std::chrono::milliseconds bound = 15s)
-    {
-        Eventually(
-            [&] {
-                int status = 0;
-                if (!status_ && waitpid(pid_, &status, WNOHANG) == pid_)
-                    status_ = status;
-                return status_.has_value();
-            },
-            bound);
-        return status_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
+        : ChildProcess([program = fs::path(std::getenv("CE_DEVICE_ROOT")) / "Windows" / name, &display] {
+              int null = open("/dev/null", O_WRONLY);
+              dup2(null, STDOUT_FILENO);
+              setenv("DISPLAY", display.c_str(), 1);
+              setenv("CE_DISPLAY", "sdl", 1);
+              setenv("CE_DISPLAY_SCALE", std::to_string(kScale).c_str(), 1);
+              execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+          })
+    {}
+    std::optional<int> WaitEnd(std::chrono::milliseconds bound = 15s) { return ChildProcess::WaitEnd(bound); }
 };
 
 class ProgramsOnADesktop : public viewer_test::ViewerTest {

@@ -41,53 +41,27 @@ bool Running(pid_t pid)
 
 // scripts/run-device on this build, in a process group of its own as a
 // terminal starts a command, its output in a file.
-class RunCommand {
+class RunCommand : public display_test::ChildProcess {
 public:
     RunCommand(const std::string& display, const fs::path& output)
-    {
-        fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, STDOUT_FILENO);
-            dup2(out, STDERR_FILENO);
-            signal(SIGINT, SIG_DFL);
-            signal(SIGTERM, SIG_DFL);
-            setenv("DISPLAY", display.c_str(), 1);
-            setenv("BUILD_DIR", build.c_str(), 1);
-            setenv("CE_DISPLAY_SCALE", "2", 1);
-            unsetenv("CE_DISPLAY");
-            std::string script = std::string(TALLYPORT_SOURCE_DIR) + "/scripts/run-device";
-            execl("/bin/bash", "bash", script.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        setpgid(pid_, pid_);
-    }
-    ~RunCommand()
-    {
-        if (pid_ > 0 && !status_) {
-            kill(-pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t Pid() const { return pid_; }
-    std::optional<int> WaitEnd(std::chrono::milliseconds bound = 20s)
-    {
-        Eventually(
-            [&] {
-                int status = 0;
-                if (!status_ && waitpid(pid_, &status, WNOHANG) == pid_)
-                    status_ = status;
-                return status_.has_value();
-            },
-            bound);
-        return status_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
+        : ChildProcess(
+              [&] {
+                  fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+                  int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                  dup2(out, STDOUT_FILENO);
+                  dup2(out, STDERR_FILENO);
+                  signal(SIGINT, SIG_DFL);
+                  signal(SIGTERM, SIG_DFL);
+                  setenv("DISPLAY", display.c_str(), 1);
+                  setenv("BUILD_DIR", build.c_str(), 1);
+                  setenv("CE_DISPLAY_SCALE", "2", 1);
+                  unsetenv("CE_DISPLAY");
+                  std::string script = std::string(TALLYPORT_SOURCE_DIR) + "/scripts/run-device";
+                  execl("/bin/bash", "bash", script.c_str(), static_cast<char*>(nullptr));
+              },
+              true)
+    {}
+    std::optional<int> WaitEnd(std::chrono::milliseconds bound = 20s) { return ChildProcess::WaitEnd(bound); }
 };
 
 TEST(RunCommandOnADesktop, LogsTheProgramsBringsItsTodayScreenForwardAndEndsEveryProgramOnCtrlC)
