@@ -21,13 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CrossProcess : public ::testing::Test {
-protected:
-    void SetUp() override { setenv("CE_DISPLAY", "headless", 1); }
-
-    testing_support::TempDeviceRoot root;
-    PeerProcesses peers; // killed before the root goes
-};
+class CrossProcess : public PeerProcessTest {};
 
 TEST_F(CrossProcess, SecondProcessFindsTheFirstByTitleAndBringsItForward)
 {

@@ -42,13 +42,7 @@ CommandRun Inspect(const std::string& arguments)
     return run;
 }
 
-class SessionFlood : public ::testing::Test {
-protected:
-    void SetUp() override { setenv("CE_DISPLAY", "headless", 1); }
-
-    testing_support::TempDeviceRoot root;
-    PeerProcesses peers; // killed before the root goes
-};
+class SessionFlood : public PeerProcessTest {};
 
 // Forty connections held (each made again as soon as it is dropped) and
 // peers connecting and hanging up over and over: every list is whole,

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
+
+#include "support/device_root.h"
 
 // Peer processes for session tests: each is a fork of the test that makes
 // its windows, then runs a message loop until it is killed.
@@ -25,6 +29,16 @@ public:
 
 private:
     std::vector<pid_t> pids_;
+};
+
+// A test with programs of its own, headless, on a device of its own; the
+// programs are killed before the device goes.
+class PeerProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("CE_DISPLAY", "headless", 1); }
+
+    testing_support::TempDeviceRoot root;
+    PeerProcesses peers;
 };
 
 // A top-level window of the class every peer registers. Its procedure leaves

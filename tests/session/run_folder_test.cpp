@@ -23,13 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RunFolder : public ::testing::Test {
-protected:
-    void SetUp() override { setenv("CE_DISPLAY", "headless", 1); }
-
-    testing_support::TempDeviceRoot root;
-    PeerProcesses peers; // killed before the root goes
-};
+class RunFolder : public PeerProcessTest {};
 
 pid_t OwnerOf(HWND window)
 {
