@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "display/shown_windows.h"
 #include "drawing/png_io.h"
 #include "style/metrics.h"
 #include "windows/painting.h"
@@ -19,29 +20,20 @@ std::shared_ptr<gdi::Surface> ComposeScreen()
 void ComposeScreenInto(gdi::Surface& screen)
 {
     screen.Fill(0xFFFFFF);
-    auto windows = ce::windows::WindowManager::Instance().TopLevelWindows();
-    // Bottom-most first, so that windows above are drawn over those below.
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        const auto& window = *it;
-        if (!IsWindowVisible(window->handle) || window->minimized)
-            continue;
-        auto pixels = ce::windows::SurfaceOf(window->handle);
-        if (!pixels)
-            continue;
+    ForEachShownFromTheBottom([&](POINT origin, const std::shared_ptr<gdi::Surface>& pixels) {
         // The window's rows, clipped to the screen.
-        const int left = std::max<int>(window->rect.left, 0);
-        const int right = std::min<int>(window->rect.left + pixels->Width(), screen.Width());
-        const int top = std::max<int>(window->rect.top, 0);
-        const int bottom = std::min<int>(window->rect.top + pixels->Height(), screen.Height());
+        const int left = std::max<int>(origin.x, 0);
+        const int right = std::min<int>(origin.x + pixels->Width(), screen.Width());
+        const int top = std::max<int>(origin.y, 0);
+        const int bottom = std::min<int>(origin.y + pixels->Height(), screen.Height());
         if (left >= right)
-            continue;
+            return;
         for (int y = top; y < bottom; ++y) {
-            auto from = pixels->Row(y - window->rect.top)
-                            .subspan(static_cast<std::size_t>(left - window->rect.left),
-                                     static_cast<std::size_t>(right - left));
+            auto from = pixels->Row(y - origin.y)
+                            .subspan(static_cast<std::size_t>(left - origin.x), static_cast<std::size_t>(right - left));
             std::copy(from.begin(), from.end(), screen.Row(y).begin() + left);
         }
-    }
+    });
 }
 
 bool WriteScreenPng(const std::filesystem::path& path)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "display/screen_image.h"
+#include "display/shown_windows.h"
 #include "windows/painting.h"
 #include "windows/window_manager.h"
 
@@ -88,16 +89,8 @@ std::vector<ScreenText> ComposeScreenTexts(gdi::Surface& blocks)
         std::vector<std::size_t> chars; // of run->chars that still show
     };
     std::vector<Found> found;
-    auto windows = ce::windows::WindowManager::Instance().TopLevelWindows();
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        const auto& window = *it;
-        if (!IsWindowVisible(window->handle) || window->minimized)
-            continue;
-        auto pixels = ce::windows::SurfaceOf(window->handle);
-        if (!pixels)
-            continue;
-        const RECT area{window->rect.left, window->rect.top, window->rect.left + pixels->Width(),
-                        window->rect.top + pixels->Height()};
+    ForEachShownFromTheBottom([&](POINT origin, const std::shared_ptr<gdi::Surface>& pixels) {
+        const RECT area{origin.x, origin.y, origin.x + pixels->Width(), origin.y + pixels->Height()};
         // This window hides the characters of those below it.
         for (Found& below : found)
             std::erase_if(below.chars, [&](std::size_t i) {
@@ -105,14 +98,13 @@ std::vector<ScreenText> ComposeScreenTexts(gdi::Surface& blocks)
                 return Covers(area, RECT{c.left + below.origin.x, below.run->top + below.origin.y,
                                          c.right + below.origin.x, below.run->bottom + below.origin.y});
             });
-        const POINT origin{window->rect.left, window->rect.top};
         for (const gdi::RecordedRun& run : pixels->Text().Live(*pixels)) {
             Found f{{}, {}, &run, pixels, origin, {}};
             for (std::size_t i = 0; i < run.chars.size(); ++i)
                 f.chars.push_back(i);
             found.push_back(std::move(f));
         }
-    }
+    });
     const RECT screen = blocks.Bounds();
     for (const Found& f : found)
         for (std::size_t i : f.chars)
