@@ -20,6 +20,9 @@ constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
 // What the handlers need, set before the terminal is taken.
 std::atomic<int> takenFd{-1};
+// Set by a signal that ends the program: the terminal, once given back for
+// it, is not taken again while the program winds down.
+std::atomic<bool> ending{false};
 termios original{};
 struct sigaction before[kSignalCount];
 
@@ -51,6 +54,7 @@ bool Crash(int signal)
 void OnSignal(int signal, siginfo_t* info, void* context)
 {
     const int savedErrno = errno;
+    ending.store(true);
     GiveBack();
     int index = 0;
     while (index < kSignalCount && kSignals[index] != signal)
@@ -116,6 +120,8 @@ bool TerminalGuard::Enter()
 {
     if (Entered())
         return true;
+    if (ending.load())
+        return false;
     termios raw = original;
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
