@@ -4,31 +4,15 @@
 
 namespace ce::windows {
 
-namespace {
-
 // A plain pointer with no destructor: it stays valid while the process ends.
-std::atomic<const CallInObserver*> installed{nullptr};
-
-} // namespace
+std::atomic<const CallInObserver*> detail::installedObserver{nullptr};
 
 void SetCallInObserver(const CallInObserver* observer)
 {
-    installed.store(observer);
+    detail::installedObserver.store(observer);
 }
 
-ObservedCall::ObservedCall(const void* code, HWND window, UINT message) : observer_(installed.load())
-{
-    if (observer_ != nullptr)
-        entered_ = observer_->enter(code, window, message);
-}
-
-ObservedCall::~ObservedCall()
-{
-    if (observer_ != nullptr)
-        observer_->leave(entered_);
-}
-
-ObservedWait::ObservedWait(bool waits) : observer_(waits ? installed.load() : nullptr)
+ObservedWait::ObservedWait(bool waits) : observer_(waits ? detail::installedObserver.load() : nullptr)
 {
     if (observer_ != nullptr)
         observer_->waitBegins();

@@ -10,6 +10,7 @@
 // with destructors are gone.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "winuser.h"
@@ -30,13 +31,26 @@ struct CallInObserver {
 // Null removes it. Installed before the calls it should see.
 void SetCallInObserver(const CallInObserver* observer);
 
+namespace detail {
+// The observer installed; read inline by every call, which usually finds none.
+extern std::atomic<const CallInObserver*> installedObserver;
+} // namespace detail
+
 // Brackets one call into a procedure; a no-op while no observer is installed.
 class ObservedCall {
 public:
-    ObservedCall(const void* code, HWND window, UINT message);
+    ObservedCall(const void* code, HWND window, UINT message) : observer_(detail::installedObserver.load())
+    {
+        if (observer_ != nullptr)
+            entered_ = observer_->enter(code, window, message);
+    }
     ObservedCall(const ObservedCall&) = delete;
     ObservedCall& operator=(const ObservedCall&) = delete;
-    ~ObservedCall();
+    ~ObservedCall()
+    {
+        if (observer_ != nullptr)
+            observer_->leave(entered_);
+    }
 
 private:
     const CallInObserver* observer_;

@@ -22,14 +22,16 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             foreign->Broadcast(message, wParam, lParam);
         return 0;
     }
-    auto object = FindWindowObject(window);
-    if (!object || !object->procedure) {
+    // Only the procedure's address is kept: the procedure may destroy the
+    // window, and nothing here looks at it again.
+    WNDPROC procedure = nullptr;
+    WindowManager::Instance().Peek(window, [&](const ce::windows::Window& object) { procedure = object.procedure; });
+    if (procedure == nullptr) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    // The procedure may destroy the window; the object stays alive meanwhile.
-    ce::windows::ObservedCall call(ce::windows::CodeOf(object->procedure), window, message);
-    return object->procedure(window, message, wParam, lParam);
+    ce::windows::ObservedCall call(ce::windows::CodeOf(procedure), window, message);
+    return procedure(window, message, wParam, lParam);
 }
 
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam)

@@ -1,5 +1,7 @@
 // The window longs: GetWindowLong(Ptr) and SetWindowLong(Ptr) on the
 // window's fields (GWL_*) and on its class's extra bytes (index 0 up).
+#include <atomic>
+
 #include "windows/window_manager.h"
 
 using ce::windows::FindWindowObject;
@@ -40,7 +42,7 @@ LONG_PTR GetWindowLongPtr(HWND window, int index)
 {
     if (index >= 0) {
         LONG_PTR value = 0;
-        switch (WindowManager::Instance().ReadExtra(window, index, value)) {
+        switch (ce::windows::ReadWindowExtra(window, index, value)) {
         case WindowManager::ExtraRead::Read:
             return value;
         case WindowManager::ExtraRead::NoWindow:
@@ -105,7 +107,7 @@ LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value)
             SetLastError(ERROR_INVALID_INDEX);
             return 0;
         }
-        *slot = value;
+        std::atomic_ref(*slot).store(value, std::memory_order_relaxed); // read without the lock
     }
     }
     return previous;

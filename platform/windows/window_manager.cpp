@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <thread>
 
 #include "base/text_convert.h"
@@ -54,7 +55,7 @@ WindowManager& WindowManager::Instance()
     return manager;
 }
 
-std::shared_ptr<Window> WindowManager::Find(HWND handle) const
+const std::shared_ptr<Window>* WindowManager::Look(HWND handle, std::shared_ptr<Window>& held) const
 {
     std::size_t slot;
     std::uint32_t generation;
@@ -67,33 +68,39 @@ std::shared_ptr<Window> WindowManager::Find(HWND handle) const
         mine.windows.fill({});
         mine.removals = removals;
     } else if (entry.handle == handle) {
-        return entry.window;
+        return &entry.window;
     }
-    std::shared_ptr<Window> window;
     {
         std::lock_guard lock(mutex_);
         if (slot >= slots_.size() || (slots_[slot].generation & 0xFF) != generation || !slots_[slot].window)
             return nullptr;
-        window = slots_[slot].window;
+        held = slots_[slot].window;
     }
-    if (window->thread == std::this_thread::get_id())
-        entry = RecentWindow{handle, window};
-    return window;
+    if (held->thread != std::this_thread::get_id())
+        return &held;
+    entry = RecentWindow{handle, std::move(held)};
+    return &entry.window;
+}
+
+std::shared_ptr<Window> WindowManager::Find(HWND handle) const
+{
+    std::shared_ptr<Window> held;
+    const std::shared_ptr<Window>* window = Look(handle, held);
+    return window != nullptr ? *window : nullptr;
 }
 
 WindowManager::ExtraRead WindowManager::ReadExtra(HWND handle, int index, LONG_PTR& value) const
 {
-    std::size_t slot;
-    std::uint32_t generation;
-    if (!DecodeHandle(handle, slot, generation))
+    // A control reads its object this way on every message; the slots never
+    // move, and writers store with std::atomic_ref.
+    std::shared_ptr<Window> held;
+    const std::shared_ptr<Window>* window = Look(handle, held);
+    if (window == nullptr)
         return ExtraRead::NoWindow;
-    std::lock_guard lock(mutex_);
-    if (slot >= slots_.size() || (slots_[slot].generation & 0xFF) != generation || !slots_[slot].window)
-        return ExtraRead::NoWindow;
-    const std::vector<LONG_PTR>& extra = slots_[slot].window->extra;
+    std::vector<LONG_PTR>& extra = (*window)->extra;
     if (index < 0 || index % 4 != 0 || static_cast<std::size_t>(index / 4) >= extra.size())
         return ExtraRead::NoSlot;
-    value = extra[static_cast<std::size_t>(index / 4)];
+    value = std::atomic_ref(extra[static_cast<std::size_t>(index / 4)]).load(std::memory_order_relaxed);
     return ExtraRead::Read;
 }
 
@@ -243,6 +250,11 @@ void WindowManager::NotifyTopLevelChanged()
 std::shared_ptr<Window> FindWindowObject(HWND handle)
 {
     return WindowManager::Instance().Find(handle);
+}
+
+WindowManager::ExtraRead ReadWindowExtra(HWND handle, int index, LONG_PTR& value)
+{
+    return WindowManager::Instance().ReadExtra(handle, index, value);
 }
 
 } // namespace ce::windows

@@ -59,9 +59,13 @@ HWND GetDlgItem(HWND dialog, int id)
     auto object = FindWindowObject(dialog);
     if (!object)
         return nullptr;
-    for (HWND child : object->children)
-        if (auto childObject = FindWindowObject(child); childObject && childObject->id == id)
+    for (HWND child : object->children) {
+        bool match = false;
+        WindowManager::Instance().Peek(child,
+                                       [&](const ce::windows::Window& childObject) { match = childObject.id == id; });
+        if (match)
             return child;
+    }
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
 }

@@ -189,6 +189,34 @@ LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProc(window, message, wParam, lParam);
 }
 
+// A thread reads its own windows' extra bytes and procedures without the
+// manager's lock: what another thread writes, or a window another thread
+// destroys, must show at once all the same.
+TEST(WindowExtraBytes, WritesAndDestructionOnAnotherThreadShowAtOnce)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.cbWndExtra = 8;
+    wc.lpszClassName = u"ExtraBytesShared";
+    RegisterClass(&wc);
+    HWND window =
+        CreateWindowEx(0, u"ExtraBytesShared", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetWindowLongPtr(window, 4), 0);
+
+    std::thread([&] { SetWindowLongPtr(window, 4, 42); }).join();
+    EXPECT_EQ(GetWindowLongPtr(window, 4), 42);
+
+    std::thread([&] { ce::windows::WindowManager::Instance().Remove(window); }).join();
+    SetLastError(0);
+    EXPECT_EQ(GetWindowLongPtr(window, 4), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    SetLastError(0);
+    EXPECT_EQ(SendMessage(window, WM_GETTEXTLENGTH, 0, 0), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    UnregisterClass(u"ExtraBytesShared", nullptr);
+}
+
 // The class's extra bytes: pointer-wide slots at every fourth index, zero at
 // creation, and refused outside the room the class asked for.
 TEST(WindowExtraBytes, SlotsHoldPointersApartAndRefuseIndexesOutsideTheClass)
