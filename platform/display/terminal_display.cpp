@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/run_folder.h"
 #include "base/unique_fd.h"
 #include "display/display.h"
 #include "display/shown_windows.h"
@@ -26,7 +27,6 @@
 #include "display/terminal_owners.h"
 #include "display/terminal_picture.h"
 #include "drawing/text_record.h"
-#include "session/peer_directory.h"
 #include "style/metrics.h"
 #include "windows/input.h"
 #include "windows/message_queue.h"
@@ -54,7 +54,7 @@ public:
           thread_(std::this_thread::get_id()), blocks_(ce::style::kScreenWidth, ce::style::kScreenHeight),
           output_(ColourDepthFromEnvironment())
     {
-        if (auto folder = ce::session::PrepareRunFolder())
+        if (auto folder = ce::PrepareRunFolder())
             owners_.emplace(*folder, device, found);
         guard_.emplace(terminal_.Get(), owners_ ? owners_->Original() : found);
         ce::gdi::SetTextRecording(true);

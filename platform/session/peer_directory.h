@@ -7,17 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "base/run_folder.h"
 #include "session/window_listing.h"
 
 namespace ce::session {
 
-// The session's run folder in the device root, where each process with
-// top-level windows listens on <pid>.sock and publishes its windows in
-// <pid>.windows, which it holds locked while it lives.
-std::filesystem::path RunFolder();
-// Makes the run folder (mode 0700) when missing; nothing when it cannot be
-// made or belongs to someone else.
-std::optional<std::filesystem::path> PrepareRunFolder();
+// In the run folder (base/run_folder.h) each process with top-level windows
+// listens on <pid>.sock and publishes its windows in <pid>.windows, which it
+// holds locked while it lives.
 
 std::filesystem::path SocketPath(pid_t pid);
 std::filesystem::path ListingPath(pid_t pid);

@@ -89,7 +89,7 @@ TEST_F(CrossProcess, BroadcastCarryingAPointerStaysInItsProcess)
 // A socket file left behind with nobody listening on it.
 fs::path OrphanSocket(pid_t pid)
 {
-    fs::create_directories(ce::session::RunFolder());
+    fs::create_directories(ce::RunFolder());
     fs::path path = ce::session::SocketPath(pid);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;

@@ -104,7 +104,7 @@ TEST_F(RunFolder, AStartingProgramRemovesWhatDeadProgramsLeft)
     // Left by programs that crashed: under a pid nobody has, under the pid
     // of a process outside the session, and half-made.
     const pid_t nobody = 4000000, outsider = 1;
-    fs::path runFolder = ce::session::RunFolder();
+    fs::path runFolder = ce::RunFolder();
     for (pid_t pid : {nobody, outsider}) {
         DeadSocket(SocketPath(pid));
         std::ofstream(ListingPath(pid)) << "left behind";
