@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-namespace ce::programs {
+namespace ce::processes {
 namespace {
 
 // What a child that was taken by another waiter reports.
@@ -86,4 +86,4 @@ bool ChildProcess::Terminate(DWORD exitCode)
     return true;
 }
 
-} // namespace ce::programs
+} // namespace ce::processes

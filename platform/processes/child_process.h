@@ -11,7 +11,7 @@
 
 #include "windef.h"
 
-namespace ce::programs {
+namespace ce::processes {
 
 class ChildProcess {
 public:
@@ -42,4 +42,4 @@ private:
     std::optional<DWORD> terminatedWith_;
 };
 
-} // namespace ce::programs
+} // namespace ce::processes

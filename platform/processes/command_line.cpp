@@ -2,7 +2,7 @@
 
 #include "base/text_convert.h"
 
-namespace ce::programs {
+namespace ce::processes {
 
 std::vector<std::string> SplitCommandLine(std::u16string_view commandLine)
 {
@@ -18,4 +18,4 @@ std::vector<std::string> SplitCommandLine(std::u16string_view commandLine)
     return words;
 }
 
-} // namespace ce::programs
+} // namespace ce::processes

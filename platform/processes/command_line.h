@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-namespace ce::programs {
+namespace ce::processes {
 
 // Splits on blanks (spaces and tabs); there is no quoting.
 std::vector<std::string> SplitCommandLine(std::u16string_view commandLine);
 
-} // namespace ce::programs
+} // namespace ce::processes

@@ -16,7 +16,7 @@
 #include "base/text_convert.h"
 #include "winerror.h"
 
-namespace ce::programs {
+namespace ce::processes {
 namespace {
 
 namespace fs = std::filesystem;
@@ -128,4 +128,4 @@ std::optional<std::u16string> DevicePathOf(const std::filesystem::path& hostFile
     return devicePath;
 }
 
-} // namespace ce::programs
+} // namespace ce::processes

@@ -9,7 +9,7 @@
 #include "base/unique_fd.h"
 #include "windef.h"
 
-namespace ce::programs {
+namespace ce::processes {
 
 enum class FileUse { Program, Library };
 
@@ -32,4 +32,4 @@ DeviceFile ResolveDeviceFile(LPCWSTR name, FileUse use);
 // outside.
 std::optional<std::u16string> DevicePathOf(const std::filesystem::path& hostFile);
 
-} // namespace ce::programs
+} // namespace ce::processes

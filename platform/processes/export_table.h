@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace ce::programs {
+namespace ce::processes {
 
 // Every export is named by its symbol alone, whatever its real signature.
 using ExportAddress = void (*)();
@@ -38,4 +38,4 @@ private:
     const ExportTable* table_;
 };
 
-} // namespace ce::programs
+} // namespace ce::processes

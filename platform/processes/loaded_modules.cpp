@@ -10,7 +10,7 @@
 #include "resources/module_base.h"
 #include "winerror.h"
 
-namespace ce::programs {
+namespace ce::processes {
 
 LibraryHandle::~LibraryHandle()
 {
@@ -135,4 +135,4 @@ bool LoadedModules::IsLoaded(HMODULE module) const
     return modules_.contains(module);
 }
 
-} // namespace ce::programs
+} // namespace ce::processes

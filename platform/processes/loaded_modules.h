@@ -13,7 +13,7 @@
 
 #include "windef.h"
 
-namespace ce::programs {
+namespace ce::processes {
 
 // An open dlopen handle, closed on destruction.
 class LibraryHandle {
@@ -78,4 +78,4 @@ private:
     std::vector<UniqueFd> kept_;
 };
 
-} // namespace ce::programs
+} // namespace ce::processes

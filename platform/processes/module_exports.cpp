@@ -4,7 +4,7 @@
 
 #include "resources/module_base.h"
 
-namespace ce::programs {
+namespace ce::processes {
 namespace {
 
 bool Matches(const Export& entry, const ExportKey& key)
@@ -61,4 +61,4 @@ void UnregisterExports(const ExportTable* table)
     ModuleExports::Process().Remove(table);
 }
 
-} // namespace ce::programs
+} // namespace ce::processes

@@ -10,7 +10,7 @@
 #include "processes/export_table.h"
 #include "windef.h"
 
-namespace ce::programs {
+namespace ce::processes {
 
 // An export as a caller asks for it: by ordinal, or by exact name.
 using ExportKey = std::variant<std::uint16_t, std::string_view>;
@@ -34,4 +34,4 @@ private:
     std::vector<Registered> registered_;
 };
 
-} // namespace ce::programs
+} // namespace ce::processes

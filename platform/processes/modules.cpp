@@ -17,9 +17,9 @@
 
 namespace {
 
-using ce::programs::ExportKey;
-using ce::programs::LoadedModules;
-using ce::programs::ModuleExports;
+using ce::processes::ExportKey;
+using ce::processes::LoadedModules;
+using ce::processes::ModuleExports;
 
 FARPROC FindExport(HMODULE module, const ExportKey& key)
 {
@@ -27,7 +27,7 @@ FARPROC FindExport(HMODULE module, const ExportKey& key)
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    const ce::programs::ExportAddress address = ModuleExports::Process().Find(module, key);
+    const ce::processes::ExportAddress address = ModuleExports::Process().Find(module, key);
     if (address == nullptr) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
@@ -72,7 +72,7 @@ std::optional<std::filesystem::path> ImageFile(HMODULE module)
 
 HMODULE LoadLibrary(LPCWSTR fileName)
 {
-    auto file = ce::programs::ResolveDeviceFile(fileName, ce::programs::FileUse::Library);
+    auto file = ce::processes::ResolveDeviceFile(fileName, ce::processes::FileUse::Library);
     if (file.error != ERROR_SUCCESS) {
         SetLastError(file.error == ERROR_FILE_NOT_FOUND ? ERROR_MOD_NOT_FOUND : file.error);
         return nullptr;
@@ -126,7 +126,7 @@ DWORD GetModuleFileName(HMODULE module, LPWSTR fileName, DWORD size)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
-    const std::u16string text = ce::programs::DevicePathOf(*file).value_or(ce::ToUtf16(file->string()));
+    const std::u16string text = ce::processes::DevicePathOf(*file).value_or(ce::ToUtf16(file->string()));
     if (fileName == nullptr || size == 0) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;

@@ -1,6 +1,6 @@
 #include "processes/process_handles.h"
 
-namespace ce::programs {
+namespace ce::processes {
 namespace {
 
 static_assert(sizeof(void*) == 8, "handles pack a tag, a generation and a slot into 64 bits");
@@ -85,4 +85,4 @@ bool ProcessHandles::Close(HANDLE handle)
     return true;
 }
 
-} // namespace ce::programs
+} // namespace ce::processes

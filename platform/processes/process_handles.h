@@ -11,7 +11,7 @@
 #include "processes/child_process.h"
 #include "windef.h"
 
-namespace ce::programs {
+namespace ce::processes {
 
 enum class HandleKind { Process, Thread };
 
@@ -41,4 +41,4 @@ private:
     std::vector<std::size_t> free_;
 };
 
-} // namespace ce::programs
+} // namespace ce::processes

@@ -15,9 +15,9 @@
 
 namespace {
 
-using ce::programs::ChildProcess;
-using ce::programs::HandleKind;
-using ce::programs::ProcessHandles;
+using ce::processes::ChildProcess;
+using ce::processes::HandleKind;
+using ce::processes::ProcessHandles;
 
 BOOL Fail(DWORD error)
 {
@@ -55,16 +55,16 @@ BOOL CreateProcess(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRI
     if (creationFlags != 0)
         return Fail(ERROR_NOT_SUPPORTED);
 
-    const auto file = ce::programs::ResolveDeviceFile(applicationName, ce::programs::FileUse::Program);
+    const auto file = ce::processes::ResolveDeviceFile(applicationName, ce::processes::FileUse::Program);
     if (file.error != ERROR_SUCCESS)
         return Fail(file.error);
 
     std::vector<std::string> arguments{file.mapped.string()};
     if (commandLine != nullptr)
-        for (std::string& word : ce::programs::SplitCommandLine(commandLine))
+        for (std::string& word : ce::processes::SplitCommandLine(commandLine))
             arguments.push_back(std::move(word));
 
-    const auto spawned = ce::programs::Spawn(file.opened.Get(), arguments);
+    const auto spawned = ce::processes::Spawn(file.opened.Get(), arguments);
     if (spawned.pid == -1)
         return Fail(ErrorOfSpawn(spawned.error));
     std::shared_ptr<ChildProcess> child = ChildProcess::Watch(spawned.pid);

@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace ce::programs {
+namespace ce::processes {
 namespace {
 
 // Between fork and exec only async-signal-safe calls are made: the parent
@@ -81,4 +81,4 @@ Spawned Spawn(int file, const std::vector<std::string>& arguments)
     return Spawned{pid, 0};
 }
 
-} // namespace ce::programs
+} // namespace ce::processes

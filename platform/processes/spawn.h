@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace ce::programs {
+namespace ce::processes {
 
 struct Spawned {
     pid_t pid = -1;
@@ -20,4 +20,4 @@ struct Spawned {
 // no signal blocked and every signal at its default.
 Spawned Spawn(int file, const std::vector<std::string>& arguments);
 
-} // namespace ce::programs
+} // namespace ce::processes

@@ -20,6 +20,3 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/wire.cpp)
 find_package(Threads REQUIRED)
 target_link_libraries(ceplat PRIVATE Threads::Threads)
-
-# The inspector's command-line face, built with the session.
-include(${CMAKE_CURRENT_LIST_DIR}/../device_programs/inspector/program.cmake)

@@ -24,16 +24,16 @@ std::string Source(const cedef::DefFile& file, const std::string& defName)
         out << "extern \"C\" void " << entry.symbol << "();\n";
     out << "\nnamespace {\n\n";
     if (file.exports.empty()) {
-        out << "const ce::programs::ExportTable table{nullptr, 0};\n";
+        out << "const ce::processes::ExportTable table{nullptr, 0};\n";
     } else {
-        out << "const ce::programs::Export entries[] = {\n";
+        out << "const ce::processes::Export entries[] = {\n";
         for (const cedef::DefExport& entry : file.exports) {
             const std::string name = entry.noName ? "nullptr" : "\"" + entry.name + "\"";
             out << "    {" << name << ", " << entry.ordinal << ", &" << entry.symbol << "},\n";
         }
-        out << "};\nconst ce::programs::ExportTable table{entries, std::size(entries)};\n";
+        out << "};\nconst ce::processes::ExportTable table{entries, std::size(entries)};\n";
     }
-    out << "const ce::programs::ExportRegistration registration(table);\n\n} // namespace\n";
+    out << "const ce::processes::ExportRegistration registration(table);\n\n} // namespace\n";
     return out.str();
 }
 

@@ -51,6 +51,12 @@ std::optional<std::string> SyncPath(const std::filesystem::path& path)
     return std::nullopt;
 }
 
+bool Exists(const std::filesystem::path& path)
+{
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
+}
+
 std::optional<std::string> RemoveIfPresent(const std::filesystem::path& path)
 {
     struct stat status {};

@@ -19,6 +19,9 @@ std::optional<std::string> WriteNewFile(const std::filesystem::path& file, std::
 // Syncs the file's contents, or a folder's names.
 std::optional<std::string> SyncPath(const std::filesystem::path& path);
 
+// Whether anything stands at path; a link counts as itself.
+bool Exists(const std::filesystem::path& path);
+
 // Removes a file or an empty folder that may already be gone; an error text
 // for anything else.
 std::optional<std::string> RemoveIfPresent(const std::filesystem::path& path);

@@ -66,6 +66,14 @@ bool IsPlainFileName(std::string_view name)
     });
 }
 
+std::string FoldedName(std::string_view name)
+{
+    std::string folded(name);
+    std::transform(folded.begin(), folded.end(), folded.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return folded;
+}
+
 PackageManifest ReadManifest(std::string_view text)
 {
     PackageManifest manifest;

@@ -34,4 +34,7 @@ PackageManifest ReadManifest(std::string_view text);
 // name, no folders, no "." or "..", printable.
 bool IsPlainFileName(std::string_view name);
 
+// A name as the device compares names, without regard to case.
+std::string FoldedName(std::string_view name);
+
 } // namespace ce::installer

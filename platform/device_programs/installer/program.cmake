@@ -10,12 +10,16 @@ add_library(ceinstaller STATIC
   ${CMAKE_CURRENT_LIST_DIR}/destinations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/durable_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_transaction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/install_plan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/installer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/journal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/package_manifest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/package_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/running_programs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/setup_library.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup_process.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/staging.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transaction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/work_folder.cpp)
 target_link_libraries(ceinstaller PUBLIC ceplat_internal PRIVATE PkgConfig::GCAB)
 

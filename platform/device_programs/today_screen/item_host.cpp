@@ -68,14 +68,15 @@ void ItemHost::Unload(const LoadedLibrary& library)
 
 void ItemHost::ReleaseReplacedLibraries()
 {
-    using ce::programs::LoadedModules;
+    using ce::processes::LoadedModules;
     for (auto at = libraries_.begin(); at != libraries_.end();) {
         const auto& [path, module] = at->second;
         // A library whose file is gone (its package was removed) or the same
         // stays as it is.
-        const ce::programs::DeviceFile now =
-            ce::programs::ResolveDeviceFile(path.c_str(), ce::programs::FileUse::Library);
-        const auto current = now.error == ERROR_SUCCESS ? ce::programs::IdentityOfFile(now.opened.Get()) : std::nullopt;
+        const ce::processes::DeviceFile now =
+            ce::processes::ResolveDeviceFile(path.c_str(), ce::processes::FileUse::Library);
+        const auto current =
+            now.error == ERROR_SUCCESS ? ce::processes::IdentityOfFile(now.opened.Get()) : std::nullopt;
         if (!current || current == LoadedModules::Process().IdentityOf(module)) {
             ++at;
             continue;

@@ -13,7 +13,7 @@
 #include "base/unique_fd.h"
 #include "session/session_server.h"
 
-namespace ce::programs {
+namespace ce::processes {
 
 namespace {
 
@@ -103,4 +103,4 @@ void EndOnTerminationSignals()
     });
 }
 
-} // namespace ce::programs
+} // namespace ce::processes

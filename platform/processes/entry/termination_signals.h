@@ -3,7 +3,7 @@
 // process stays behind.
 #pragma once
 
-namespace ce::programs {
+namespace ce::processes {
 
 // Installs the handlers, and a watcher thread that leaves the session and
 // then ends the process by the same signal with its default action. A second
@@ -12,4 +12,4 @@ namespace ce::programs {
 // nothing.
 void EndOnTerminationSignals();
 
-} // namespace ce::programs
+} // namespace ce::processes

@@ -13,7 +13,7 @@ int main(int argc, char** argv)
 {
     // Each diagnostic line reaches a pipe at once, not when the buffer fills.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
-    ce::programs::EndOnTerminationSignals();
+    ce::processes::EndOnTerminationSignals();
     std::u16string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1)

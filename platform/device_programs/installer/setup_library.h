@@ -1,0 +1,35 @@
+// A package's setup library where the installer runs it: the copy in the
+// work folder, which every entry point of an operation runs from, and the
+// copy the package's record keeps; and the entry points that take back what
+// an operation's entry points did. Each call goes through the setup process
+// (setup_process.h).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device_programs/installer/journal.h"
+#include "device_programs/installer/setup_process.h"
+#include "device_programs/installer/work_folder.h"
+
+namespace ce::installer {
+
+// The copy in the work folder, as the device names it.
+std::u16string StagedSetup(const WorkFolder& work);
+// The copy the record of an installed package keeps.
+std::u16string RecordedSetup(const std::string& package);
+
+// Puts the recorded copy into the work folder: a removal runs the library
+// from there, since its record goes before its last entry point runs. Why
+// the library cannot be loaded, otherwise.
+std::optional<std::string> StageRecordedSetup(const std::string& package, const WorkFolder& work);
+
+// A first installation is taken back by the new library's removal entry
+// points, as a failed one always was; an upgrade and a removal by the
+// installed version's own installation entry points, which register it
+// again. Only when the journal says that the entry point before the files
+// may have run. What could not be taken back.
+std::vector<std::string> TakeBack(const SetupProcess& setup, const Journal& journal, const WorkFolder& work);
+
+} // namespace ce::installer

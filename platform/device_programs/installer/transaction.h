@@ -1,0 +1,55 @@
+// One installation, upgrade or removal from its journal on: the setup
+// library's entry points it calls, each marked in the journal first, its
+// file steps, and its end, committed or rolled back. The work folder goes
+// with it. An installer that died leaves its transaction to the next one,
+// which finishes or rolls it back before doing anything else.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device_programs/installer/file_transaction.h"
+#include "device_programs/installer/journal.h"
+#include "device_programs/installer/setup_process.h"
+#include "device_programs/installer/work_folder.h"
+
+namespace ce::installer {
+
+class Transaction {
+public:
+    Transaction(WorkFolder work, Journal journal, const SetupProcess& setup);
+    // The file steps hold on to the work folder and the journal.
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Writes the journal: from then on the transaction is rolled back or
+    // finished, whatever happens to the installer.
+    std::optional<std::string> Begin();
+    // Marks the call in the journal first: from then on a rollback also
+    // takes back what the entry point may have done.
+    EntryOutcome Call(EntryPoint entry, bool previouslyInstalled = false);
+    std::optional<std::string> ApplyFiles();
+    // Marks the commit, then finishes.
+    std::optional<std::string> Commit();
+
+    // After the commit: the folders to prune, then the work folder.
+    void Finish();
+    // After a rollback that was not cleaned up.
+    void Clean();
+    // Puts every file back, then has the setup library put back what its
+    // entry points changed (compensate), then lets the work folder go; what
+    // could not be put back, each part after "; ", to follow a message.
+    std::string RollBack(bool compensate);
+
+private:
+    WorkFolder work_;
+    Journal journal_;
+    const SetupProcess& setup_;
+    FileTransaction files_;
+};
+
+// Finishes or rolls back what installers that died left; a note for each.
+std::vector<std::string> Recover(const SetupProcess& setup);
+
+} // namespace ce::installer
