@@ -8,6 +8,7 @@
 #include "controls/system_classes.h"
 #include "display/display.h"
 #include "menus/popup_window.h"
+#include "processes/entry/termination_signals.h"
 #include "session/foreign_windows.h"
 #include "session/session_server.h"
 #include "shell/menu_bar.h"
@@ -48,6 +49,8 @@ struct Startup {
             // The first one shown brings the display up.
             [] { display::Active(); },
         });
+        // A program ended by Ctrl+C or SIGTERM leaves the session first.
+        processes::SetTerminationCleanup(session::LeaveSession);
         // F10 and Alt open the menu bar the shell made for a window.
         windows::SetKeyboardMenu(shell::OpenMenuBarByKeyboard);
         windows::RegisterSystemClasses(kSystemClasses);

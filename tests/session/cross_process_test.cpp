@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "peer_processes.h"
+#include "processes/entry/termination_signals.h"
 #include "session/inspector.h"
 #include "session/peer_directory.h"
 #include "session/unix_socket.h"
@@ -117,6 +118,24 @@ TEST_F(CrossProcess, DeadPeersAreSkippedAndTheirSocketsRemoved)
     EXPECT_FALSE(fs::exists(orphan));
     EXPECT_TRUE(fs::exists(ce::session::SocketPath(live)));
     EXPECT_NE(FindWindow(nullptr, u"Live"), nullptr);
+}
+
+// Ctrl+C or SIGTERM: the program leaves the session before its signal ends
+// it, so no other program meets its socket or listing.
+TEST_F(CrossProcess, APeerEndedByATerminationSignalLeavesTheSessionFirst)
+{
+    for (int signal : {SIGINT, SIGTERM}) {
+        pid_t peer = peers.Start([] {
+            ce::processes::EndOnTerminationSignals();
+            MakePeerWindow(u"Ending");
+        });
+        ASSERT_NE(peer, 0);
+        ASSERT_TRUE(fs::exists(ce::session::SocketPath(peer)));
+        int status = peers.End(peer, signal);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "ended by its own signal: " << status;
+        EXPECT_FALSE(fs::exists(ce::session::SocketPath(peer))) << signal;
+        EXPECT_FALSE(fs::exists(ce::session::ListingPath(peer))) << signal;
+    }
 }
 
 TEST_F(CrossProcess, PeerThatNeverAnswersDoesNotHoldTheSender)

@@ -85,6 +85,15 @@ void PeerProcesses::Kill(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
+int PeerProcesses::End(pid_t pid, int signal)
+{
+    std::erase(pids_, pid);
+    int status = 0;
+    kill(pid, signal);
+    waitpid(pid, &status, 0);
+    return status;
+}
+
 HWND MakePeerWindow(const char16_t* title, RECT place)
 {
     WNDCLASS wc{};

@@ -26,6 +26,8 @@ public:
     // it never did.
     pid_t Start(std::function<void()> makeWindows);
     void Kill(pid_t pid);
+    // Sends the signal and waits for the peer to end; its wait status.
+    int End(pid_t pid, int signal);
 
 private:
     std::vector<pid_t> pids_;

@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "base/unique_fd.h"
-#include "session/session_server.h"
 
 namespace ce::processes {
 
@@ -22,6 +21,7 @@ constexpr int kSignals[] = {SIGINT, SIGTERM};
 // The write end the handler reports on; -1 until installed.
 std::atomic<int> reportFd{-1};
 std::atomic<bool> arrived{false};
+std::atomic<void (*)()> cleanup{nullptr};
 
 void RestoreDefault(int signal)
 {
@@ -47,7 +47,8 @@ void OnTerminationSignal(int signal)
 
 [[noreturn]] void EndBy(int signal)
 {
-    ce::session::LeaveSession();
+    if (auto leave = cleanup.load())
+        leave();
     RestoreDefault(signal);
     sigset_t only;
     sigemptyset(&only);
@@ -72,6 +73,11 @@ void Watch(UniqueFd reports)
 }
 
 } // namespace
+
+void SetTerminationCleanup(void (*leave)())
+{
+    cleanup.store(leave);
+}
 
 void EndOnTerminationSignals()
 {

@@ -5,7 +5,11 @@
 
 namespace ce::processes {
 
-// Installs the handlers, and a watcher thread that leaves the session and
+// What the process does before a termination signal ends it: the session
+// above installs its leaving at start-up. Null does nothing.
+void SetTerminationCleanup(void (*cleanup)());
+
+// Installs the handlers, and a watcher thread that runs the cleanup and
 // then ends the process by the same signal with its default action. A second
 // signal while the first is handled ends the process at once. A signal that
 // the process was started ignoring stays ignored. Calls after the first do
