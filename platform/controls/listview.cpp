@@ -122,7 +122,7 @@ void ListView::Paint()
         int rowsEnd = rowsTop + std::max(0, model_.RowCount() - top) * rowHeight_;
         RECT blank{0, std::min(rowsEnd, areas.rowsBottom), areas.contentRight, areas.rowsBottom};
         if (blank.top < blank.bottom)
-            FillRect(dc, &blank, GetSysColorBrush(COLOR_WINDOW));
+            FillRect(dc, &blank, GetSysColorBrush(style::WindowFace()));
         frame_.Paint(dc);
     }
     EndPaint(window_, &paint);
@@ -131,7 +131,7 @@ void ListView::Paint()
 void ListView::PaintRow(HDC dc, int row) const
 {
     RECT rect = RowRect(row);
-    FillRect(dc, &rect, GetSysColorBrush(COLOR_WINDOW));
+    FillRect(dc, &rect, GetSysColorBrush(style::WindowFace()));
     const ListRow& data = model_.Row(row);
     bool highlighted = (data.state & LVIS_SELECTED) && ShowsSelection();
     if (highlighted) {
@@ -139,7 +139,7 @@ void ListView::PaintRow(HDC dc, int row) const
         if (focused_)
             style::FillHighlight(dc, selection);
         else
-            FillRect(dc, &selection, GetSysColorBrush(COLOR_BTNFACE));
+            FillRect(dc, &selection, GetSysColorBrush(style::InactiveSelection()));
     }
     int right = ContentRight();
     int left = -ScrollX();
@@ -147,7 +147,7 @@ void ListView::PaintRow(HDC dc, int row) const
         const ListColumn& column = model_.Column(i);
         int width = std::max(0, column.width);
         bool lit = highlighted && focused_ && (FullRow() || column.subItem == 0);
-        SetTextColor(dc, lit ? style::HighlightTextColor() : GetSysColor(COLOR_WINDOWTEXT));
+        SetTextColor(dc, lit ? style::HighlightTextColor() : GetSysColor(style::WindowText()));
         std::u16string_view text = data.Cell(column.subItem);
         RECT cell{left + kCellMargin, rect.top, std::min(left + width, right) - kCellMargin, rect.bottom};
         if (column.subItem == 0 && CheckBoxes()) {

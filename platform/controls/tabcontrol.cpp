@@ -105,7 +105,7 @@ void TabControl::Paint()
         Selection font(dc, style::FontOr(font_));
         SetBkMode(dc, TRANSPARENT);
         RECT client = ClientOf(window_);
-        FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+        FillRect(dc, &client, GetSysColorBrush(WindowFace()));
         HBRUSH line = GetSysColorBrush(Line());
         // The page's lower edge runs along the top, broken only by the selected tab.
         RECT edge{0, 0, client.right, 1};
@@ -122,7 +122,7 @@ void TabControl::Paint()
             FillRect(dc, &left, line);
             FillRect(dc, &right, line);
             FillRect(dc, &bottom, line);
-            SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+            SetTextColor(dc, GetSysColor(ButtonText()));
             const Tab& tab = tabs_[i];
             RECT text{box.left + kTabTextMargin, 1, box.right - kTabTextMargin, box.bottom - 1};
             DrawText(dc, tab.text.c_str(), static_cast<int>(tab.text.size()), &text,

@@ -166,8 +166,8 @@ void PopupWindow::Paint()
         return;
     }
     RECT client{0, 0, contents_.size.cx, contents_.size.cy};
-    FillRect(dc, &client, GetSysColorBrush(COLOR_MENU));
-    FrameRect(dc, &client, GetSysColorBrush(COLOR_WINDOWFRAME));
+    FillRect(dc, &client, GetSysColorBrush(style::MenuFace()));
+    FrameRect(dc, &client, GetSysColorBrush(style::Line()));
     gdi::Selection font(dc, style::FontOr(nullptr));
     SetBkMode(dc, TRANSPARENT);
     for (std::size_t i = 0; i < contents_.items.size(); ++i) {
@@ -177,11 +177,11 @@ void PopupWindow::Paint()
             int lineY = (rect.top + rect.bottom) / 2;
             RECT line{rect.left + style::kMenuSeparatorInset, lineY, rect.right - style::kMenuSeparatorInset,
                       lineY + 1};
-            FillRect(dc, &line, GetSysColorBrush(COLOR_WINDOWFRAME));
+            FillRect(dc, &line, GetSysColorBrush(style::Line()));
             continue;
         }
         bool hot = static_cast<int>(i) == hot_;
-        COLORREF ink = GetSysColor(COLOR_MENUTEXT);
+        COLORREF ink = GetSysColor(style::MenuText());
         if (hot) {
             style::FillHighlight(dc, rect);
             ink = style::HighlightTextColor();

@@ -134,16 +134,16 @@ void MenuBar::Paint()
     HDC dc = BeginPaint(window_, &paint);
     if (dc != nullptr) {
         RECT client = windows::ClientOf(window_);
-        FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+        FillRect(dc, &client, GetSysColorBrush(style::MenuBarFace()));
         RECT line{client.left, client.top, client.right, client.top + 1};
-        FillRect(dc, &line, GetSysColorBrush(COLOR_WINDOWFRAME));
+        FillRect(dc, &line, GetSysColorBrush(style::Line()));
         gdi::Selection font(dc, style::FontOr(nullptr));
         SetBkMode(dc, TRANSPARENT);
         for (std::size_t i = 0; i < buttons_.size(); ++i) {
             const Button& button = buttons_[i];
             RECT face = button.rect;
             face.top += 1;
-            COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+            COLORREF ink = GetSysColor(style::ButtonText());
             if (static_cast<int>(i) == pressed_) {
                 style::FillHighlight(dc, face);
                 ink = style::HighlightTextColor();

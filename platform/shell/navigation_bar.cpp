@@ -216,24 +216,24 @@ void NavigationBar::Paint()
     HDC dc = BeginPaint(window_, &paint);
     if (dc != nullptr) {
         RECT client = windows::ClientOf(window_);
-        FillRect(dc, &client, GetSysColorBrush(COLOR_ACTIVECAPTION));
+        FillRect(dc, &client, GetSysColorBrush(style::CaptionFace()));
         gdi::Selection font(dc, BoldFont());
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+        SetTextColor(dc, GetSysColor(style::CaptionText()));
         RECT done = style::DoneButtonRect();
         RECT text{style::kCaptionIndent, 0, shown_.HasButton() ? done.left : client.right, client.bottom};
         DrawText(dc, shown_.caption.c_str(), static_cast<int>(shown_.caption.size()), &text,
                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         if (shown_.HasButton()) {
             if (pressed_) {
-                FillRect(dc, &done, GetSysColorBrush(COLOR_CAPTIONTEXT));
-                SetTextColor(dc, GetSysColor(COLOR_ACTIVECAPTION));
+                FillRect(dc, &done, GetSysColorBrush(style::CaptionText()));
+                SetTextColor(dc, GetSysColor(style::CaptionFace()));
             }
-            FrameRect(dc, &done, GetSysColorBrush(COLOR_CAPTIONTEXT));
+            FrameRect(dc, &done, GetSysColorBrush(style::CaptionText()));
             if (shown_.done)
                 DrawText(dc, u"ok", 2, &done, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
             else
-                DrawCross(dc, done, GetSysColor(pressed_ ? COLOR_ACTIVECAPTION : COLOR_CAPTIONTEXT));
+                DrawCross(dc, done, GetSysColor(pressed_ ? style::CaptionFace() : style::CaptionText()));
         }
     }
     EndPaint(window_, &paint);

@@ -12,6 +12,7 @@
 #include "session/session_server.h"
 #include "shell/menu_bar.h"
 #include "shell/shell_state.h"
+#include "style/colors.h"
 #include "windows/class_registration.h"
 #include "windows/window_hooks.h"
 #include "wingdi.h"
@@ -28,7 +29,7 @@ const windows::SystemClass kSystemClasses[] = {
     {u"Edit", controls::EditProcedure, CS_GLOBALCLASS | CS_DBLCLKS, kControlExtraBytes},
     {WC_LISTVIEW, controls::ListViewProcedure, CS_GLOBALCLASS | CS_DBLCLKS, kControlExtraBytes},
     {WC_TABCONTROL, controls::TabControlProcedure, CS_GLOBALCLASS | CS_DBLCLKS, kControlExtraBytes},
-    {windows::kDialogClass, windows::DialogWindowProc, 0, windows::kDialogExtraBytes, COLOR_WINDOW},
+    {windows::kDialogClass, windows::DialogWindowProc, 0, windows::kDialogExtraBytes, style::WindowFace()},
     {menus::kPopupClass, menus::PopupProcedure, CS_GLOBALCLASS, kControlExtraBytes},
     {shell::kNavigationBarClass, shell::NavigationBarProcedure, 0, kControlExtraBytes},
     {shell::kMenuBarClass, shell::MenuBarProcedure, 0, kControlExtraBytes},

@@ -43,7 +43,7 @@ void DrawGlyph(HDC dc, int x, int y, const Glyph& glyph, COLORREF face, COLORREF
             char c = line[column];
             if (c == '.')
                 continue;
-            COLORREF color = GetSysColor(COLOR_WINDOWFRAME);
+            COLORREF color = GetSysColor(Line());
             if (c == 'o')
                 color = face;
             else if (c == '#')
@@ -94,40 +94,40 @@ std::vector<int> Advances(HFONT font, std::u16string_view text)
 
 void DrawCheckBox(HDC dc, int x, int y, UINT check, bool pressed)
 {
-    COLORREF face = GetSysColor(pressed ? COLOR_3DLIGHT : COLOR_WINDOW);
+    COLORREF face = GetSysColor(pressed ? PressedMarkFace() : WindowFace());
     // The indeterminate state shows the mark in grey.
-    COLORREF mark = GetSysColor(check == BST_INDETERMINATE ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT);
+    COLORREF mark = GetSysColor(check == BST_INDETERMINATE ? DisabledText() : WindowText());
     DrawGlyph(dc, x, y, kCheckBoxGlyph, face, mark, check != BST_UNCHECKED);
 }
 
 void DrawRadio(HDC dc, int x, int y, bool checked, bool pressed)
 {
-    COLORREF face = GetSysColor(pressed ? COLOR_3DLIGHT : COLOR_WINDOW);
-    DrawGlyph(dc, x, y, kRadioGlyph, face, GetSysColor(COLOR_WINDOWTEXT), checked);
+    COLORREF face = GetSysColor(pressed ? PressedMarkFace() : WindowFace());
+    DrawGlyph(dc, x, y, kRadioGlyph, face, GetSysColor(WindowText()), checked);
 }
 
 void DrawPushButton(HDC dc, const RECT& client, HBRUSH face, bool isDefault, bool pressed)
 {
     if (pressed)
-        FillRect(dc, &client, GetSysColorBrush(COLOR_HIGHLIGHT));
+        FillRect(dc, &client, GetSysColorBrush(Highlight()));
     else if (face)
         FillRect(dc, &client, face);
     int border = isDefault ? kDefaultPushBorder : kPushBorder;
     for (int i = 0; i < border; ++i) {
         RECT ring{client.left + i, client.top + i, client.right - i, client.bottom - i};
-        FrameRect(dc, &ring, GetSysColorBrush(COLOR_WINDOWFRAME));
+        FrameRect(dc, &ring, GetSysColorBrush(Line()));
     }
 }
 
 void UsePushTextColor(HDC dc, bool pressed)
 {
     if (pressed)
-        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        SetTextColor(dc, HighlightTextColor());
 }
 
 void DrawGroupFrame(HDC dc, const RECT& client, int lineY, int gapLeft, int gapRight)
 {
-    const int line = COLOR_WINDOWFRAME;
+    const int line = Line();
     int right = client.right - 1;
     int bottom = client.bottom - 1;
     FillBox(dc, client.left, lineY, std::max<int>(client.left, gapLeft), lineY + 1, line);
@@ -139,12 +139,12 @@ void DrawGroupFrame(HDC dc, const RECT& client, int lineY, int gapLeft, int gapR
 
 void DrawCaret(HDC dc, int x, int top, int bottom)
 {
-    FillBox(dc, x, top, x + 1, bottom, COLOR_WINDOWTEXT);
+    FillBox(dc, x, top, x + 1, bottom, WindowText());
 }
 
 void FillHighlight(HDC dc, const RECT& rect)
 {
-    FillRect(dc, &rect, GetSysColorBrush(COLOR_HIGHLIGHT));
+    FillRect(dc, &rect, GetSysColorBrush(Highlight()));
 }
 
 } // namespace ce::style
