@@ -48,22 +48,6 @@ int TextWidth(HFONT font, const std::u16string& text)
     return std::accumulate(advances.begin(), advances.end(), 0);
 }
 
-// A small tick in front of a checked item.
-void DrawCheckMark(HDC dc, const RECT& item, COLORREF color)
-{
-    HPEN pen = CreatePen(PS_SOLID, 1, color);
-    HGDIOBJ previous = SelectObject(dc, pen);
-    int midY = (item.top + item.bottom) / 2;
-    int x = item.left + 4;
-    for (int thick = 0; thick < 2; ++thick) {
-        MoveToEx(dc, x, midY + thick - 1, nullptr);
-        LineTo(dc, x + 3, midY + thick + 2);
-        LineTo(dc, x + 9, midY + thick - 4);
-    }
-    SelectObject(dc, previous);
-    DeleteObject(pen);
-}
-
 } // namespace
 
 RECT PlacePopup(SIZE size, POINT at, UINT flags)
@@ -190,7 +174,7 @@ void PopupWindow::Paint()
         }
         SetTextColor(dc, ink);
         if (item.flags & MF_CHECKED)
-            DrawCheckMark(dc, rect, ink);
+            style::DrawMenuCheck(dc, rect, ink);
         RECT text{rect.left + style::kMenuTextLeft, rect.top, rect.right - style::kMenuTextRight, rect.bottom};
         DrawText(dc, item.text.c_str(), static_cast<int>(item.text.size()), &text,
                  DT_LEFT | DT_VCENTER | DT_SINGLELINE);

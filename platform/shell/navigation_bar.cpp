@@ -43,24 +43,6 @@ void CloseFromBar(HWND subject)
         SendMessage(subject, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-// A square X in the middle of the box, two pixels thick.
-void DrawCross(HDC dc, const RECT& box, COLORREF ink)
-{
-    constexpr int kSide = 9;
-    HPEN pen = CreatePen(PS_SOLID, 1, ink);
-    HGDIOBJ previous = SelectObject(dc, pen);
-    int left = (box.left + box.right - kSide) / 2;
-    int top = (box.top + box.bottom - kSide) / 2;
-    for (int thick = 0; thick < 2; ++thick) {
-        MoveToEx(dc, left + thick, top, nullptr);
-        LineTo(dc, left + thick + kSide, top + kSide);
-        MoveToEx(dc, left + kSide - 1 - thick, top, nullptr);
-        LineTo(dc, left - 1 - thick, top + kSide);
-    }
-    SelectObject(dc, previous);
-    DeleteObject(pen);
-}
-
 // The foreground window, or the topmost visible application window when
 // the foreground is one of the shell's own.
 HWND ActiveApplicationWindow()
@@ -224,17 +206,8 @@ void NavigationBar::Paint()
         RECT text{style::kCaptionIndent, 0, shown_.HasButton() ? done.left : client.right, client.bottom};
         DrawText(dc, shown_.caption.c_str(), static_cast<int>(shown_.caption.size()), &text,
                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-        if (shown_.HasButton()) {
-            if (pressed_) {
-                FillRect(dc, &done, GetSysColorBrush(style::CaptionText()));
-                SetTextColor(dc, GetSysColor(style::CaptionFace()));
-            }
-            FrameRect(dc, &done, GetSysColorBrush(style::CaptionText()));
-            if (shown_.done)
-                DrawText(dc, u"ok", 2, &done, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-            else
-                DrawCross(dc, done, GetSysColor(pressed_ ? style::CaptionFace() : style::CaptionText()));
-        }
+        if (shown_.HasButton())
+            style::DrawDoneButton(dc, done, shown_.done ? style::DoneMark::Ok : style::DoneMark::Close, pressed_);
     }
     EndPaint(window_, &paint);
 }

@@ -8,6 +8,7 @@
 namespace ce::style {
 
 using gdi::OwnedDC;
+using gdi::OwnedPen;
 using gdi::Selection;
 
 namespace {
@@ -145,6 +146,47 @@ void DrawCaret(HDC dc, int x, int top, int bottom)
 void FillHighlight(HDC dc, const RECT& rect)
 {
     FillRect(dc, &rect, GetSysColorBrush(Highlight()));
+}
+
+void DrawMenuCheck(HDC dc, const RECT& item, COLORREF ink)
+{
+    OwnedPen pen(CreatePen(PS_SOLID, 1, ink));
+    Selection selected(dc, pen.Get());
+    int midY = (item.top + item.bottom) / 2;
+    int x = item.left + 4;
+    // A small tick, two pixels thick.
+    for (int thick = 0; thick < 2; ++thick) {
+        MoveToEx(dc, x, midY + thick - 1, nullptr);
+        LineTo(dc, x + 3, midY + thick + 2);
+        LineTo(dc, x + 9, midY + thick - 4);
+    }
+}
+
+void DrawDoneButton(HDC dc, const RECT& box, DoneMark mark, bool pressed)
+{
+    int face = pressed ? CaptionText() : CaptionFace();
+    int ink = pressed ? CaptionFace() : CaptionText();
+    if (pressed)
+        FillRect(dc, &box, GetSysColorBrush(face));
+    FrameRect(dc, &box, GetSysColorBrush(CaptionText()));
+    if (mark == DoneMark::Ok) {
+        SetTextColor(dc, GetSysColor(ink));
+        RECT text = box;
+        DrawText(dc, u"ok", 2, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        return;
+    }
+    // A square X in the middle of the box, two pixels thick.
+    constexpr int kSide = 9;
+    OwnedPen pen(CreatePen(PS_SOLID, 1, GetSysColor(ink)));
+    Selection selected(dc, pen.Get());
+    int left = (box.left + box.right - kSide) / 2;
+    int top = (box.top + box.bottom - kSide) / 2;
+    for (int thick = 0; thick < 2; ++thick) {
+        MoveToEx(dc, left + thick, top, nullptr);
+        LineTo(dc, left + thick + kSide, top + kSide);
+        MoveToEx(dc, left + kSide - 1 - thick, top, nullptr);
+        LineTo(dc, left - 1 - thick, top + kSide);
+    }
 }
 
 } // namespace ce::style
