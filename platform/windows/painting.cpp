@@ -202,7 +202,7 @@ void DrawFrame(const Window& window)
     HDC dc = gdi::CreateSurfaceDC(surface, POINT{outer.left, outer.top}, clip);
     RECT box{0, 0, outer.right - outer.left, outer.bottom - outer.top};
     FrameRect(dc, &box, GetSysColorBrush(style::Line()));
-    if (frame > 1) {
+    if (frame > style::kBorderFrame) {
         RECT inner{1, 1, box.right - 1, box.bottom - 1};
         FrameRect(dc, &inner, GetSysColorBrush(style::EdgeShadow()));
     }
