@@ -4,6 +4,7 @@
 
 #include "windows/control_procedure.h"
 #include "controls/control_support.h"
+#include "controls/parent_colored_paint.h"
 #include "controls/system_classes.h"
 #include "style/painter.h"
 #include "wctext.h"
@@ -81,31 +82,26 @@ private:
 
 void Button::Paint()
 {
-    PAINTSTRUCT paint;
-    HWND window = window_;
-    HDC dc = BeginPaint(window, &paint);
     ButtonKind kind = CurrentKind();
-    HBRUSH background = nullptr;
-    AliveGuard guard(*this); // the colour answer may destroy the button
-    if (dc != nullptr)
-        background = style::AskColors(window, kind == ButtonKind::Push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC, dc);
-    if (dc != nullptr && !guard.Gone()) {
-        RECT client = ClientOf(window);
-        Selection font(dc, style::FontOr(font_));
-        switch (kind) {
-        case ButtonKind::Push:
-            PaintPush(dc, client, background);
-            break;
-        case ButtonKind::CheckBox:
-        case ButtonKind::Radio:
-            PaintMarked(dc, client, background);
-            break;
-        case ButtonKind::GroupBox:
-            PaintGroup(dc, client, background);
-            break;
-        }
+    ParentColoredPaint paint(*this, kind == ButtonKind::Push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC);
+    if (!paint.CanDraw())
+        return;
+    HDC dc = paint.Dc();
+    HBRUSH background = paint.Background();
+    RECT client = ClientOf(window_);
+    Selection font(dc, style::FontOr(font_));
+    switch (kind) {
+    case ButtonKind::Push:
+        PaintPush(dc, client, background);
+        break;
+    case ButtonKind::CheckBox:
+    case ButtonKind::Radio:
+        PaintMarked(dc, client, background);
+        break;
+    case ButtonKind::GroupBox:
+        PaintGroup(dc, client, background);
+        break;
     }
-    EndPaint(window, &paint);
 }
 
 void Button::PaintPush(HDC dc, const RECT& client, HBRUSH background) const

@@ -6,6 +6,7 @@
 
 #include "windows/control_procedure.h"
 #include "controls/control_support.h"
+#include "controls/parent_colored_paint.h"
 #include "controls/system_classes.h"
 #include "style/painter.h"
 #include "wingdi.h"
@@ -84,21 +85,12 @@ std::vector<int> Edit::Offsets(const std::u16string& text) const
 
 void Edit::Paint()
 {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window_, &paint);
-    if (dc == nullptr) {
-        EndPaint(window_, &paint);
+    ParentColoredPaint paint(*this, WM_CTLCOLOREDIT);
+    if (!paint.CanDraw())
         return;
-    }
-    HWND window = window_;
-    AliveGuard guard(*this); // the colour answer may destroy the edit
-    HBRUSH background = style::AskColors(window, WM_CTLCOLOREDIT, dc);
-    if (guard.Gone()) {
-        EndPaint(window, &paint);
-        return;
-    }
+    HDC dc = paint.Dc();
     RECT client = ClientOf(window_);
-    if (background != nullptr)
+    if (HBRUSH background = paint.Background())
         FillRect(dc, &client, background);
     controls::Selection font(dc, style::FontOr(font_));
 
@@ -130,7 +122,6 @@ void Edit::Paint()
         int x = std::min<int>(left + offsets[caret_], area.right - 1);
         style::DrawCaret(dc, x, top, top + lineHeight);
     }
-    EndPaint(window_, &paint);
 }
 
 LRESULT Edit::SetText(LPCWSTR text)

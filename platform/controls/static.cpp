@@ -3,9 +3,9 @@
 
 #include "windows/control_procedure.h"
 #include "controls/control_support.h"
+#include "controls/parent_colored_paint.h"
 #include "controls/system_classes.h"
 #include "style/painter.h"
-#include "windows/painting.h"
 #include "wingdi.h"
 #include "winuser_resources.h"
 
@@ -69,25 +69,14 @@ void Static::LoadImageNamed(LPCWSTR title)
 
 void Static::Paint()
 {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window_, &paint);
-    if (dc == nullptr) {
-        EndPaint(window_, &paint);
+    ParentColoredPaint paint(*this, WM_CTLCOLORSTATIC);
+    // A parent that painted the static while answering owns its face now.
+    if (!paint.CanDraw() || paint.PaintedByParent())
         return;
-    }
-    HWND window = window_;
-    unsigned before = windows::PaintCount(window);
-    AliveGuard guard(*this);
-    HBRUSH brush = style::AskColors(window, WM_CTLCOLORSTATIC, dc);
-    // A parent that painted the static while answering owns its face now;
-    // painting over it would undo that and ask again, without end.
-    if (!guard.Gone() && windows::PaintCount(window) == before) {
-        RECT client = ClientOf(window);
-        if (brush != nullptr)
-            FillRect(dc, &client, brush);
-        DrawContent(dc, client);
-    }
-    EndPaint(window, &paint);
+    RECT client = ClientOf(window_);
+    if (HBRUSH background = paint.Background())
+        FillRect(paint.Dc(), &client, background);
+    DrawContent(paint.Dc(), client);
 }
 
 void Static::DrawContent(HDC dc, const RECT& client) const
