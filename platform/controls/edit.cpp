@@ -33,13 +33,16 @@ public:
     static std::unique_ptr<Edit> Create(HWND window, const CREATESTRUCT&) { return std::make_unique<Edit>(window); }
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
+    // The pen, keys and focus (routed by ControlProcedure)
+    void OnPenDown(POINT point) override; // a tap places the caret
+    void OnDoubleTap(POINT point) override;
+    void OnChar(WPARAM character) override;
+    void OnKeyDown(WPARAM key) override;
+    void OnFocusChanged(bool focused) override;
+
+    // Messages of its own
     void Paint();
     LRESULT SetText(LPCWSTR text);
-    void Char(WPARAM character);
-    void KeyDown(WPARAM key);
-    void Tap(POINT point);
-    void DoubleTap(POINT point);
-    void FocusChanged(bool focused);
     void SetSelection(LONG start, LONG end);
     LRESULT Selection(DWORD* start, DWORD* end) const;
     void SetLimit(WPARAM limit) { limit_ = limit == 0 ? kLargestLimit : std::min<std::size_t>(limit, kLargestLimit); }
@@ -171,7 +174,7 @@ void Edit::DeleteRange(std::size_t from, std::size_t to)
     ReplaceSelection(u"");
 }
 
-void Edit::Char(WPARAM character)
+void Edit::OnChar(WPARAM character)
 {
     if (character == VK_BACK) {
         if (SelectionStart() != SelectionEnd())
@@ -190,7 +193,7 @@ void Edit::Char(WPARAM character)
 
 // The keys of a desktop field: arrows, Home and End move the caret, and
 // with Shift held they carry the selection along; Ctrl+A selects all.
-void Edit::KeyDown(WPARAM key)
+void Edit::OnKeyDown(WPARAM key)
 {
     std::size_t length = Text().size();
     std::size_t start = SelectionStart();
@@ -248,7 +251,7 @@ std::size_t Edit::NearestCaret(POINT point)
     return nearest;
 }
 
-void Edit::Tap(POINT point)
+void Edit::OnPenDown(POINT point)
 {
     AliveGuard guard(*this);
     SetFocus(window_);
@@ -259,7 +262,7 @@ void Edit::Tap(POINT point)
 
 // A double tap selects the word under the pen: the run of letters and
 // digits around it, or of other marks; on a blank it only places the caret.
-void Edit::DoubleTap(POINT point)
+void Edit::OnDoubleTap(POINT point)
 {
     AliveGuard guard(*this);
     SetFocus(window_);
@@ -290,7 +293,7 @@ void Edit::DoubleTap(POINT point)
     MoveCaret(to, true);
 }
 
-void Edit::FocusChanged(bool focused)
+void Edit::OnFocusChanged(bool focused)
 {
     focused_ = focused;
     Redraw();
@@ -352,24 +355,6 @@ LRESULT Edit::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SETTEXT:
         return SetText(reinterpret_cast<LPCWSTR>(lParam));
-    case WM_CHAR:
-        Char(wParam);
-        return 0;
-    case WM_KEYDOWN:
-        KeyDown(wParam);
-        return 0;
-    case WM_LBUTTONDOWN:
-        Tap(PointFrom(lParam));
-        return 0;
-    case WM_LBUTTONDBLCLK:
-        DoubleTap(PointFrom(lParam));
-        return 0;
-    case WM_SETFOCUS:
-        FocusChanged(true);
-        return 0;
-    case WM_KILLFOCUS:
-        FocusChanged(false);
-        return 0;
     case WM_ENABLE:
         Redraw();
         return 0;

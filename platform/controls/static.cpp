@@ -26,7 +26,7 @@ public:
     LRESULT SetText(LPCWSTR text);
     HANDLE SetImage(UINT type, HANDLE image);
     HANDLE Image(UINT type) const;
-    void Tap();
+    void OnPenDown(POINT) override; // a tap, heard by the parent with SS_NOTIFY
 
 private:
     DWORD Type() const { return StyleOf(window_) & SS_TYPEMASK; }
@@ -194,7 +194,7 @@ HANDLE Static::Image(UINT type) const
     return nullptr;
 }
 
-void Static::Tap()
+void Static::OnPenDown(POINT)
 {
     if (StyleOf(window_) & SS_NOTIFY)
         NotifyParent(window_, STN_CLICKED);
@@ -216,9 +216,6 @@ LRESULT Static::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return reinterpret_cast<LRESULT>(SetImage(static_cast<UINT>(wParam), reinterpret_cast<HANDLE>(lParam)));
     case STM_GETIMAGE:
         return reinterpret_cast<LRESULT>(Image(static_cast<UINT>(wParam)));
-    case WM_LBUTTONDOWN:
-        Tap();
-        return 0;
     case WM_ENABLE:
         Redraw();
         return 0;

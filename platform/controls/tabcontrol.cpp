@@ -33,10 +33,13 @@ public:
     }
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
+    // The pen and keys (routed by ControlProcedure)
+    void OnPenDown(POINT point) override;
+    void OnDoubleTap(POINT point) override { OnPenDown(point); } // a quick second tap is a tap too
+    void OnKeyDown(WPARAM key) override;
+
     // Window messages
     void Paint();
-    void PenDown(POINT point);
-    void KeyDown(WPARAM key);
     void SetFont(HFONT font, bool redraw) override;
 
     // Tabs
@@ -132,7 +135,7 @@ void TabControl::Paint()
     EndPaint(window_, &paint);
 }
 
-void TabControl::PenDown(POINT point)
+void TabControl::OnPenDown(POINT point)
 {
     if (!(StyleOf(window_) & TCS_FOCUSNEVER) && GetFocus() != window_) {
         AliveGuard guard(*this);
@@ -148,7 +151,7 @@ void TabControl::PenDown(POINT point)
 // Left and Right step to the neighbouring tab and stop at the ends; Ctrl+Tab
 // and Ctrl+Shift+Tab (which the dialog hands on from any of its controls)
 // step round. Either way the parent hears what a tap tells it.
-void TabControl::KeyDown(WPARAM key)
+void TabControl::OnKeyDown(WPARAM key)
 {
     int count = static_cast<int>(tabs_.size());
     if (count == 0)
@@ -307,13 +310,6 @@ LRESULT TabControl::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
     case WM_STYLECHANGED:
         Redraw();
-        return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: // a quick second tap is a tap too
-        PenDown(PointFrom(lParam));
-        return 0;
-    case WM_KEYDOWN:
-        KeyDown(wParam);
         return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;

@@ -23,19 +23,6 @@ LRESULT PopupWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         Paint();
         return 0;
-    case WM_LBUTTONDOWN:
-        PenDown(windows::PointFrom(lParam));
-        return 0;
-    case WM_MOUSEMOVE:
-        if (wParam & 1 /* MK_LBUTTON */)
-            PenMove(windows::PointFrom(lParam));
-        return 0;
-    case WM_LBUTTONUP:
-        PenUp(windows::PointFrom(lParam));
-        return 0;
-    case WM_CANCELMODE:
-        Dismiss();
-        return 0;
     }
     return DefWindowProc(window_, message, wParam, lParam);
 }
@@ -186,7 +173,7 @@ void PopupWindow::Paint()
     EndPaint(window_, &paint);
 }
 
-void PopupWindow::PenDown(POINT point)
+void PopupWindow::OnPenDown(POINT point)
 {
     if (!windows::Contains(RECT{0, 0, contents_.size.cx, contents_.size.cy}, point)) {
         Dismiss();
@@ -197,13 +184,15 @@ void PopupWindow::PenDown(POINT point)
     SetHot(pressed_);
 }
 
-void PopupWindow::PenMove(POINT point)
+void PopupWindow::OnPenMove(POINT point, bool penDown)
 {
+    if (!penDown)
+        return;
     int index = ItemAt(point);
     SetHot(Choosable(index) ? index : -1);
 }
 
-void PopupWindow::PenUp(POINT point)
+void PopupWindow::OnPenUp(POINT point)
 {
     int index = ItemAt(point);
     if (pressed_ >= 0 && index == pressed_) {

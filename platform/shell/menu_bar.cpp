@@ -56,8 +56,8 @@ public:
 
 private:
     void Paint();
-    void PenDown(POINT point);
-    void PenUp(POINT point);
+    void OnPenDown(POINT point) override;
+    void OnPenUp(POINT point) override;
     bool PressFirst();
     int ButtonAt(POINT point) const;
     void Press(const Button& button);
@@ -82,12 +82,6 @@ LRESULT MenuBar::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_PAINT:
         Paint();
-        return 0;
-    case WM_LBUTTONDOWN:
-        PenDown(windows::PointFrom(lParam));
-        return 0;
-    case WM_LBUTTONUP:
-        PenUp(windows::PointFrom(lParam));
         return 0;
     case kPressFirst:
         return PressFirst() ? TRUE : FALSE;
@@ -158,7 +152,7 @@ void MenuBar::Paint()
     EndPaint(window_, &paint);
 }
 
-void MenuBar::PenDown(POINT point)
+void MenuBar::OnPenDown(POINT point)
 {
     int index = ButtonAt(point);
     if (index < 0 || !(buttons_[static_cast<std::size_t>(index)].source.state & TBSTATE_ENABLED))
@@ -168,7 +162,7 @@ void MenuBar::PenDown(POINT point)
     InvalidateRect(window_, nullptr, FALSE);
 }
 
-void MenuBar::PenUp(POINT point)
+void MenuBar::OnPenUp(POINT point)
 {
     if (pressed_ < 0)
         return;

@@ -79,8 +79,8 @@ private:
     static View Look();
     HFONT BoldFont();
     void Paint();
-    void PenDown(POINT point);
-    void PenUp(POINT point);
+    void OnPenDown(POINT point) override;
+    void OnPenUp(POINT point) override;
 
     HWND subject_ = nullptr;
     View shown_;
@@ -120,12 +120,6 @@ LRESULT NavigationBar::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case kLookAgain:
         Refresh();
-        return 0;
-    case WM_LBUTTONDOWN:
-        PenDown(windows::PointFrom(lParam));
-        return 0;
-    case WM_LBUTTONUP:
-        PenUp(windows::PointFrom(lParam));
         return 0;
     }
     return DefWindowProc(window_, message, wParam, lParam);
@@ -212,7 +206,7 @@ void NavigationBar::Paint()
     EndPaint(window_, &paint);
 }
 
-void NavigationBar::PenDown(POINT point)
+void NavigationBar::OnPenDown(POINT point)
 {
     Refresh();
     if (!shown_.HasButton() || !windows::Contains(style::DoneButtonRect(), point))
@@ -222,7 +216,7 @@ void NavigationBar::PenDown(POINT point)
     InvalidateRect(window_, nullptr, FALSE);
 }
 
-void NavigationBar::PenUp(POINT point)
+void NavigationBar::OnPenUp(POINT point)
 {
     if (!pressed_)
         return;
