@@ -140,8 +140,7 @@ NavigationBar::View NavigationBar::Look()
     return view;
 }
 
-// Makes the process's bar when it has none; the window manager's observer,
-// added once, has the bar look again whenever the top-level windows change.
+// Makes the process's bar when it has none.
 HWND EnsureBar()
 {
     if (HWND bar = BarWindow())
@@ -151,14 +150,6 @@ HWND EnsureBar()
                        style::kScreenWidth, style::kNavigationBarHeight, nullptr, nullptr, nullptr, nullptr);
     if (bar == nullptr)
         return nullptr;
-    static const bool observing = [] {
-        windows::WindowManager::Instance().AddTopLevelObserver([] {
-            if (HWND bar = BarWindow())
-                PostMessage(bar, kLookAgain, 0, 0);
-        });
-        return true;
-    }();
-    (void)observing;
     ShowWindow(bar, SW_SHOWNA);
     return bar;
 }
@@ -247,6 +238,12 @@ HWND NavigationBarSubject()
 {
     NavigationBar* bar = BarOf(BarWindow());
     return bar ? bar->Subject() : nullptr;
+}
+
+void NavigationBarLookAgain()
+{
+    if (HWND bar = BarWindow())
+        PostMessage(bar, kLookAgain, 0, 0);
 }
 
 } // namespace ce::shell

@@ -11,10 +11,12 @@
 #include "session/foreign_windows.h"
 #include "session/session_server.h"
 #include "shell/menu_bar.h"
+#include "shell/navigation_bar.h"
 #include "shell/shell_state.h"
 #include "style/colors.h"
 #include "windows/class_registration.h"
 #include "windows/window_hooks.h"
+#include "windows/window_manager.h"
 #include "wingdi.h"
 
 namespace ce {
@@ -51,6 +53,8 @@ struct Startup {
         });
         // F10 and Alt open the menu bar the shell made for a window.
         windows::SetKeyboardMenu(shell::OpenMenuBarByKeyboard);
+        // The navigation bar follows the active window and its caption.
+        windows::WindowManager::Instance().AddTopLevelObserver(shell::NavigationBarLookAgain);
         windows::RegisterSystemClasses(kSystemClasses);
     }
 };
