@@ -4,6 +4,7 @@
 
 #include "windows/control_procedure.h"
 #include "controls/control_support.h"
+#include "controls/parent_colored_paint.h"
 #include "controls/system_classes.h"
 #include "style/painter.h"
 #include "wctext.h"
@@ -46,14 +47,17 @@ public:
     static std::unique_ptr<Button> Create(HWND window, const CREATESTRUCT&) { return std::make_unique<Button>(window); }
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
+    // The pen, keys, focus and capture (routed by ControlProcedure)
+    void OnPenDown(POINT point) override;
+    void OnPenMove(POINT point, bool penDown) override;
+    void OnPenUp(POINT point) override;
+    void OnCaptureLost() override;
+    void OnKeyDown(WPARAM key) override;
+    void OnKeyUp(WPARAM key) override;
+    void OnFocusChanged(bool focused) override;
+
+    // Messages of its own
     void Paint();
-    void PenDown(POINT point);
-    void PenMove(POINT point);
-    void PenUp(POINT point);
-    void CaptureLost();
-    void KeyDown(WPARAM key);
-    void KeyUp(WPARAM key);
-    void FocusChanged(bool focused);
     void Click();
     LRESULT Check() const { return check_; }
     void SetCheck(WPARAM check);
@@ -81,31 +85,26 @@ private:
 
 void Button::Paint()
 {
-    PAINTSTRUCT paint;
-    HWND window = window_;
-    HDC dc = BeginPaint(window, &paint);
     ButtonKind kind = CurrentKind();
-    HBRUSH background = nullptr;
-    AliveGuard guard(*this); // the colour answer may destroy the button
-    if (dc != nullptr)
-        background = style::AskColors(window, kind == ButtonKind::Push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC, dc);
-    if (dc != nullptr && !guard.Gone()) {
-        RECT client = ClientOf(window);
-        Selection font(dc, style::FontOr(font_));
-        switch (kind) {
-        case ButtonKind::Push:
-            PaintPush(dc, client, background);
-            break;
-        case ButtonKind::CheckBox:
-        case ButtonKind::Radio:
-            PaintMarked(dc, client, background);
-            break;
-        case ButtonKind::GroupBox:
-            PaintGroup(dc, client, background);
-            break;
-        }
+    ParentColoredPaint paint(*this, kind == ButtonKind::Push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC);
+    if (!paint.CanDraw())
+        return;
+    HDC dc = paint.Dc();
+    HBRUSH background = paint.Background();
+    RECT client = ClientOf(window_);
+    Selection font(dc, style::FontOr(font_));
+    switch (kind) {
+    case ButtonKind::Push:
+        PaintPush(dc, client, background);
+        break;
+    case ButtonKind::CheckBox:
+    case ButtonKind::Radio:
+        PaintMarked(dc, client, background);
+        break;
+    case ButtonKind::GroupBox:
+        PaintGroup(dc, client, background);
+        break;
     }
-    EndPaint(window, &paint);
 }
 
 void Button::PaintPush(HDC dc, const RECT& client, HBRUSH background) const
@@ -169,7 +168,7 @@ void Button::PaintGroup(HDC dc, const RECT& client, HBRUSH background) const
     DrawText(dc, title.c_str(), static_cast<int>(title.size()), &text, DT_LEFT | DT_SINGLELINE);
 }
 
-void Button::PenDown(POINT)
+void Button::OnPenDown(POINT)
 {
     if (!TakesTaps())
         return;
@@ -182,13 +181,13 @@ void Button::PenDown(POINT)
     SetPushed(true);
 }
 
-void Button::PenMove(POINT point)
+void Button::OnPenMove(POINT point, bool)
 {
     if (tracking_)
         SetPushed(Contains(ClientOf(window_), point));
 }
 
-void Button::PenUp(POINT point)
+void Button::OnPenUp(POINT point)
 {
     if (!tracking_)
         return;
@@ -201,13 +200,13 @@ void Button::PenUp(POINT point)
         Activate();
 }
 
-void Button::CaptureLost()
+void Button::OnCaptureLost()
 {
     tracking_ = false;
     SetPushed(false);
 }
 
-void Button::KeyDown(WPARAM key)
+void Button::OnKeyDown(WPARAM key)
 {
     if (key != VK_SPACE || !TakesTaps())
         return;
@@ -215,7 +214,7 @@ void Button::KeyDown(WPARAM key)
     SetPushed(true);
 }
 
-void Button::KeyUp(WPARAM key)
+void Button::OnKeyUp(WPARAM key)
 {
     if (key != VK_SPACE || !spaceDown_)
         return;
@@ -224,7 +223,7 @@ void Button::KeyUp(WPARAM key)
     Activate();
 }
 
-void Button::FocusChanged(bool focused)
+void Button::OnFocusChanged(bool focused)
 {
     focused_ = focused;
     if (!focused) {
@@ -340,31 +339,6 @@ LRESULT Button::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_PAINT:
         Paint();
-        return 0;
-    case WM_LBUTTONDOWN:
-        PenDown(PointFrom(lParam));
-        return 0;
-    case WM_MOUSEMOVE:
-        PenMove(PointFrom(lParam));
-        return 0;
-    case WM_LBUTTONUP:
-        PenUp(PointFrom(lParam));
-        return 0;
-    case WM_CAPTURECHANGED:
-    case WM_CANCELMODE:
-        CaptureLost();
-        return 0;
-    case WM_KEYDOWN:
-        KeyDown(wParam);
-        return 0;
-    case WM_KEYUP:
-        KeyUp(wParam);
-        return 0;
-    case WM_SETFOCUS:
-        FocusChanged(true);
-        return 0;
-    case WM_KILLFOCUS:
-        FocusChanged(false);
         return 0;
     case WM_ENABLE:
         Redraw();

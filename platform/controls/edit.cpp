@@ -6,6 +6,7 @@
 
 #include "windows/control_procedure.h"
 #include "controls/control_support.h"
+#include "controls/parent_colored_paint.h"
 #include "controls/system_classes.h"
 #include "style/painter.h"
 #include "wingdi.h"
@@ -32,13 +33,16 @@ public:
     static std::unique_ptr<Edit> Create(HWND window, const CREATESTRUCT&) { return std::make_unique<Edit>(window); }
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
+    // The pen, keys and focus (routed by ControlProcedure)
+    void OnPenDown(POINT point) override; // a tap places the caret
+    void OnDoubleTap(POINT point) override;
+    void OnChar(WPARAM character) override;
+    void OnKeyDown(WPARAM key) override;
+    void OnFocusChanged(bool focused) override;
+
+    // Messages of its own
     void Paint();
     LRESULT SetText(LPCWSTR text);
-    void Char(WPARAM character);
-    void KeyDown(WPARAM key);
-    void Tap(POINT point);
-    void DoubleTap(POINT point);
-    void FocusChanged(bool focused);
     void SetSelection(LONG start, LONG end);
     LRESULT Selection(DWORD* start, DWORD* end) const;
     void SetLimit(WPARAM limit) { limit_ = limit == 0 ? kLargestLimit : std::min<std::size_t>(limit, kLargestLimit); }
@@ -84,21 +88,12 @@ std::vector<int> Edit::Offsets(const std::u16string& text) const
 
 void Edit::Paint()
 {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window_, &paint);
-    if (dc == nullptr) {
-        EndPaint(window_, &paint);
+    ParentColoredPaint paint(*this, WM_CTLCOLOREDIT);
+    if (!paint.CanDraw())
         return;
-    }
-    HWND window = window_;
-    AliveGuard guard(*this); // the colour answer may destroy the edit
-    HBRUSH background = style::AskColors(window, WM_CTLCOLOREDIT, dc);
-    if (guard.Gone()) {
-        EndPaint(window, &paint);
-        return;
-    }
+    HDC dc = paint.Dc();
     RECT client = ClientOf(window_);
-    if (background != nullptr)
+    if (HBRUSH background = paint.Background())
         FillRect(dc, &client, background);
     controls::Selection font(dc, style::FontOr(font_));
 
@@ -130,7 +125,6 @@ void Edit::Paint()
         int x = std::min<int>(left + offsets[caret_], area.right - 1);
         style::DrawCaret(dc, x, top, top + lineHeight);
     }
-    EndPaint(window_, &paint);
 }
 
 LRESULT Edit::SetText(LPCWSTR text)
@@ -180,7 +174,7 @@ void Edit::DeleteRange(std::size_t from, std::size_t to)
     ReplaceSelection(u"");
 }
 
-void Edit::Char(WPARAM character)
+void Edit::OnChar(WPARAM character)
 {
     if (character == VK_BACK) {
         if (SelectionStart() != SelectionEnd())
@@ -199,7 +193,7 @@ void Edit::Char(WPARAM character)
 
 // The keys of a desktop field: arrows, Home and End move the caret, and
 // with Shift held they carry the selection along; Ctrl+A selects all.
-void Edit::KeyDown(WPARAM key)
+void Edit::OnKeyDown(WPARAM key)
 {
     std::size_t length = Text().size();
     std::size_t start = SelectionStart();
@@ -257,7 +251,7 @@ std::size_t Edit::NearestCaret(POINT point)
     return nearest;
 }
 
-void Edit::Tap(POINT point)
+void Edit::OnPenDown(POINT point)
 {
     AliveGuard guard(*this);
     SetFocus(window_);
@@ -268,7 +262,7 @@ void Edit::Tap(POINT point)
 
 // A double tap selects the word under the pen: the run of letters and
 // digits around it, or of other marks; on a blank it only places the caret.
-void Edit::DoubleTap(POINT point)
+void Edit::OnDoubleTap(POINT point)
 {
     AliveGuard guard(*this);
     SetFocus(window_);
@@ -299,7 +293,7 @@ void Edit::DoubleTap(POINT point)
     MoveCaret(to, true);
 }
 
-void Edit::FocusChanged(bool focused)
+void Edit::OnFocusChanged(bool focused)
 {
     focused_ = focused;
     Redraw();
@@ -361,24 +355,6 @@ LRESULT Edit::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SETTEXT:
         return SetText(reinterpret_cast<LPCWSTR>(lParam));
-    case WM_CHAR:
-        Char(wParam);
-        return 0;
-    case WM_KEYDOWN:
-        KeyDown(wParam);
-        return 0;
-    case WM_LBUTTONDOWN:
-        Tap(PointFrom(lParam));
-        return 0;
-    case WM_LBUTTONDBLCLK:
-        DoubleTap(PointFrom(lParam));
-        return 0;
-    case WM_SETFOCUS:
-        FocusChanged(true);
-        return 0;
-    case WM_KILLFOCUS:
-        FocusChanged(false);
-        return 0;
     case WM_ENABLE:
         Redraw();
         return 0;

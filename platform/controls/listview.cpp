@@ -122,7 +122,7 @@ void ListView::Paint()
         int rowsEnd = rowsTop + std::max(0, model_.RowCount() - top) * rowHeight_;
         RECT blank{0, std::min(rowsEnd, areas.rowsBottom), areas.contentRight, areas.rowsBottom};
         if (blank.top < blank.bottom)
-            FillRect(dc, &blank, GetSysColorBrush(COLOR_WINDOW));
+            FillRect(dc, &blank, GetSysColorBrush(style::WindowFace()));
         frame_.Paint(dc);
     }
     EndPaint(window_, &paint);
@@ -131,7 +131,7 @@ void ListView::Paint()
 void ListView::PaintRow(HDC dc, int row) const
 {
     RECT rect = RowRect(row);
-    FillRect(dc, &rect, GetSysColorBrush(COLOR_WINDOW));
+    FillRect(dc, &rect, GetSysColorBrush(style::WindowFace()));
     const ListRow& data = model_.Row(row);
     bool highlighted = (data.state & LVIS_SELECTED) && ShowsSelection();
     if (highlighted) {
@@ -139,7 +139,7 @@ void ListView::PaintRow(HDC dc, int row) const
         if (focused_)
             style::FillHighlight(dc, selection);
         else
-            FillRect(dc, &selection, GetSysColorBrush(COLOR_BTNFACE));
+            FillRect(dc, &selection, GetSysColorBrush(style::InactiveSelection()));
     }
     int right = ContentRight();
     int left = -ScrollX();
@@ -147,7 +147,7 @@ void ListView::PaintRow(HDC dc, int row) const
         const ListColumn& column = model_.Column(i);
         int width = std::max(0, column.width);
         bool lit = highlighted && focused_ && (FullRow() || column.subItem == 0);
-        SetTextColor(dc, lit ? style::HighlightTextColor() : GetSysColor(COLOR_WINDOWTEXT));
+        SetTextColor(dc, lit ? style::HighlightTextColor() : GetSysColor(style::WindowText()));
         std::u16string_view text = data.Cell(column.subItem);
         RECT cell{left + kCellMargin, rect.top, std::min(left + width, right) - kCellMargin, rect.bottom};
         if (column.subItem == 0 && CheckBoxes()) {
@@ -163,7 +163,7 @@ void ListView::PaintRow(HDC dc, int row) const
     }
 }
 
-void ListView::PenDown(POINT point)
+void ListView::OnPenDown(POINT point)
 {
     if (GetFocus() != window_) {
         AliveGuard guard(*this);
@@ -185,12 +185,12 @@ void ListView::PenDown(POINT point)
         ToggleCheck(row);
 }
 
-void ListView::PenMove(POINT point)
+void ListView::OnPenMove(POINT point, bool)
 {
     frame_.PenMove(point);
 }
 
-void ListView::PenUp(POINT point)
+void ListView::OnPenUp(POINT point)
 {
     bool onRows = std::exchange(penOnRows_, false);
     frame_.PenLifted();
@@ -200,7 +200,7 @@ void ListView::PenUp(POINT point)
         NotifyClick(NM_CLICK, point);
 }
 
-void ListView::CaptureLost()
+void ListView::OnCaptureLost()
 {
     penOnRows_ = false;
     frame_.PenLifted();
@@ -208,15 +208,15 @@ void ListView::CaptureLost()
 
 // The second tap of a double tap is a tap too, and the parent hears of the
 // double tap as it comes down.
-void ListView::DoubleTap(POINT point)
+void ListView::OnDoubleTap(POINT point)
 {
     AliveGuard guard(*this);
-    PenDown(point);
+    OnPenDown(point);
     if (!guard.Gone())
         NotifyClick(NM_DBLCLK, point);
 }
 
-void ListView::KeyDown(WPARAM key)
+void ListView::OnKeyDown(WPARAM key)
 {
     int count = model_.RowCount();
     if (key == VK_RETURN) {
@@ -286,7 +286,7 @@ bool ListView::KeyboardTap()
     return true;
 }
 
-void ListView::FocusChanged(bool focused)
+void ListView::OnFocusChanged(bool focused)
 {
     focused_ = focused;
     frame_.InvalidateRows(); // the selection changes colour
@@ -630,25 +630,6 @@ LRESULT ListView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_STYLECHANGED: // the header or the frame may have come or gone
         Resized();
         return 0;
-    case WM_LBUTTONDOWN:
-        PenDown(PointFrom(lParam));
-        return 0;
-    case WM_MOUSEMOVE:
-        PenMove(PointFrom(lParam));
-        return 0;
-    case WM_LBUTTONUP:
-        PenUp(PointFrom(lParam));
-        return 0;
-    case WM_LBUTTONDBLCLK:
-        DoubleTap(PointFrom(lParam));
-        return 0;
-    case WM_CAPTURECHANGED:
-    case WM_CANCELMODE:
-        CaptureLost();
-        return 0;
-    case WM_KEYDOWN:
-        KeyDown(wParam);
-        return 0;
     case WM_MOUSEWHEEL:
         if (Wheel(GET_WHEEL_DELTA_WPARAM(wParam)))
             return 0;
@@ -657,12 +638,6 @@ LRESULT ListView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (lParam == -1 && KeyboardTap())
             return 0;
         break;
-    case WM_SETFOCUS:
-        FocusChanged(true);
-        return 0;
-    case WM_KILLFOCUS:
-        FocusChanged(false);
-        return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
     case LVM_INSERTCOLUMNW:

@@ -38,21 +38,23 @@ public:
     }
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
+    // The pen, keys, focus and capture (routed by ControlProcedure)
+    void OnPenDown(POINT point) override;
+    void OnPenMove(POINT point, bool penDown) override;
+    void OnPenUp(POINT point) override;
+    void OnDoubleTap(POINT point) override;
+    void OnCaptureLost() override;
+    void OnKeyDown(WPARAM key) override;
+    void OnFocusChanged(bool focused) override;
+
     // Window messages
     void Paint();
-    void PenDown(POINT point);
-    void PenMove(POINT point);
-    void PenUp(POINT point);
-    void DoubleTap(POINT point);
-    void CaptureLost();
-    void KeyDown(WPARAM key);
     // The wheel over the list; false when it cannot scroll that way, so the
     // turn goes on to the parent.
     bool Wheel(int turn);
     // The keyboard's context menu (Shift+F10): a tap on the selected row;
     // false when no row is selected.
     bool KeyboardTap();
-    void FocusChanged(bool focused);
     void SetFont(HFONT font, bool redraw) override;
     void Resized();
     void RedrawAll() const { InvalidateRect(window_, nullptr, TRUE); }

@@ -28,7 +28,7 @@ void ListView::PaintHeader(HDC dc, const RECT& client) const
     int right = ContentRight();
     RECT face{0, 0, right, height};
     FillRect(dc, &face, GetSysColorBrush(style::HeaderFace()));
-    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    SetTextColor(dc, GetSysColor(style::ButtonText()));
     int left = -ScrollX();
     for (const ListColumn& column : model_.Columns()) {
         if (left >= right)

@@ -33,7 +33,7 @@ void DrawArrow(HDC dc, const RECT& box, bool vertical, bool back)
         int along = i - steps / 2;
         RECT line = vertical ? RECT{centerX - half, centerY + along, centerX + half + 1, centerY + along + 1}
                              : RECT{centerX + along, centerY - half, centerX + along + 1, centerY + half + 1};
-        Fill(dc, line, COLOR_WINDOWTEXT);
+        Fill(dc, line, ScrollArrow());
     }
 }
 

@@ -3,9 +3,9 @@
 
 #include "windows/control_procedure.h"
 #include "controls/control_support.h"
+#include "controls/parent_colored_paint.h"
 #include "controls/system_classes.h"
 #include "style/painter.h"
-#include "windows/painting.h"
 #include "wingdi.h"
 #include "winuser_resources.h"
 
@@ -26,7 +26,7 @@ public:
     LRESULT SetText(LPCWSTR text);
     HANDLE SetImage(UINT type, HANDLE image);
     HANDLE Image(UINT type) const;
-    void Tap();
+    void OnPenDown(POINT) override; // a tap, heard by the parent with SS_NOTIFY
 
 private:
     DWORD Type() const { return StyleOf(window_) & SS_TYPEMASK; }
@@ -69,25 +69,14 @@ void Static::LoadImageNamed(LPCWSTR title)
 
 void Static::Paint()
 {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window_, &paint);
-    if (dc == nullptr) {
-        EndPaint(window_, &paint);
+    ParentColoredPaint paint(*this, WM_CTLCOLORSTATIC);
+    // A parent that painted the static while answering owns its face now.
+    if (!paint.CanDraw() || paint.PaintedByParent())
         return;
-    }
-    HWND window = window_;
-    unsigned before = windows::PaintCount(window);
-    AliveGuard guard(*this);
-    HBRUSH brush = style::AskColors(window, WM_CTLCOLORSTATIC, dc);
-    // A parent that painted the static while answering owns its face now;
-    // painting over it would undo that and ask again, without end.
-    if (!guard.Gone() && windows::PaintCount(window) == before) {
-        RECT client = ClientOf(window);
-        if (brush != nullptr)
-            FillRect(dc, &client, brush);
-        DrawContent(dc, client);
-    }
-    EndPaint(window, &paint);
+    RECT client = ClientOf(window_);
+    if (HBRUSH background = paint.Background())
+        FillRect(paint.Dc(), &client, background);
+    DrawContent(paint.Dc(), client);
 }
 
 void Static::DrawContent(HDC dc, const RECT& client) const
@@ -205,7 +194,7 @@ HANDLE Static::Image(UINT type) const
     return nullptr;
 }
 
-void Static::Tap()
+void Static::OnPenDown(POINT)
 {
     if (StyleOf(window_) & SS_NOTIFY)
         NotifyParent(window_, STN_CLICKED);
@@ -227,9 +216,6 @@ LRESULT Static::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return reinterpret_cast<LRESULT>(SetImage(static_cast<UINT>(wParam), reinterpret_cast<HANDLE>(lParam)));
     case STM_GETIMAGE:
         return reinterpret_cast<LRESULT>(Image(static_cast<UINT>(wParam)));
-    case WM_LBUTTONDOWN:
-        Tap();
-        return 0;
     case WM_ENABLE:
         Redraw();
         return 0;

@@ -33,10 +33,13 @@ public:
     }
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
+    // The pen and keys (routed by ControlProcedure)
+    void OnPenDown(POINT point) override;
+    void OnDoubleTap(POINT point) override { OnPenDown(point); } // a quick second tap is a tap too
+    void OnKeyDown(WPARAM key) override;
+
     // Window messages
     void Paint();
-    void PenDown(POINT point);
-    void KeyDown(WPARAM key);
     void SetFont(HFONT font, bool redraw) override;
 
     // Tabs
@@ -105,7 +108,7 @@ void TabControl::Paint()
         Selection font(dc, style::FontOr(font_));
         SetBkMode(dc, TRANSPARENT);
         RECT client = ClientOf(window_);
-        FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+        FillRect(dc, &client, GetSysColorBrush(WindowFace()));
         HBRUSH line = GetSysColorBrush(Line());
         // The page's lower edge runs along the top, broken only by the selected tab.
         RECT edge{0, 0, client.right, 1};
@@ -122,7 +125,7 @@ void TabControl::Paint()
             FillRect(dc, &left, line);
             FillRect(dc, &right, line);
             FillRect(dc, &bottom, line);
-            SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+            SetTextColor(dc, GetSysColor(ButtonText()));
             const Tab& tab = tabs_[i];
             RECT text{box.left + kTabTextMargin, 1, box.right - kTabTextMargin, box.bottom - 1};
             DrawText(dc, tab.text.c_str(), static_cast<int>(tab.text.size()), &text,
@@ -132,7 +135,7 @@ void TabControl::Paint()
     EndPaint(window_, &paint);
 }
 
-void TabControl::PenDown(POINT point)
+void TabControl::OnPenDown(POINT point)
 {
     if (!(StyleOf(window_) & TCS_FOCUSNEVER) && GetFocus() != window_) {
         AliveGuard guard(*this);
@@ -148,7 +151,7 @@ void TabControl::PenDown(POINT point)
 // Left and Right step to the neighbouring tab and stop at the ends; Ctrl+Tab
 // and Ctrl+Shift+Tab (which the dialog hands on from any of its controls)
 // step round. Either way the parent hears what a tap tells it.
-void TabControl::KeyDown(WPARAM key)
+void TabControl::OnKeyDown(WPARAM key)
 {
     int count = static_cast<int>(tabs_.size());
     if (count == 0)
@@ -307,13 +310,6 @@ LRESULT TabControl::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
     case WM_STYLECHANGED:
         Redraw();
-        return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: // a quick second tap is a tap too
-        PenDown(PointFrom(lParam));
-        return 0;
-    case WM_KEYDOWN:
-        KeyDown(wParam);
         return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;

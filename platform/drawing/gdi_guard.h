@@ -44,7 +44,13 @@ inline BOOL DeleteBitmap(HBITMAP bitmap)
     return DeleteObject(bitmap);
 }
 
+inline BOOL DeletePen(HPEN pen)
+{
+    return DeleteObject(pen);
+}
+
 using OwnedBitmap = Owned<HBITMAP, &DeleteBitmap>;
+using OwnedPen = Owned<HPEN, &DeletePen>;
 using OwnedIcon = Owned<HICON, &DestroyIcon>;
 using OwnedDC = Owned<HDC, &DeleteDC>;
 

@@ -23,19 +23,6 @@ LRESULT PopupWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         Paint();
         return 0;
-    case WM_LBUTTONDOWN:
-        PenDown(windows::PointFrom(lParam));
-        return 0;
-    case WM_MOUSEMOVE:
-        if (wParam & 1 /* MK_LBUTTON */)
-            PenMove(windows::PointFrom(lParam));
-        return 0;
-    case WM_LBUTTONUP:
-        PenUp(windows::PointFrom(lParam));
-        return 0;
-    case WM_CANCELMODE:
-        Dismiss();
-        return 0;
     }
     return DefWindowProc(window_, message, wParam, lParam);
 }
@@ -46,22 +33,6 @@ int TextWidth(HFONT font, const std::u16string& text)
 {
     std::vector<int> advances = style::Advances(font, text);
     return std::accumulate(advances.begin(), advances.end(), 0);
-}
-
-// A small tick in front of a checked item.
-void DrawCheckMark(HDC dc, const RECT& item, COLORREF color)
-{
-    HPEN pen = CreatePen(PS_SOLID, 1, color);
-    HGDIOBJ previous = SelectObject(dc, pen);
-    int midY = (item.top + item.bottom) / 2;
-    int x = item.left + 4;
-    for (int thick = 0; thick < 2; ++thick) {
-        MoveToEx(dc, x, midY + thick - 1, nullptr);
-        LineTo(dc, x + 3, midY + thick + 2);
-        LineTo(dc, x + 9, midY + thick - 4);
-    }
-    SelectObject(dc, previous);
-    DeleteObject(pen);
 }
 
 } // namespace
@@ -166,8 +137,8 @@ void PopupWindow::Paint()
         return;
     }
     RECT client{0, 0, contents_.size.cx, contents_.size.cy};
-    FillRect(dc, &client, GetSysColorBrush(COLOR_MENU));
-    FrameRect(dc, &client, GetSysColorBrush(COLOR_WINDOWFRAME));
+    FillRect(dc, &client, GetSysColorBrush(style::MenuFace()));
+    FrameRect(dc, &client, GetSysColorBrush(style::Line()));
     gdi::Selection font(dc, style::FontOr(nullptr));
     SetBkMode(dc, TRANSPARENT);
     for (std::size_t i = 0; i < contents_.items.size(); ++i) {
@@ -177,11 +148,11 @@ void PopupWindow::Paint()
             int lineY = (rect.top + rect.bottom) / 2;
             RECT line{rect.left + style::kMenuSeparatorInset, lineY, rect.right - style::kMenuSeparatorInset,
                       lineY + 1};
-            FillRect(dc, &line, GetSysColorBrush(COLOR_WINDOWFRAME));
+            FillRect(dc, &line, GetSysColorBrush(style::Line()));
             continue;
         }
         bool hot = static_cast<int>(i) == hot_;
-        COLORREF ink = GetSysColor(COLOR_MENUTEXT);
+        COLORREF ink = GetSysColor(style::MenuText());
         if (hot) {
             style::FillHighlight(dc, rect);
             ink = style::HighlightTextColor();
@@ -190,7 +161,7 @@ void PopupWindow::Paint()
         }
         SetTextColor(dc, ink);
         if (item.flags & MF_CHECKED)
-            DrawCheckMark(dc, rect, ink);
+            style::DrawMenuCheck(dc, rect, ink);
         RECT text{rect.left + style::kMenuTextLeft, rect.top, rect.right - style::kMenuTextRight, rect.bottom};
         DrawText(dc, item.text.c_str(), static_cast<int>(item.text.size()), &text,
                  DT_LEFT | DT_VCENTER | DT_SINGLELINE);
@@ -202,7 +173,7 @@ void PopupWindow::Paint()
     EndPaint(window_, &paint);
 }
 
-void PopupWindow::PenDown(POINT point)
+void PopupWindow::OnPenDown(POINT point)
 {
     if (!windows::Contains(RECT{0, 0, contents_.size.cx, contents_.size.cy}, point)) {
         Dismiss();
@@ -213,13 +184,15 @@ void PopupWindow::PenDown(POINT point)
     SetHot(pressed_);
 }
 
-void PopupWindow::PenMove(POINT point)
+void PopupWindow::OnPenMove(POINT point, bool penDown)
 {
+    if (!penDown)
+        return;
     int index = ItemAt(point);
     SetHot(Choosable(index) ? index : -1);
 }
 
-void PopupWindow::PenUp(POINT point)
+void PopupWindow::OnPenUp(POINT point)
 {
     int index = ItemAt(point);
     if (pressed_ >= 0 && index == pressed_) {

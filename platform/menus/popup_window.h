@@ -45,11 +45,14 @@ public:
     // the keyboard starts.
     void HighlightFirst();
 
+    // The pen (routed by ControlProcedure); a cancelled mode dismisses.
+    void OnPenDown(POINT point) override;
+    void OnPenMove(POINT point, bool penDown) override;
+    void OnPenUp(POINT point) override;
+    void OnCancelMode() override { Dismiss(); }
+
 private:
     void Paint();
-    void PenDown(POINT point);
-    void PenMove(POINT point);
-    void PenUp(POINT point);
     int ItemAt(POINT point) const;
     bool Choosable(int index) const;
     void SetHot(int index);

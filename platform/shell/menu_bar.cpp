@@ -56,8 +56,8 @@ public:
 
 private:
     void Paint();
-    void PenDown(POINT point);
-    void PenUp(POINT point);
+    void OnPenDown(POINT point) override;
+    void OnPenUp(POINT point) override;
     bool PressFirst();
     int ButtonAt(POINT point) const;
     void Press(const Button& button);
@@ -82,12 +82,6 @@ LRESULT MenuBar::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_PAINT:
         Paint();
-        return 0;
-    case WM_LBUTTONDOWN:
-        PenDown(windows::PointFrom(lParam));
-        return 0;
-    case WM_LBUTTONUP:
-        PenUp(windows::PointFrom(lParam));
         return 0;
     case kPressFirst:
         return PressFirst() ? TRUE : FALSE;
@@ -134,16 +128,16 @@ void MenuBar::Paint()
     HDC dc = BeginPaint(window_, &paint);
     if (dc != nullptr) {
         RECT client = windows::ClientOf(window_);
-        FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+        FillRect(dc, &client, GetSysColorBrush(style::MenuBarFace()));
         RECT line{client.left, client.top, client.right, client.top + 1};
-        FillRect(dc, &line, GetSysColorBrush(COLOR_WINDOWFRAME));
+        FillRect(dc, &line, GetSysColorBrush(style::Line()));
         gdi::Selection font(dc, style::FontOr(nullptr));
         SetBkMode(dc, TRANSPARENT);
         for (std::size_t i = 0; i < buttons_.size(); ++i) {
             const Button& button = buttons_[i];
             RECT face = button.rect;
             face.top += 1;
-            COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+            COLORREF ink = GetSysColor(style::ButtonText());
             if (static_cast<int>(i) == pressed_) {
                 style::FillHighlight(dc, face);
                 ink = style::HighlightTextColor();
@@ -158,7 +152,7 @@ void MenuBar::Paint()
     EndPaint(window_, &paint);
 }
 
-void MenuBar::PenDown(POINT point)
+void MenuBar::OnPenDown(POINT point)
 {
     int index = ButtonAt(point);
     if (index < 0 || !(buttons_[static_cast<std::size_t>(index)].source.state & TBSTATE_ENABLED))
@@ -168,7 +162,7 @@ void MenuBar::PenDown(POINT point)
     InvalidateRect(window_, nullptr, FALSE);
 }
 
-void MenuBar::PenUp(POINT point)
+void MenuBar::OnPenUp(POINT point)
 {
     if (pressed_ < 0)
         return;

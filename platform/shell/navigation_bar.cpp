@@ -43,24 +43,6 @@ void CloseFromBar(HWND subject)
         SendMessage(subject, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-// A square X in the middle of the box, two pixels thick.
-void DrawCross(HDC dc, const RECT& box, COLORREF ink)
-{
-    constexpr int kSide = 9;
-    HPEN pen = CreatePen(PS_SOLID, 1, ink);
-    HGDIOBJ previous = SelectObject(dc, pen);
-    int left = (box.left + box.right - kSide) / 2;
-    int top = (box.top + box.bottom - kSide) / 2;
-    for (int thick = 0; thick < 2; ++thick) {
-        MoveToEx(dc, left + thick, top, nullptr);
-        LineTo(dc, left + thick + kSide, top + kSide);
-        MoveToEx(dc, left + kSide - 1 - thick, top, nullptr);
-        LineTo(dc, left - 1 - thick, top + kSide);
-    }
-    SelectObject(dc, previous);
-    DeleteObject(pen);
-}
-
 // The foreground window, or the topmost visible application window when
 // the foreground is one of the shell's own.
 HWND ActiveApplicationWindow()
@@ -97,8 +79,8 @@ private:
     static View Look();
     HFONT BoldFont();
     void Paint();
-    void PenDown(POINT point);
-    void PenUp(POINT point);
+    void OnPenDown(POINT point) override;
+    void OnPenUp(POINT point) override;
 
     HWND subject_ = nullptr;
     View shown_;
@@ -139,12 +121,6 @@ LRESULT NavigationBar::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case kLookAgain:
         Refresh();
         return 0;
-    case WM_LBUTTONDOWN:
-        PenDown(windows::PointFrom(lParam));
-        return 0;
-    case WM_LBUTTONUP:
-        PenUp(windows::PointFrom(lParam));
-        return 0;
     }
     return DefWindowProc(window_, message, wParam, lParam);
 }
@@ -164,8 +140,7 @@ NavigationBar::View NavigationBar::Look()
     return view;
 }
 
-// Makes the process's bar when it has none; the window manager's observer,
-// added once, has the bar look again whenever the top-level windows change.
+// Makes the process's bar when it has none.
 HWND EnsureBar()
 {
     if (HWND bar = BarWindow())
@@ -175,14 +150,6 @@ HWND EnsureBar()
                        style::kScreenWidth, style::kNavigationBarHeight, nullptr, nullptr, nullptr, nullptr);
     if (bar == nullptr)
         return nullptr;
-    static const bool observing = [] {
-        windows::WindowManager::Instance().AddTopLevelObserver([] {
-            if (HWND bar = BarWindow())
-                PostMessage(bar, kLookAgain, 0, 0);
-        });
-        return true;
-    }();
-    (void)observing;
     ShowWindow(bar, SW_SHOWNA);
     return bar;
 }
@@ -216,30 +183,21 @@ void NavigationBar::Paint()
     HDC dc = BeginPaint(window_, &paint);
     if (dc != nullptr) {
         RECT client = windows::ClientOf(window_);
-        FillRect(dc, &client, GetSysColorBrush(COLOR_ACTIVECAPTION));
+        FillRect(dc, &client, GetSysColorBrush(style::CaptionFace()));
         gdi::Selection font(dc, BoldFont());
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+        SetTextColor(dc, GetSysColor(style::CaptionText()));
         RECT done = style::DoneButtonRect();
         RECT text{style::kCaptionIndent, 0, shown_.HasButton() ? done.left : client.right, client.bottom};
         DrawText(dc, shown_.caption.c_str(), static_cast<int>(shown_.caption.size()), &text,
                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-        if (shown_.HasButton()) {
-            if (pressed_) {
-                FillRect(dc, &done, GetSysColorBrush(COLOR_CAPTIONTEXT));
-                SetTextColor(dc, GetSysColor(COLOR_ACTIVECAPTION));
-            }
-            FrameRect(dc, &done, GetSysColorBrush(COLOR_CAPTIONTEXT));
-            if (shown_.done)
-                DrawText(dc, u"ok", 2, &done, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-            else
-                DrawCross(dc, done, GetSysColor(pressed_ ? COLOR_ACTIVECAPTION : COLOR_CAPTIONTEXT));
-        }
+        if (shown_.HasButton())
+            style::DrawDoneButton(dc, done, shown_.done ? style::DoneMark::Ok : style::DoneMark::Close, pressed_);
     }
     EndPaint(window_, &paint);
 }
 
-void NavigationBar::PenDown(POINT point)
+void NavigationBar::OnPenDown(POINT point)
 {
     Refresh();
     if (!shown_.HasButton() || !windows::Contains(style::DoneButtonRect(), point))
@@ -249,7 +207,7 @@ void NavigationBar::PenDown(POINT point)
     InvalidateRect(window_, nullptr, FALSE);
 }
 
-void NavigationBar::PenUp(POINT point)
+void NavigationBar::OnPenUp(POINT point)
 {
     if (!pressed_)
         return;
@@ -280,6 +238,12 @@ HWND NavigationBarSubject()
 {
     NavigationBar* bar = BarOf(BarWindow());
     return bar ? bar->Subject() : nullptr;
+}
+
+void NavigationBarLookAgain()
+{
+    if (HWND bar = BarWindow())
+        PostMessage(bar, kLookAgain, 0, 0);
 }
 
 } // namespace ce::shell

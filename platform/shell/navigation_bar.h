@@ -15,5 +15,9 @@ namespace ce::shell {
 HWND ShowNavigationBar();
 // The application window the bar names now (null when none).
 HWND NavigationBarSubject();
+// The window manager's top-level observer, installed at start-up: when the
+// top-level windows change, the process's bar, if it has one, looks again
+// once the change is done.
+void NavigationBarLookAgain();
 
 } // namespace ce::shell

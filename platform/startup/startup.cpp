@@ -12,9 +12,12 @@
 #include "session/foreign_windows.h"
 #include "session/session_server.h"
 #include "shell/menu_bar.h"
+#include "shell/navigation_bar.h"
 #include "shell/shell_state.h"
+#include "style/colors.h"
 #include "windows/class_registration.h"
 #include "windows/window_hooks.h"
+#include "windows/window_manager.h"
 #include "wingdi.h"
 
 namespace ce {
@@ -29,7 +32,7 @@ const windows::SystemClass kSystemClasses[] = {
     {u"Edit", controls::EditProcedure, CS_GLOBALCLASS | CS_DBLCLKS, kControlExtraBytes},
     {WC_LISTVIEW, controls::ListViewProcedure, CS_GLOBALCLASS | CS_DBLCLKS, kControlExtraBytes},
     {WC_TABCONTROL, controls::TabControlProcedure, CS_GLOBALCLASS | CS_DBLCLKS, kControlExtraBytes},
-    {windows::kDialogClass, windows::DialogWindowProc, 0, windows::kDialogExtraBytes, COLOR_WINDOW},
+    {windows::kDialogClass, windows::DialogWindowProc, 0, windows::kDialogExtraBytes, style::WindowFace()},
     {menus::kPopupClass, menus::PopupProcedure, CS_GLOBALCLASS, kControlExtraBytes},
     {shell::kNavigationBarClass, shell::NavigationBarProcedure, 0, kControlExtraBytes},
     {shell::kMenuBarClass, shell::MenuBarProcedure, 0, kControlExtraBytes},
@@ -53,6 +56,8 @@ struct Startup {
         processes::SetTerminationCleanup(session::LeaveSession);
         // F10 and Alt open the menu bar the shell made for a window.
         windows::SetKeyboardMenu(shell::OpenMenuBarByKeyboard);
+        // The navigation bar follows the active window and its caption.
+        windows::WindowManager::Instance().AddTopLevelObserver(shell::NavigationBarLookAgain);
         windows::RegisterSystemClasses(kSystemClasses);
     }
 };

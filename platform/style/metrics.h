@@ -1,6 +1,6 @@
-// The Pocket PC look in numbers: the screen, and the metrics of every
-// control, menu and bar. Colours are in style/colors.h, the drawing of the
-// shared pieces in style/painter.h.
+// The Pocket PC look in numbers: the screen, window frames, and the metrics
+// of every control, menu and bar. Colours are in style/colors.h, the drawing
+// of the shared pieces in style/painter.h.
 #pragma once
 
 #include "windef.h"
@@ -20,6 +20,11 @@ inline constexpr RECT WorkArea()
 {
     return RECT{0, kNavigationBarHeight, kScreenWidth, kScreenHeight};
 }
+
+// Frames drawn outside a window's client area: a child's WS_BORDER is one
+// line; WS_EX_CLIENTEDGE is that line with a shadow line inside it.
+inline constexpr int kBorderFrame = 1;
+inline constexpr int kClientEdgeFrame = 2;
 
 // The pen: a second tap this soon and this near the first is a double tap.
 inline constexpr unsigned kDoubleTapMilliseconds = 500;

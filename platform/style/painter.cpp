@@ -8,6 +8,7 @@
 namespace ce::style {
 
 using gdi::OwnedDC;
+using gdi::OwnedPen;
 using gdi::Selection;
 
 namespace {
@@ -43,7 +44,7 @@ void DrawGlyph(HDC dc, int x, int y, const Glyph& glyph, COLORREF face, COLORREF
             char c = line[column];
             if (c == '.')
                 continue;
-            COLORREF color = GetSysColor(COLOR_WINDOWFRAME);
+            COLORREF color = GetSysColor(Line());
             if (c == 'o')
                 color = face;
             else if (c == '#')
@@ -94,40 +95,40 @@ std::vector<int> Advances(HFONT font, std::u16string_view text)
 
 void DrawCheckBox(HDC dc, int x, int y, UINT check, bool pressed)
 {
-    COLORREF face = GetSysColor(pressed ? COLOR_3DLIGHT : COLOR_WINDOW);
+    COLORREF face = GetSysColor(pressed ? PressedMarkFace() : WindowFace());
     // The indeterminate state shows the mark in grey.
-    COLORREF mark = GetSysColor(check == BST_INDETERMINATE ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT);
+    COLORREF mark = GetSysColor(check == BST_INDETERMINATE ? DisabledText() : WindowText());
     DrawGlyph(dc, x, y, kCheckBoxGlyph, face, mark, check != BST_UNCHECKED);
 }
 
 void DrawRadio(HDC dc, int x, int y, bool checked, bool pressed)
 {
-    COLORREF face = GetSysColor(pressed ? COLOR_3DLIGHT : COLOR_WINDOW);
-    DrawGlyph(dc, x, y, kRadioGlyph, face, GetSysColor(COLOR_WINDOWTEXT), checked);
+    COLORREF face = GetSysColor(pressed ? PressedMarkFace() : WindowFace());
+    DrawGlyph(dc, x, y, kRadioGlyph, face, GetSysColor(WindowText()), checked);
 }
 
 void DrawPushButton(HDC dc, const RECT& client, HBRUSH face, bool isDefault, bool pressed)
 {
     if (pressed)
-        FillRect(dc, &client, GetSysColorBrush(COLOR_HIGHLIGHT));
+        FillRect(dc, &client, GetSysColorBrush(Highlight()));
     else if (face)
         FillRect(dc, &client, face);
     int border = isDefault ? kDefaultPushBorder : kPushBorder;
     for (int i = 0; i < border; ++i) {
         RECT ring{client.left + i, client.top + i, client.right - i, client.bottom - i};
-        FrameRect(dc, &ring, GetSysColorBrush(COLOR_WINDOWFRAME));
+        FrameRect(dc, &ring, GetSysColorBrush(Line()));
     }
 }
 
 void UsePushTextColor(HDC dc, bool pressed)
 {
     if (pressed)
-        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        SetTextColor(dc, HighlightTextColor());
 }
 
 void DrawGroupFrame(HDC dc, const RECT& client, int lineY, int gapLeft, int gapRight)
 {
-    const int line = COLOR_WINDOWFRAME;
+    const int line = Line();
     int right = client.right - 1;
     int bottom = client.bottom - 1;
     FillBox(dc, client.left, lineY, std::max<int>(client.left, gapLeft), lineY + 1, line);
@@ -139,12 +140,53 @@ void DrawGroupFrame(HDC dc, const RECT& client, int lineY, int gapLeft, int gapR
 
 void DrawCaret(HDC dc, int x, int top, int bottom)
 {
-    FillBox(dc, x, top, x + 1, bottom, COLOR_WINDOWTEXT);
+    FillBox(dc, x, top, x + 1, bottom, WindowText());
 }
 
 void FillHighlight(HDC dc, const RECT& rect)
 {
-    FillRect(dc, &rect, GetSysColorBrush(COLOR_HIGHLIGHT));
+    FillRect(dc, &rect, GetSysColorBrush(Highlight()));
+}
+
+void DrawMenuCheck(HDC dc, const RECT& item, COLORREF ink)
+{
+    OwnedPen pen(CreatePen(PS_SOLID, 1, ink));
+    Selection selected(dc, pen.Get());
+    int midY = (item.top + item.bottom) / 2;
+    int x = item.left + 4;
+    // A small tick, two pixels thick.
+    for (int thick = 0; thick < 2; ++thick) {
+        MoveToEx(dc, x, midY + thick - 1, nullptr);
+        LineTo(dc, x + 3, midY + thick + 2);
+        LineTo(dc, x + 9, midY + thick - 4);
+    }
+}
+
+void DrawDoneButton(HDC dc, const RECT& box, DoneMark mark, bool pressed)
+{
+    int face = pressed ? CaptionText() : CaptionFace();
+    int ink = pressed ? CaptionFace() : CaptionText();
+    if (pressed)
+        FillRect(dc, &box, GetSysColorBrush(face));
+    FrameRect(dc, &box, GetSysColorBrush(CaptionText()));
+    if (mark == DoneMark::Ok) {
+        SetTextColor(dc, GetSysColor(ink));
+        RECT text = box;
+        DrawText(dc, u"ok", 2, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        return;
+    }
+    // A square X in the middle of the box, two pixels thick.
+    constexpr int kSide = 9;
+    OwnedPen pen(CreatePen(PS_SOLID, 1, GetSysColor(ink)));
+    Selection selected(dc, pen.Get());
+    int left = (box.left + box.right - kSide) / 2;
+    int top = (box.top + box.bottom - kSide) / 2;
+    for (int thick = 0; thick < 2; ++thick) {
+        MoveToEx(dc, left + thick, top, nullptr);
+        LineTo(dc, left + thick + kSide, top + kSide);
+        MoveToEx(dc, left + kSide - 1 - thick, top, nullptr);
+        LineTo(dc, left - 1 - thick, top + kSide);
+    }
 }
 
 } // namespace ce::style

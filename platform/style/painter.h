@@ -33,5 +33,11 @@ void UsePushTextColor(HDC dc, bool pressed);
 void DrawGroupFrame(HDC dc, const RECT& client, int lineY, int gapLeft, int gapRight);
 void DrawCaret(HDC dc, int x, int top, int bottom);
 void FillHighlight(HDC dc, const RECT& rect);
+// A pop-up menu item's check mark, in its room at the item's left.
+void DrawMenuCheck(HDC dc, const RECT& item, COLORREF ink);
+// The navigation bar's button at its right: Done ("ok", in the DC's font)
+// or the close box's X, on the caption colours, swapped while pressed.
+enum class DoneMark { Ok, Close };
+void DrawDoneButton(HDC dc, const RECT& box, DoneMark mark, bool pressed);
 
 } // namespace ce::style

@@ -2,12 +2,15 @@
 // way (the controls, the pop-up menu, the shell's bars): the window's object
 // is made at WM_CREATE and kept in the window's extra bytes, found there for
 // each message, and let go at WM_DESTROY; the font, the erase and the pen
-// capture are handled once here. A class adds its own messages.
+// capture are handled once here, and the pen, keys, focus and capture
+// messages go to the object's named operations. A class adds its own
+// messages.
 #pragma once
 
 #include <memory>
 #include <utility>
 
+#include "windows/points.h"
 #include "winuser.h"
 
 namespace ce::windows {
@@ -35,6 +38,27 @@ public:
     // The window went (WM_DESTROY); the object lives on until the message
     // that destroyed it has returned, so a call on the stack can still look.
     bool Destroyed() const { return destroyed_; }
+
+    // The pen, keys, focus and capture, in client coordinates and virtual
+    // keys. A class overrides what it answers; what it leaves does nothing,
+    // as DefWindowProc does, except that a cancelled mode ends the pen's
+    // work (OnCaptureLost) and lets the capture go.
+    virtual void OnPenDown(POINT) {}                   // WM_LBUTTONDOWN
+    virtual void OnPenMove(POINT, bool /*penDown*/) {} // WM_MOUSEMOVE
+    virtual void OnPenUp(POINT) {}                     // WM_LBUTTONUP
+    virtual void OnDoubleTap(POINT) {}                 // WM_LBUTTONDBLCLK (CS_DBLCLKS classes)
+    virtual void OnKeyDown(WPARAM) {}                  // WM_KEYDOWN
+    virtual void OnKeyUp(WPARAM) {}                    // WM_KEYUP
+    virtual void OnChar(WPARAM) {}                     // WM_CHAR
+    virtual void OnFocusChanged(bool /*focused*/) {}   // WM_SETFOCUS, WM_KILLFOCUS
+    virtual void OnCaptureLost() {}                    // WM_CAPTURECHANGED
+    // WM_CANCELMODE: whatever the pen was doing stops, and the capture goes.
+    virtual void OnCancelMode()
+    {
+        OnCaptureLost();
+        if (GetCapture() == window_)
+            ReleaseCapture();
+    }
 
 protected:
     HWND window_;
@@ -73,7 +97,8 @@ inline Control* ControlOf(HWND window)
 // The window procedure of a control class T, which provides
 //   static std::unique_ptr<T> Create(HWND window, const CREATESTRUCT& create); // null refuses
 //   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
-// Handle ends in DefWindowProc for what it does not answer.
+// and overrides the operations of Control it answers. Handle gets every
+// other message and ends in DefWindowProc for what it does not answer.
 template <typename T>
 LRESULT CALLBACK ControlProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -108,6 +133,37 @@ LRESULT CALLBACK ControlProcedure(HWND window, UINT message, WPARAM wParam, LPAR
         break;
     case WM_GETFONT:
         result = reinterpret_cast<LRESULT>(control->Font());
+        break;
+    case WM_LBUTTONDOWN:
+        base->OnPenDown(PointFrom(lParam));
+        break;
+    case WM_MOUSEMOVE:
+        base->OnPenMove(PointFrom(lParam), (wParam & MK_LBUTTON) != 0);
+        break;
+    case WM_LBUTTONUP:
+        base->OnPenUp(PointFrom(lParam));
+        break;
+    case WM_LBUTTONDBLCLK:
+        base->OnDoubleTap(PointFrom(lParam));
+        break;
+    case WM_KEYDOWN:
+        base->OnKeyDown(wParam);
+        break;
+    case WM_KEYUP:
+        base->OnKeyUp(wParam);
+        break;
+    case WM_CHAR:
+        base->OnChar(wParam);
+        break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        base->OnFocusChanged(message == WM_SETFOCUS);
+        break;
+    case WM_CAPTURECHANGED:
+        base->OnCaptureLost();
+        break;
+    case WM_CANCELMODE:
+        base->OnCancelMode();
         break;
     default:
         result = control->Handle(message, wParam, lParam);

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "style/colors.h"
 #include "windows/key_state.h"
 #include "windows/painting.h"
 #include "windows/window_hooks.h"
@@ -105,9 +106,9 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC: {
         HDC dc = reinterpret_cast<HDC>(wParam);
-        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+        SetTextColor(dc, GetSysColor(ce::style::WindowText()));
+        SetBkColor(dc, GetSysColor(ce::style::WindowFace()));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(ce::style::WindowFace()));
     }
     }
     return 0;

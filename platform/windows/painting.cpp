@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "drawing/gdi_platform.h"
+#include "style/colors.h"
 #include "windows/message_queue.h"
 #include "windows/window_manager.h"
 #include "wingdi.h"
@@ -127,7 +128,7 @@ std::shared_ptr<gdi::Surface> SurfaceOf(HWND window)
     int width = top->rect.right - top->rect.left;
     int height = top->rect.bottom - top->rect.top;
     if (!top->surface || top->surface->Width() != std::max(width, 1) || top->surface->Height() != std::max(height, 1))
-        top->surface = std::make_shared<gdi::Surface>(width, height, gdi::ToPixel(GetSysColor(COLOR_WINDOW)));
+        top->surface = std::make_shared<gdi::Surface>(width, height, gdi::ToPixel(GetSysColor(style::WindowFace())));
     return top->surface;
 }
 
@@ -200,10 +201,10 @@ void DrawFrame(const Window& window)
     RECT outer = WindowRectInSurface(window);
     HDC dc = gdi::CreateSurfaceDC(surface, POINT{outer.left, outer.top}, clip);
     RECT box{0, 0, outer.right - outer.left, outer.bottom - outer.top};
-    FrameRect(dc, &box, GetSysColorBrush(COLOR_WINDOWFRAME));
-    if (frame > 1) {
+    FrameRect(dc, &box, GetSysColorBrush(style::Line()));
+    if (frame > style::kBorderFrame) {
         RECT inner{1, 1, box.right - 1, box.bottom - 1};
-        FrameRect(dc, &inner, GetSysColorBrush(COLOR_BTNSHADOW));
+        FrameRect(dc, &inner, GetSysColorBrush(style::EdgeShadow()));
     }
     gdi::ReleaseSurfaceDC(dc);
 }

@@ -9,6 +9,7 @@
 
 #include "drawing/region.h"
 #include "drawing/surface.h"
+#include "style/metrics.h"
 #include "winuser.h"
 
 namespace ce::windows {
@@ -62,9 +63,9 @@ struct Window {
 inline int FrameWidth(const Window& window)
 {
     if (window.exStyle & WS_EX_CLIENTEDGE)
-        return 2;
+        return style::kClientEdgeFrame;
     if ((window.style & WS_CHILD) && (window.style & WS_BORDER))
-        return 1;
+        return style::kBorderFrame;
     return 0;
 }
 

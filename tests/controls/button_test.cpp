@@ -52,6 +52,21 @@ TEST_F(ButtonTest, LiftingThePenOutsideTakesTheTapBack)
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// A cancelled mode (a program closed under the pen) lets the pen go: the
+// button comes up, gives up the capture, and a later lift clicks nothing.
+TEST_F(ButtonTest, ACancelledModeLetsThePenGo)
+{
+    HWND box = Control(u"Button", u"Show TCP/IP", BS_AUTOCHECKBOX, RECT{10, 10, 110, 26}, 1000);
+    SendMessage(box, WM_LBUTTONDOWN, 1, MAKELPARAM(5, 8));
+    ASSERT_EQ(GetCapture(), box);
+    SendMessage(box, WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_FALSE(SendMessage(box, BM_GETSTATE, 0, 0) & BST_PUSHED);
+    SendMessage(box, WM_LBUTTONUP, 0, MAKELPARAM(5, 8));
+    EXPECT_EQ(SendMessage(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_TRUE(commands.empty());
+}
+
 TEST_F(ButtonTest, TheCheckMarkFollowsTheCheckState)
 {
     HWND box = Control(u"Button", u"", BS_AUTOCHECKBOX, RECT{10, 10, 110, 25});

@@ -822,6 +822,23 @@ TEST_F(ListViewTest, TheSecondTapOfADoubleTapIsATapAndTellsOfTheDoubleTap)
     EXPECT_EQ(SendMessage(list, LVM_GETSELECTIONMARK, 0, 0), 1);
 }
 
+// A cancelled mode (a program closed under the pen) lets the pen go: the
+// list gives up the capture, and a later lift tells the parent nothing.
+TEST_F(ListViewTest, ACancelledModeLetsThePenGo)
+{
+    Fill(list, 3, u"10.0.0");
+    Pump();
+    RECT row = ItemRect(list, 1);
+    LPARAM middle = MAKELPARAM(20, (row.top + row.bottom) / 2);
+    SendMessage(list, WM_LBUTTONDOWN, 1, middle);
+    ASSERT_EQ(GetCapture(), list);
+    notes.clear();
+    SendMessage(list, WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    SendMessage(list, WM_LBUTTONUP, 0, middle);
+    EXPECT_TRUE(Codes(kListId).empty());
+}
+
 // --- what a change costs on screen ---------------------------------------------
 
 enum class Expect { Nothing, RowOne, BarOnly };

@@ -2,12 +2,14 @@
 // or dismiss it, and the nested loop that keeps other windows' timers going.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <vector>
 
 #include "drawing/color.h"
 #include "menus/popup_window.h"
+#include "style/painter.h"
 #include "windows.h"
 #include "windows/input.h"
 #include "windows/painting.h"
@@ -246,6 +248,54 @@ TEST_F(PopupTracking, ThePopupIsFramedWhiteAndHighlightsTheItemUnderThePen)
     EXPECT_EQ(frame, ToPixel(GetSysColor(COLOR_WINDOWFRAME)));
     EXPECT_EQ(face, ToPixel(GetSysColor(COLOR_MENU)));
     EXPECT_EQ(underPen, ToPixel(GetSysColor(COLOR_HIGHLIGHT)));
+}
+
+// The room left of each item's text: a tick in the menu's ink for the checked
+// item, blank for the others (the grayed one included).
+TEST_F(PopupTracking, OnlyTheCheckedItemShowsATickInItsRoom)
+{
+    HMENU edit = LoadMenu(GetModuleHandle(nullptr), MAKEINTRESOURCE(110));
+    ASSERT_NE(edit, nullptr);
+    const int itemHeight = ce::style::LineHeight(ce::style::FontOr(nullptr)) + 2 * ce::style::kMenuItemPadding;
+    const auto ink = ce::gdi::ToPixel(GetSysColor(COLOR_MENUTEXT));
+    struct Room {
+        const char* item;
+        int top;
+        int inked = 0;
+        RECT bounds{1000, 1000, -1, -1}; // of the inked pixels
+    };
+    // Cut, Copy (checked), the separator, Paste; the frame is 1 pixel.
+    Room rooms[] = {
+        {"Cut", 1}, {"Copy", 1 + itemHeight}, {"Paste", 1 + 2 * itemHeight + ce::style::kMenuSeparatorHeight}};
+    onTick = [&](int tick) {
+        if (tick != 2)
+            return;
+        HWND popup = OpenPopup();
+        auto surface = ce::windows::SurfaceOf(popup);
+        for (Room& room : rooms)
+            for (int y = room.top; y < room.top + itemHeight; ++y)
+                for (int x = 1; x < ce::style::kMenuTextLeft; ++x)
+                    if (surface->At(x, y) == ink) {
+                        ++room.inked;
+                        room.bounds =
+                            RECT{std::min<LONG>(room.bounds.left, x), std::min<LONG>(room.bounds.top, y),
+                                 std::max<LONG>(room.bounds.right, x + 1), std::max<LONG>(room.bounds.bottom, y + 1)};
+                    }
+        PostMessage(owner, WM_KEYDOWN, VK_ESCAPE, 0);
+    };
+    EXPECT_EQ(TrackPopupMenuEx(GetSubMenu(edit, 0), 0, 40, 40, owner, nullptr), FALSE);
+    DestroyMenu(edit);
+    EXPECT_EQ(rooms[0].inked, 0);
+    EXPECT_EQ(rooms[2].inked, 0);
+    // A tick two pixels thick, about the middle of the item, clear of the frame.
+    const Room& copy = rooms[1];
+    EXPECT_GT(copy.inked, 12);
+    EXPECT_GE(copy.bounds.left, 3);
+    EXPECT_LE(copy.bounds.right - copy.bounds.left, 10);
+    EXPECT_LE(copy.bounds.bottom - copy.bounds.top, 9);
+    int middle = copy.top + itemHeight / 2;
+    EXPECT_LT(copy.bounds.top, middle);
+    EXPECT_GT(copy.bounds.bottom, middle);
 }
 
 // Keys in an open pop-up, as a desktop user presses them: Up and Down move
