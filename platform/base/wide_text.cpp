@@ -127,20 +127,21 @@ int MultiByteToWideChar(UINT, DWORD, LPCSTR source, int sourceLength, LPWSTR des
     // bytes may end inside a character; the cut goes back to the last whole one.
     if (sourceLength < 0) {
         // Plain ASCII, the usual case of an address or a host name, widens
-        // in place.
+        // as it is read; what does not fit is only counted.
+        const std::size_t room = destination != nullptr ? static_cast<std::size_t>(destinationCount) : 0;
         std::size_t length = 0;
-        while (source[length] != 0 && static_cast<unsigned char>(source[length]) < 0x80)
-            ++length;
+        for (; source[length] != 0 && static_cast<unsigned char>(source[length]) < 0x80; ++length)
+            if (length < room)
+                destination[length] = static_cast<WCHAR>(source[length]);
         if (source[length] == 0) {
             const std::size_t units = length + 1;
             if (destinationCount == 0)
                 return static_cast<int>(units);
-            if (destination == nullptr || units > static_cast<std::size_t>(destinationCount)) {
+            if (destination == nullptr || units > room) {
                 SetLastError(ERROR_INSUFFICIENT_BUFFER);
                 return 0;
             }
-            for (std::size_t i = 0; i < units; ++i)
-                destination[i] = static_cast<WCHAR>(source[i]);
+            destination[length] = 0;
             return static_cast<int>(units);
         }
     }

@@ -25,7 +25,7 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     // Only the procedure's address is kept: the procedure may destroy the
     // window, and nothing here looks at it again.
     WNDPROC procedure = nullptr;
-    WindowManager::Instance().Peek(window, [&](const ce::windows::Window& object) { procedure = object.procedure; });
+    ce::windows::PeekWindow(window, [&](const ce::windows::Window& object) { procedure = object.procedure; });
     if (procedure == nullptr) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;

@@ -46,6 +46,24 @@ struct RecentWindows {
 };
 // One thread-local object, so that a look-up reaches it in one step.
 thread_local RecentWindows recent;
+// Counts windows gone, in any thread; a thread's recent look-ups stand while
+// it holds. Only ever grows, so a test's reset leaves nothing to undo.
+std::atomic<std::uint64_t> removals{0};
+
+// The calling thread's recent look-up of the handle, found without the
+// manager; null when it is not there.
+const std::shared_ptr<Window>* Recent(HWND handle, std::size_t slot)
+{
+    RecentWindows& mine = recent;
+    const std::uint64_t now = removals.load(std::memory_order_acquire);
+    if (now != mine.removals) {
+        mine.windows.fill({});
+        mine.removals = now;
+        return nullptr;
+    }
+    RecentWindow& entry = mine.windows[slot % kRecentWindows];
+    return entry.handle == handle ? &entry.window : nullptr;
+}
 
 } // namespace
 
@@ -61,15 +79,8 @@ const std::shared_ptr<Window>* WindowManager::Look(HWND handle, std::shared_ptr<
     std::uint32_t generation;
     if (!DecodeHandle(handle, slot, generation))
         return nullptr;
-    RecentWindows& mine = recent;
-    RecentWindow& entry = mine.windows[slot % kRecentWindows];
-    const std::uint64_t removals = removals_.load(std::memory_order_acquire);
-    if (removals != mine.removals) {
-        mine.windows.fill({});
-        mine.removals = removals;
-    } else if (entry.handle == handle) {
-        return &entry.window;
-    }
+    if (const std::shared_ptr<Window>* mine = Recent(handle, slot))
+        return mine;
     {
         std::lock_guard lock(mutex_);
         if (slot >= slots_.size() || (slots_[slot].generation & 0xFF) != generation || !slots_[slot].window)
@@ -78,6 +89,7 @@ const std::shared_ptr<Window>* WindowManager::Look(HWND handle, std::shared_ptr<
     }
     if (held->thread != std::this_thread::get_id())
         return &held;
+    RecentWindow& entry = recent.windows[slot % kRecentWindows];
     entry = RecentWindow{handle, std::move(held)};
     return &entry.window;
 }
@@ -87,21 +99,6 @@ std::shared_ptr<Window> WindowManager::Find(HWND handle) const
     std::shared_ptr<Window> held;
     const std::shared_ptr<Window>* window = Look(handle, held);
     return window != nullptr ? *window : nullptr;
-}
-
-WindowManager::ExtraRead WindowManager::ReadExtra(HWND handle, int index, LONG_PTR& value) const
-{
-    // A control reads its object this way on every message; the slots never
-    // move, and writers store with std::atomic_ref.
-    std::shared_ptr<Window> held;
-    const std::shared_ptr<Window>* window = Look(handle, held);
-    if (window == nullptr)
-        return ExtraRead::NoWindow;
-    std::vector<LONG_PTR>& extra = (*window)->extra;
-    if (index < 0 || index % 4 != 0 || static_cast<std::size_t>(index / 4) >= extra.size())
-        return ExtraRead::NoSlot;
-    value = std::atomic_ref(extra[static_cast<std::size_t>(index / 4)]).load(std::memory_order_relaxed);
-    return ExtraRead::Read;
 }
 
 HWND WindowManager::Add(std::shared_ptr<Window> window)
@@ -138,7 +135,7 @@ void WindowManager::Remove(HWND handle)
     std::lock_guard lock(mutex_);
     if (slot < slots_.size() && (slots_[slot].generation & 0xFF) == generation)
         slots_[slot].window.reset();
-    removals_.fetch_add(1, std::memory_order_release);
+    removals.fetch_add(1, std::memory_order_release);
     std::erase(topLevel_, handle);
     if (foreground == handle)
         foreground = topLevel_.empty() ? nullptr : topLevel_.front();
@@ -223,7 +220,7 @@ void WindowManager::Reset()
 {
     recent.windows.fill({});
     std::lock_guard lock(mutex_);
-    removals_.fetch_add(1, std::memory_order_release);
+    removals.fetch_add(1, std::memory_order_release);
     slots_.clear();
     topLevel_.clear();
     classes_.clear();
@@ -247,14 +244,45 @@ void WindowManager::NotifyTopLevelChanged()
         observer();
 }
 
+namespace {
+
+// A thread's own recent window without the manager, else the manager's look.
+const std::shared_ptr<Window>* LookFast(HWND handle, std::shared_ptr<Window>& held)
+{
+    std::size_t slot;
+    std::uint32_t generation;
+    if (!DecodeHandle(handle, slot, generation))
+        return nullptr;
+    if (const std::shared_ptr<Window>* mine = Recent(handle, slot))
+        return mine;
+    return WindowManager::Instance().Look(handle, held);
+}
+
+} // namespace
+
 std::shared_ptr<Window> FindWindowObject(HWND handle)
 {
-    return WindowManager::Instance().Find(handle);
+    std::shared_ptr<Window> held;
+    const std::shared_ptr<Window>* window = LookFast(handle, held);
+    return window != nullptr ? *window : nullptr;
+}
+
+const std::shared_ptr<Window>* LookWindow(HWND handle, std::shared_ptr<Window>& held)
+{
+    return LookFast(handle, held);
 }
 
 WindowManager::ExtraRead ReadWindowExtra(HWND handle, int index, LONG_PTR& value)
 {
-    return WindowManager::Instance().ReadExtra(handle, index, value);
+    std::shared_ptr<Window> held;
+    const std::shared_ptr<Window>* window = LookFast(handle, held);
+    if (window == nullptr)
+        return WindowManager::ExtraRead::NoWindow;
+    std::vector<LONG_PTR>& extra = (*window)->extra;
+    if (index < 0 || index % 4 != 0 || static_cast<std::size_t>(index / 4) >= extra.size())
+        return WindowManager::ExtraRead::NoSlot;
+    value = std::atomic_ref(extra[static_cast<std::size_t>(index / 4)]).load(std::memory_order_relaxed);
+    return WindowManager::ExtraRead::Read;
 }
 
 } // namespace ce::windows

@@ -21,24 +21,12 @@ public:
     static WindowManager& Instance();
 
     std::shared_ptr<Window> Find(HWND handle) const;
-    // Calls read(const Window&) without keeping the window: a quick look that
-    // calls nothing back into the windows. A thread's own windows are read
-    // without the lock or a count. False when there is no such window.
-    template <typename Read>
-    bool Peek(HWND handle, Read&& read) const
-    {
-        std::shared_ptr<Window> held;
-        const std::shared_ptr<Window>* window = Look(handle, held);
-        if (window == nullptr)
-            return false;
-        read(std::as_const(**window));
-        return true;
-    }
-
-    // A slot of the window's extra bytes, read in place: a control finds its
-    // object this way on every message. Writers store with std::atomic_ref.
+    // The window, from the calling thread's recent look-ups when it is the
+    // thread's own (stored there on the way), else copied into `held` under
+    // the lock; null when there is none.
+    const std::shared_ptr<Window>* Look(HWND handle, std::shared_ptr<Window>& held) const;
+    // What reading a slot of a window's extra bytes found (ReadWindowExtra).
     enum class ExtraRead { Read, NoWindow, NoSlot };
-    ExtraRead ReadExtra(HWND handle, int index, LONG_PTR& value) const;
     HWND Add(std::shared_ptr<Window> window);
     void Remove(HWND handle);
     std::vector<std::shared_ptr<Window>> TopLevelWindows() const; // topmost first
@@ -71,14 +59,7 @@ public:
 private:
     WindowManager() = default;
 
-    // The window, from the calling thread's recent look-ups when it is the
-    // thread's own (stored there on the way), else copied into `held` under
-    // the lock; null when there is none.
-    const std::shared_ptr<Window>* Look(HWND handle, std::shared_ptr<Window>& held) const;
-
     mutable std::mutex mutex_;
-    // Counts windows gone; a thread's recent look-ups stand while it holds.
-    std::atomic<std::uint64_t> removals_{0};
     struct Slot {
         std::shared_ptr<Window> window;
         std::uint32_t generation = 0;
@@ -91,8 +72,26 @@ private:
 };
 
 std::shared_ptr<Window> FindWindowObject(HWND handle);
-// The manager's ReadExtra in one call: GetWindowLongPtr runs it on every
-// message a control gets.
+
+// The manager's Look in one call, which finds a thread's own recent windows
+// without the manager: the message path runs it several times a message.
+const std::shared_ptr<Window>* LookWindow(HWND handle, std::shared_ptr<Window>& held);
+
+// Calls read(const Window&) without keeping the window: a quick look that
+// calls nothing back into the windows. A thread's own windows are read
+// without the lock or a count. False when there is no such window.
+template <typename Read>
+bool PeekWindow(HWND handle, Read&& read)
+{
+    std::shared_ptr<Window> held;
+    const std::shared_ptr<Window>* window = LookWindow(handle, held);
+    if (window == nullptr)
+        return false;
+    read(std::as_const(**window));
+    return true;
+}
+// A slot of the window's extra bytes, read in place: a control finds its
+// object this way on every message. Writers store with std::atomic_ref.
 WindowManager::ExtraRead ReadWindowExtra(HWND handle, int index, LONG_PTR& value);
 
 } // namespace ce::windows

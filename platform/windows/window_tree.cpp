@@ -61,8 +61,7 @@ HWND GetDlgItem(HWND dialog, int id)
         return nullptr;
     for (HWND child : object->children) {
         bool match = false;
-        WindowManager::Instance().Peek(child,
-                                       [&](const ce::windows::Window& childObject) { match = childObject.id == id; });
+        ce::windows::PeekWindow(child, [&](const ce::windows::Window& childObject) { match = childObject.id == id; });
         if (match)
             return child;
     }
