@@ -367,7 +367,7 @@ LRESULT ListView::InsertItem(const LVITEM* item)
         return -1;
     ListRow row;
     if ((item->mask & LVIF_TEXT) && item->pszText != nullptr && item->pszText[0] != 0)
-        row.cells.emplace_back(item->pszText);
+        row.SetCell(0, item->pszText);
     if (item->mask & LVIF_PARAM)
         row.param = item->lParam;
     UINT state = (item->mask & LVIF_STATE) ? (item->state & item->stateMask) : 0;

@@ -4,6 +4,79 @@
 
 namespace ce::controls {
 
+namespace {
+
+// A cell's length takes one unit below 0x8000, else two of 15 bits each.
+constexpr std::size_t kLongCell = 0x8000;
+constexpr std::size_t kLongestCell = (std::size_t{1} << 30) - 1;
+
+std::size_t ReadLength(std::u16string_view cells, std::size_t& at)
+{
+    const std::size_t first = cells[at++];
+    if (first < kLongCell || at >= cells.size())
+        return first < kLongCell ? first : 0;
+    return ((first & 0x7FFF) << 15) | cells[at++];
+}
+
+std::u16string_view LengthUnits(std::size_t length, char16_t (&units)[2])
+{
+    if (length < kLongCell) {
+        units[0] = static_cast<char16_t>(length);
+        return {units, 1};
+    }
+    units[0] = static_cast<char16_t>(kLongCell | (length >> 15));
+    units[1] = static_cast<char16_t>(length & 0x7FFF);
+    return {units, 2};
+}
+
+// Where the cell's length starts, or the row's end; `found` counts the
+// cells passed on the way.
+std::size_t FindCell(std::u16string_view cells, int index, int& found)
+{
+    std::size_t at = 0;
+    for (found = 0; found < index && at < cells.size(); ++found) {
+        const std::size_t length = ReadLength(cells, at);
+        at += length;
+    }
+    return at;
+}
+
+} // namespace
+
+std::u16string_view ListRow::Cell(int index) const
+{
+    const std::u16string_view all(cells);
+    int found = 0;
+    std::size_t at = index >= 0 ? FindCell(all, index, found) : all.size();
+    if (at >= all.size())
+        return {};
+    const std::size_t length = ReadLength(all, at);
+    return all.substr(at, length);
+}
+
+bool ListRow::SetCell(int index, std::u16string_view text)
+{
+    text = text.substr(0, kLongestCell);
+    char16_t units[2];
+    int found = 0;
+    std::size_t at = FindCell(cells, index, found);
+    if (at >= cells.size()) {
+        if (text.empty())
+            return false;
+        cells.append(static_cast<std::size_t>(index - found), u'\0'); // empty cells before it
+        cells.append(LengthUnits(text.size(), units));
+        cells.append(text);
+        return true;
+    }
+    const std::size_t start = at;
+    const std::size_t length = ReadLength(cells, at);
+    if (std::u16string_view(cells).substr(at, length) == text)
+        return false;
+    cells.replace(at, length, text);
+    cells.replace(start, at - start, LengthUnits(text.size(), units));
+    return true;
+}
+
 int ListModel::InsertColumn(int at, ListColumn column)
 {
     at = std::clamp(at, 0, ColumnCount());
@@ -50,19 +123,7 @@ bool ListModel::SetCell(int row, int cell, std::u16string_view text, bool* chang
 {
     if (!HasRow(row) || !AcceptsCell(cell))
         return false;
-    auto& cells = Row(row).cells;
-    auto index = static_cast<std::size_t>(cell);
-    if (cells.size() <= index) {
-        if (text.empty()) {
-            if (changed)
-                *changed = false;
-            return true;
-        }
-        cells.resize(index + 1);
-    }
-    bool differs = cells[index] != text;
-    if (differs)
-        cells[index].assign(text); // reuses the cell's storage
+    const bool differs = Row(row).SetCell(cell, text);
     if (changed)
         *changed = differs;
     return true;

@@ -20,15 +20,16 @@ struct ListColumn {
 };
 
 struct ListRow {
-    std::vector<std::u16string> cells; // grown on demand; a missing cell reads as empty
+    // The cells back to back, each its length and then its text: one block a
+    // row keeps a long list small, and a refresh that compares every cell
+    // touches little memory. A missing cell reads as empty.
+    std::u16string cells;
     UINT state = 0;
     LPARAM param = 0;
 
-    std::u16string_view Cell(int index) const
-    {
-        return index >= 0 && static_cast<std::size_t>(index) < cells.size() ? std::u16string_view(cells[index])
-                                                                            : std::u16string_view();
-    }
+    std::u16string_view Cell(int index) const;
+    // Sets a cell, adding empty ones before it; whether the text changed.
+    bool SetCell(int index, std::u16string_view text);
 };
 
 class ListModel {

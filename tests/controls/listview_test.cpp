@@ -191,6 +191,29 @@ TEST_F(ListViewTest, InsertionsLandWhereAskedAndANullTextIsEmpty)
     EXPECT_EQ(CellText(list, 1, 2), u"");
 }
 
+// A row keeps its cells in one block: a cell of any length, set in any
+// order, leaves its neighbours as they were.
+TEST_F(ListViewTest, CellsOfAnyLengthSetInAnyOrderKeepTheirNeighbours)
+{
+    PutRow(list, 0, {u"a"});
+    std::u16string far = u"far";
+    SetCell(list, 0, 4, &far);
+    const std::u16string expectedFirst[] = {u"a", u"", u"", u"", u"far", u""};
+    for (int cell = 0; cell < 6; ++cell)
+        EXPECT_EQ(CellText(list, 0, cell), expectedFirst[cell]) << cell;
+
+    std::u16string mid = u"mid";
+    SetCell(list, 0, 2, &mid);
+    for (std::size_t length : {std::size_t{70000}, std::size_t{0x8000}, std::size_t{0x7FFF}, std::size_t{1},
+                               std::size_t{0}, std::size_t{40000}}) {
+        const std::u16string text(length, u'w');
+        SetCell(list, 0, 1, &text);
+        const std::u16string expected[] = {u"a", text, u"mid", u"", u"far", u""};
+        for (int cell = 0; cell < 6; ++cell)
+            EXPECT_EQ(CellText(list, 0, cell, 80000), expected[cell]) << "cell " << cell << ", length " << length;
+    }
+}
+
 struct LimitCase {
     const char* name;
     std::size_t length;
