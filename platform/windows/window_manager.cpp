@@ -79,8 +79,6 @@ const std::shared_ptr<Window>* WindowManager::Look(HWND handle, std::shared_ptr<
     std::uint32_t generation;
     if (!DecodeHandle(handle, slot, generation))
         return nullptr;
-    if (const std::shared_ptr<Window>* mine = Recent(handle, slot))
-        return mine;
     {
         std::lock_guard lock(mutex_);
         if (slot >= slots_.size() || (slots_[slot].generation & 0xFF) != generation || !slots_[slot].window)
@@ -96,9 +94,7 @@ const std::shared_ptr<Window>* WindowManager::Look(HWND handle, std::shared_ptr<
 
 std::shared_ptr<Window> WindowManager::Find(HWND handle) const
 {
-    std::shared_ptr<Window> held;
-    const std::shared_ptr<Window>* window = Look(handle, held);
-    return window != nullptr ? *window : nullptr;
+    return FindWindowObject(handle);
 }
 
 HWND WindowManager::Add(std::shared_ptr<Window> window)

@@ -21,9 +21,9 @@ public:
     static WindowManager& Instance();
 
     std::shared_ptr<Window> Find(HWND handle) const;
-    // The window, from the calling thread's recent look-ups when it is the
-    // thread's own (stored there on the way), else copied into `held` under
-    // the lock; null when there is none.
+    // The window copied into `held` under the lock, and stored among the
+    // calling thread's recent look-ups when it is the thread's own; null when
+    // there is none. LookWindow looks among the recent ones first.
     const std::shared_ptr<Window>* Look(HWND handle, std::shared_ptr<Window>& held) const;
     // What reading a slot of a window's extra bytes found (ReadWindowExtra).
     enum class ExtraRead { Read, NoWindow, NoSlot };

@@ -189,18 +189,23 @@ LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProc(window, message, wParam, lParam);
 }
 
+// A window of a class of its own that asks for `bytes` extra bytes.
+HWND MakeWindowWithExtraBytes(const char16_t* className, int bytes)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.cbWndExtra = bytes;
+    wc.lpszClassName = className;
+    RegisterClass(&wc);
+    return CreateWindowEx(0, className, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
 // A thread reads its own windows' extra bytes and procedures without the
 // manager's lock: what another thread writes, or a window another thread
 // destroys, must show at once all the same.
 TEST(WindowExtraBytes, WritesAndDestructionOnAnotherThreadShowAtOnce)
 {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = PlainProc;
-    wc.cbWndExtra = 8;
-    wc.lpszClassName = u"ExtraBytesShared";
-    RegisterClass(&wc);
-    HWND window =
-        CreateWindowEx(0, u"ExtraBytesShared", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND window = MakeWindowWithExtraBytes(u"ExtraBytesShared", 8);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(GetWindowLongPtr(window, 4), 0);
 
@@ -221,12 +226,7 @@ TEST(WindowExtraBytes, WritesAndDestructionOnAnotherThreadShowAtOnce)
 // creation, and refused outside the room the class asked for.
 TEST(WindowExtraBytes, SlotsHoldPointersApartAndRefuseIndexesOutsideTheClass)
 {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = PlainProc;
-    wc.cbWndExtra = 16;
-    wc.lpszClassName = u"ExtraBytes16";
-    RegisterClass(&wc);
-    HWND window = CreateWindowEx(0, u"ExtraBytes16", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND window = MakeWindowWithExtraBytes(u"ExtraBytes16", 16);
     ASSERT_NE(window, nullptr);
 
     const LONG_PTR pointer = static_cast<LONG_PTR>(0x1122334455667788LL);
