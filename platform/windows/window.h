@@ -60,6 +60,15 @@ struct Window {
 };
 
 // Width of the frame drawn outside the client area.
+// The slot of the class's extra bytes at a non-negative index, a multiple of
+// four; null outside the room the class asked for.
+inline LONG_PTR* ExtraSlot(Window& window, int index)
+{
+    if (index < 0 || index % 4 != 0 || static_cast<std::size_t>(index / 4) >= window.extra.size())
+        return nullptr;
+    return &window.extra[static_cast<std::size_t>(index / 4)];
+}
+
 inline int FrameWidth(const Window& window)
 {
     if (window.exStyle & WS_EX_CLIENTEDGE)

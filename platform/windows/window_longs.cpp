@@ -4,19 +4,12 @@
 
 #include "windows/window_manager.h"
 
+using ce::windows::ExtraSlot;
 using ce::windows::FindWindowObject;
 using ce::windows::Window;
 using ce::windows::WindowManager;
 
 namespace {
-
-// The slot of the class's extra bytes at a non-negative index, a multiple of four.
-LONG_PTR* ExtraSlot(Window& window, int index)
-{
-    if (index < 0 || index % 4 != 0 || static_cast<std::size_t>(index / 4) >= window.extra.size())
-        return nullptr;
-    return &window.extra[static_cast<std::size_t>(index / 4)];
-}
 
 // GWL_STYLE and GWL_EXSTYLE: the window hears of the change before it is
 // made and may alter it (WM_STYLECHANGING), and hears after that it was made

@@ -240,10 +240,7 @@ void WindowManager::NotifyTopLevelChanged()
         observer();
 }
 
-namespace {
-
-// A thread's own recent window without the manager, else the manager's look.
-const std::shared_ptr<Window>* LookFast(HWND handle, std::shared_ptr<Window>& held)
+const std::shared_ptr<Window>* LookWindow(HWND handle, std::shared_ptr<Window>& held)
 {
     std::size_t slot;
     std::uint32_t generation;
@@ -254,30 +251,23 @@ const std::shared_ptr<Window>* LookFast(HWND handle, std::shared_ptr<Window>& he
     return WindowManager::Instance().Look(handle, held);
 }
 
-} // namespace
-
 std::shared_ptr<Window> FindWindowObject(HWND handle)
 {
     std::shared_ptr<Window> held;
-    const std::shared_ptr<Window>* window = LookFast(handle, held);
+    const std::shared_ptr<Window>* window = LookWindow(handle, held);
     return window != nullptr ? *window : nullptr;
-}
-
-const std::shared_ptr<Window>* LookWindow(HWND handle, std::shared_ptr<Window>& held)
-{
-    return LookFast(handle, held);
 }
 
 WindowManager::ExtraRead ReadWindowExtra(HWND handle, int index, LONG_PTR& value)
 {
     std::shared_ptr<Window> held;
-    const std::shared_ptr<Window>* window = LookFast(handle, held);
+    const std::shared_ptr<Window>* window = LookWindow(handle, held);
     if (window == nullptr)
         return WindowManager::ExtraRead::NoWindow;
-    std::vector<LONG_PTR>& extra = (*window)->extra;
-    if (index < 0 || index % 4 != 0 || static_cast<std::size_t>(index / 4) >= extra.size())
+    LONG_PTR* slot = ExtraSlot(**window, index);
+    if (slot == nullptr)
         return WindowManager::ExtraRead::NoSlot;
-    value = std::atomic_ref(extra[static_cast<std::size_t>(index / 4)]).load(std::memory_order_relaxed);
+    value = std::atomic_ref(*slot).load(std::memory_order_relaxed);
     return WindowManager::ExtraRead::Read;
 }
 

@@ -73,8 +73,8 @@ private:
 
 std::shared_ptr<Window> FindWindowObject(HWND handle);
 
-// The manager's Look in one call, which finds a thread's own recent windows
-// without the manager: the message path runs it several times a message.
+// The window: a thread's own recent windows are found without the manager
+// (the message path looks several times a message), the rest by its Look.
 const std::shared_ptr<Window>* LookWindow(HWND handle, std::shared_ptr<Window>& held);
 
 // Calls read(const Window&) without keeping the window: a quick look that
@@ -90,6 +90,7 @@ bool PeekWindow(HWND handle, Read&& read)
     read(std::as_const(**window));
     return true;
 }
+
 // A slot of the window's extra bytes, read in place: a control finds its
 // object this way on every message. Writers store with std::atomic_ref.
 WindowManager::ExtraRead ReadWindowExtra(HWND handle, int index, LONG_PTR& value);
