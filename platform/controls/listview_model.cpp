@@ -13,8 +13,10 @@ constexpr std::size_t kLongestCell = (std::size_t{1} << 30) - 1;
 std::size_t ReadLength(std::u16string_view cells, std::size_t& at)
 {
     const std::size_t first = cells[at++];
-    if (first < kLongCell || at >= cells.size())
-        return first < kLongCell ? first : 0;
+    if (first < kLongCell)
+        return first;
+    if (at >= cells.size()) // a long length cut short, which SetCell never writes
+        return 0;
     return ((first & 0x7FFF) << 15) | cells[at++];
 }
 

@@ -164,10 +164,10 @@ void DrawMenuCheck(HDC dc, const RECT& item, COLORREF ink)
 
 void DrawDoneButton(HDC dc, const RECT& box, DoneMark mark, bool pressed)
 {
-    int face = pressed ? CaptionText() : CaptionFace();
-    int ink = pressed ? CaptionFace() : CaptionText();
+    // Pressed, the button turns over: the caption's ink fills it.
+    const int ink = pressed ? CaptionFace() : CaptionText();
     if (pressed)
-        FillRect(dc, &box, GetSysColorBrush(face));
+        FillRect(dc, &box, GetSysColorBrush(CaptionText()));
     FrameRect(dc, &box, GetSysColorBrush(CaptionText()));
     if (mark == DoneMark::Ok) {
         SetTextColor(dc, GetSysColor(ink));
