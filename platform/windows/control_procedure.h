@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "windows/points.h"
+#include "windows/window_manager.h"
 #include "winuser.h"
 
 namespace ce::windows {
@@ -87,9 +88,13 @@ private:
 
 namespace detail {
 
+// Read in place on every message; null when the window or its slot is not
+// there.
 inline Control* ControlOf(HWND window)
 {
-    return reinterpret_cast<Control*>(GetWindowLongPtr(window, 0));
+    LONG_PTR value = 0;
+    ReadWindowExtra(window, 0, value);
+    return reinterpret_cast<Control*>(value);
 }
 
 } // namespace detail

@@ -13,6 +13,7 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/message_queue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/painting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program_close.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/recent_windows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rect_api.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_classes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_geometry.cpp

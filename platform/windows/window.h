@@ -59,7 +59,6 @@ struct Window {
     std::shared_ptr<DialogState> dialog; // for a window made from a dialog template
 };
 
-// Width of the frame drawn outside the client area.
 // The slot of the class's extra bytes at a non-negative index, a multiple of
 // four; null outside the room the class asked for.
 inline LONG_PTR* ExtraSlot(Window& window, int index)
@@ -69,6 +68,7 @@ inline LONG_PTR* ExtraSlot(Window& window, int index)
     return &window.extra[static_cast<std::size_t>(index / 4)];
 }
 
+// Width of the frame drawn outside the client area.
 inline int FrameWidth(const Window& window)
 {
     if (window.exStyle & WS_EX_CLIENTEDGE)

@@ -32,39 +32,6 @@ bool DecodeHandle(HWND handle, std::size_t& slot, std::uint32_t& generation)
     return true;
 }
 
-// The windows of its own that a thread looked up last, by slot, so that the
-// messages a thread sends its own windows do not take the manager's lock.
-// They stand only while no window has gone since they were stored.
-struct RecentWindow {
-    HWND handle = nullptr;
-    std::shared_ptr<Window> window;
-};
-constexpr std::size_t kRecentWindows = 16;
-struct RecentWindows {
-    std::uint64_t removals = 0;
-    std::array<RecentWindow, kRecentWindows> windows;
-};
-// One thread-local object, so that a look-up reaches it in one step.
-thread_local RecentWindows recent;
-// Counts windows gone, in any thread; a thread's recent look-ups stand while
-// it holds. Only ever grows, so a test's reset leaves nothing to undo.
-std::atomic<std::uint64_t> removals{0};
-
-// The calling thread's recent look-up of the handle, found without the
-// manager; null when it is not there.
-const std::shared_ptr<Window>* Recent(HWND handle, std::size_t slot)
-{
-    RecentWindows& mine = recent;
-    const std::uint64_t now = removals.load(std::memory_order_acquire);
-    if (now != mine.removals) {
-        mine.windows.fill({});
-        mine.removals = now;
-        return nullptr;
-    }
-    RecentWindow& entry = mine.windows[slot % kRecentWindows];
-    return entry.handle == handle ? &entry.window : nullptr;
-}
-
 } // namespace
 
 WindowManager& WindowManager::Instance()
@@ -79,6 +46,7 @@ const std::shared_ptr<Window>* WindowManager::Look(HWND handle, std::shared_ptr<
     std::uint32_t generation;
     if (!DecodeHandle(handle, slot, generation))
         return nullptr;
+    recent::Refresh();
     {
         std::lock_guard lock(mutex_);
         if (slot >= slots_.size() || (slots_[slot].generation & 0xFF) != generation || !slots_[slot].window)
@@ -87,9 +55,8 @@ const std::shared_ptr<Window>* WindowManager::Look(HWND handle, std::shared_ptr<
     }
     if (held->thread != std::this_thread::get_id())
         return &held;
-    RecentWindow& entry = recent.windows[slot % kRecentWindows];
-    entry = RecentWindow{handle, std::move(held)};
-    return &entry.window;
+    const std::shared_ptr<Window>* kept = recent::Keep(handle, held);
+    return kept != nullptr ? kept : &held;
 }
 
 std::shared_ptr<Window> WindowManager::Find(HWND handle) const
@@ -127,11 +94,11 @@ void WindowManager::Remove(HWND handle)
         return;
     // Let go of this thread's recent windows at once; other threads' go
     // stale through the count.
-    recent.windows.fill({});
+    recent::Forget();
     std::lock_guard lock(mutex_);
     if (slot < slots_.size() && (slots_[slot].generation & 0xFF) == generation)
         slots_[slot].window.reset();
-    removals.fetch_add(1, std::memory_order_release);
+    recent::NoteRemoval();
     std::erase(topLevel_, handle);
     if (foreground == handle)
         foreground = topLevel_.empty() ? nullptr : topLevel_.front();
@@ -214,9 +181,9 @@ std::shared_ptr<const WindowClass> WindowManager::FindClass(std::u16string_view 
 
 void WindowManager::Reset()
 {
-    recent.windows.fill({});
+    recent::Forget();
     std::lock_guard lock(mutex_);
-    removals.fetch_add(1, std::memory_order_release);
+    recent::NoteRemoval();
     slots_.clear();
     topLevel_.clear();
     classes_.clear();
@@ -240,35 +207,11 @@ void WindowManager::NotifyTopLevelChanged()
         observer();
 }
 
-const std::shared_ptr<Window>* LookWindow(HWND handle, std::shared_ptr<Window>& held)
-{
-    std::size_t slot;
-    std::uint32_t generation;
-    if (!DecodeHandle(handle, slot, generation))
-        return nullptr;
-    if (const std::shared_ptr<Window>* mine = Recent(handle, slot))
-        return mine;
-    return WindowManager::Instance().Look(handle, held);
-}
-
 std::shared_ptr<Window> FindWindowObject(HWND handle)
 {
     std::shared_ptr<Window> held;
     const std::shared_ptr<Window>* window = LookWindow(handle, held);
     return window != nullptr ? *window : nullptr;
-}
-
-WindowManager::ExtraRead ReadWindowExtra(HWND handle, int index, LONG_PTR& value)
-{
-    std::shared_ptr<Window> held;
-    const std::shared_ptr<Window>* window = LookWindow(handle, held);
-    if (window == nullptr)
-        return WindowManager::ExtraRead::NoWindow;
-    LONG_PTR* slot = ExtraSlot(**window, index);
-    if (slot == nullptr)
-        return WindowManager::ExtraRead::NoSlot;
-    value = std::atomic_ref(*slot).load(std::memory_order_relaxed);
-    return WindowManager::ExtraRead::Read;
 }
 
 } // namespace ce::windows

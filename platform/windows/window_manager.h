@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "windows/recent_windows.h"
 #include "windows/window.h"
 
 namespace ce::windows {
@@ -75,7 +76,12 @@ std::shared_ptr<Window> FindWindowObject(HWND handle);
 
 // The window: a thread's own recent windows are found without the manager
 // (the message path looks several times a message), the rest by its Look.
-const std::shared_ptr<Window>* LookWindow(HWND handle, std::shared_ptr<Window>& held);
+inline const std::shared_ptr<Window>* LookWindow(HWND handle, std::shared_ptr<Window>& held)
+{
+    if (const std::shared_ptr<Window>* mine = recent::Find(handle))
+        return mine;
+    return WindowManager::Instance().Look(handle, held);
+}
 
 // Calls read(const Window&) without keeping the window: a quick look that
 // calls nothing back into the windows. A thread's own windows are read
@@ -93,6 +99,17 @@ bool PeekWindow(HWND handle, Read&& read)
 
 // A slot of the window's extra bytes, read in place: a control finds its
 // object this way on every message. Writers store with std::atomic_ref.
-WindowManager::ExtraRead ReadWindowExtra(HWND handle, int index, LONG_PTR& value);
+inline WindowManager::ExtraRead ReadWindowExtra(HWND handle, int index, LONG_PTR& value)
+{
+    std::shared_ptr<Window> held;
+    const std::shared_ptr<Window>* window = LookWindow(handle, held);
+    if (window == nullptr)
+        return WindowManager::ExtraRead::NoWindow;
+    LONG_PTR* slot = ExtraSlot(**window, index);
+    if (slot == nullptr)
+        return WindowManager::ExtraRead::NoSlot;
+    value = std::atomic_ref(*slot).load(std::memory_order_relaxed);
+    return WindowManager::ExtraRead::Read;
+}
 
 } // namespace ce::windows

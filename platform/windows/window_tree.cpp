@@ -1,6 +1,7 @@
 // The window tree: parents, owners, children and siblings, dialog items by
 // id, and FindWindow over the top-level windows.
 #include <algorithm>
+#include <span>
 
 #include "wctext.h"
 #include "windows/window_hooks.h"
@@ -56,14 +57,31 @@ HWND GetWindow(HWND window, UINT relation)
 
 HWND GetDlgItem(HWND dialog, int id)
 {
-    auto object = FindWindowObject(dialog);
-    if (!object)
+    std::shared_ptr<ce::windows::Window> held;
+    const std::shared_ptr<ce::windows::Window>* found = ce::windows::LookWindow(dialog, held);
+    if (found == nullptr)
         return nullptr;
-    for (HWND child : object->children) {
-        bool match = false;
-        ce::windows::PeekWindow(child, [&](const ce::windows::Window& childObject) { match = childObject.id == id; });
-        if (match)
+    // Children among the thread's recent look-ups are read in place: reading
+    // them keeps no window and moves no other look-up, so the dialog stays
+    // held without a count of its own.
+    const ce::windows::Window& object = **found;
+    std::size_t read = 0;
+    for (HWND child : object.children) {
+        const std::shared_ptr<ce::windows::Window>* mine = ce::windows::recent::Find(child);
+        if (mine == nullptr)
+            break;
+        if ((*mine)->id == id)
             return child;
+        ++read;
+    }
+    if (read < object.children.size()) {
+        const std::shared_ptr<ce::windows::Window> keep = *found;
+        for (HWND child : std::span(keep->children).subspan(read)) {
+            bool match = false;
+            ce::windows::PeekWindow(child, [&](const ce::windows::Window& childObject) { match = childObject.id == id; });
+            if (match)
+                return child;
+        }
     }
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
