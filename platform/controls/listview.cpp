@@ -420,7 +420,7 @@ LRESULT ListView::SetItemText(int row, const LVITEM* item)
     if (item == nullptr)
         return FALSE;
     bool changed = false;
-    if (!model_.SetCell(row, item->iSubItem, TextOf(item->pszText), &changed))
+    if (!model_.SetCell(row, item->iSubItem, item->pszText, &changed))
         return FALSE;
     // A shown cell that keeps its text needs no drawing.
     if (changed)

@@ -56,9 +56,27 @@ std::u16string_view ListRow::Cell(int index) const
     return all.substr(at, length);
 }
 
+bool ListRow::CellReads(int index, const char16_t* text) const
+{
+    int found = 0;
+    std::size_t at = FindCell(cells, index, found);
+    if (at >= cells.size())
+        return text[0] == 0;
+    const std::size_t length = ReadLength(cells, at);
+    const char16_t* cell = cells.data() + at;
+    // A cell holds no NUL, so the text's end differs from every unit of it
+    // and the text is never read past that end.
+    for (std::size_t i = 0; i < length; ++i) {
+        if (text[i] != cell[i])
+            return false;
+    }
+    return text[length] == 0;
+}
+
 bool ListRow::SetCell(int index, std::u16string_view text)
 {
-    text = text.substr(0, kLongestCell);
+    // A cell ends at the first NUL, as a text handed over by pointer does.
+    text = text.substr(0, std::min(text.find(u'\0'), kLongestCell));
     char16_t units[2];
     int found = 0;
     std::size_t at = FindCell(cells, index, found);
@@ -126,6 +144,19 @@ bool ListModel::SetCell(int row, int cell, std::u16string_view text, bool* chang
     if (!HasRow(row) || !AcceptsCell(cell))
         return false;
     const bool differs = Row(row).SetCell(cell, text);
+    if (changed)
+        *changed = differs;
+    return true;
+}
+
+bool ListModel::SetCell(int row, int cell, const char16_t* text, bool* changed)
+{
+    if (!HasRow(row) || !AcceptsCell(cell))
+        return false;
+    if (text == nullptr)
+        text = u"";
+    ListRow& target = Row(row);
+    const bool differs = !target.CellReads(cell, text) && target.SetCell(cell, text);
     if (changed)
         *changed = differs;
     return true;

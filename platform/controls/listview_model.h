@@ -30,6 +30,9 @@ struct ListRow {
     std::u16string_view Cell(int index) const;
     // Sets a cell, adding empty ones before it; whether the text changed.
     bool SetCell(int index, std::u16string_view text);
+    // Whether the cell reads the NUL-ended text already, in one pass with no
+    // length first: a refresh mostly writes what is there.
+    bool CellReads(int index, const char16_t* text) const;
 };
 
 class ListModel {
@@ -57,6 +60,8 @@ public:
     // Sets a cell; false when the row or cell does not exist. `changed` tells
     // whether the text differs from what was there.
     bool SetCell(int row, int cell, std::u16string_view text, bool* changed = nullptr);
+    // The same for a NUL-ended text (null reads as empty).
+    bool SetCell(int row, int cell, const char16_t* text, bool* changed = nullptr);
 
     // Where the pen last chose a row; -1 when none. Follows insertions and
     // deletions so that it keeps naming the same row.
