@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -78,16 +79,20 @@ public:
 
     void PutDecimal(unsigned int magnitude, bool negative)
     {
-        WCHAR digits[12];
-        int at = 12;
-        do {
-            digits[--at] = static_cast<WCHAR>(u'0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
+        char digits[12];
+        char* end = digits;
         if (negative)
-            Put(u'-');
-        for (; at < 12; ++at)
-            Put(digits[at]);
+            *end++ = '-';
+        end = std::to_chars(end, digits + sizeof digits, magnitude).ptr;
+        const std::size_t length = static_cast<std::size_t>(end - digits);
+        if (length_ + length <= room_) {
+            for (std::size_t i = 0; i < length; ++i)
+                buffer_[length_ + i] = static_cast<WCHAR>(digits[i]);
+            length_ += length;
+            return;
+        }
+        for (std::size_t i = 0; i < length; ++i)
+            Put(static_cast<WCHAR>(digits[i]));
     }
 
     // Ends the text; the general path's result for the same output.

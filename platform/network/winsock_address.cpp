@@ -1,7 +1,7 @@
 // Dotted-decimal text and byte order for IPv4 addresses.
 #include <array>
 #include <bit>
-#include <charconv>
+#include <cstring>
 #include <optional>
 
 #include "winsock.h"
@@ -19,6 +19,29 @@ constexpr std::uint32_t Swap32(std::uint32_t value)
 {
     return (value >> 24) | ((value >> 8) & 0x0000FF00u) | ((value << 8) & 0x00FF0000u) | (value << 24);
 }
+
+// Each byte's decimal text, so that an address is written without dividing;
+// a refresh writes two for every row.
+struct ByteText {
+    char text[3];
+    unsigned char length;
+};
+
+constexpr std::array<ByteText, 256> MakeByteTexts()
+{
+    std::array<ByteText, 256> texts{};
+    for (unsigned value = 0; value < 256; ++value) {
+        ByteText& entry = texts[value];
+        if (value >= 100)
+            entry.text[entry.length++] = static_cast<char>('0' + value / 100);
+        if (value >= 10)
+            entry.text[entry.length++] = static_cast<char>('0' + value / 10 % 10);
+        entry.text[entry.length++] = static_cast<char>('0' + value % 10);
+    }
+    return texts;
+}
+
+constexpr std::array<ByteText, 256> kByteTexts = MakeByteTexts();
 
 bool IsDigit(char c)
 {
@@ -105,16 +128,16 @@ char* ce_winsock::inet_ntoa(struct in_addr address)
 {
     // "255.255.255.255" and its terminator.
     thread_local std::array<char, 16> text;
-    const std::array<unsigned, 4> bytes{address.S_un.S_un_b.s_b1, address.S_un.S_un_b.s_b2, address.S_un.S_un_b.s_b3,
-                                        address.S_un.S_un_b.s_b4};
+    const unsigned char bytes[4] = {address.S_un.S_un_b.s_b1, address.S_un.S_un_b.s_b2, address.S_un.S_un_b.s_b3,
+                                    address.S_un.S_un_b.s_b4};
     char* cursor = text.data();
-    char* const end = text.data() + text.size();
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i > 0)
-            *cursor++ = '.';
-        cursor = std::to_chars(cursor, end, bytes[i]).ptr;
+    for (unsigned char byte : bytes) {
+        const ByteText& digits = kByteTexts[byte];
+        std::memcpy(cursor, digits.text, sizeof digits.text);
+        cursor += digits.length;
+        *cursor++ = '.';
     }
-    *cursor = '\0';
+    cursor[-1] = '\0';
     return text.data();
 }
 
