@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <list>
@@ -29,6 +31,23 @@ struct Entry {
 
 using Recency = std::list<Entry>; // most recently used first
 
+// Tells caches apart for the per-thread memo; never reused, unlike addresses.
+std::atomic<std::uint64_t> nextCacheId{1};
+
+// The answer a thread had last, kept so that the rows that name one host one
+// after another (a sorted table) take no lock. It stands while its cache has
+// seen no change and until the answer or the hosts file's check runs out.
+struct LastAnswer {
+    std::uint64_t cache = 0; // none
+    std::uint64_t changes = 0;
+    std::uint32_t address = 0;
+    CacheClock::time_point until{};
+    LookupStatus status = LookupStatus::tryAgain;
+    std::string name;
+};
+
+thread_local LastAnswer lastAnswer;
+
 } // namespace
 
 // Everything the workers touch. They hold it too, so that a worker still
@@ -44,6 +63,12 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
     ResolverCacheLimits limits;
     HostsFile hosts;
     std::uint64_t generation = 0;
+    const std::uint64_t id = nextCacheId.fetch_add(1, std::memory_order_relaxed);
+    // Grows, under the lock, whenever an answer may change, so that a
+    // thread's last answer is read without the lock. Only with the steady
+    // clock: a clock of the caller's is not read without the lock.
+    std::atomic<std::uint64_t> changes{0};
+    std::atomic<bool> steadyClock{true};
 
     Recency recency;
     std::unordered_map<std::uint32_t, Recency::iterator> index;
@@ -60,6 +85,7 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
           hosts(limits.hostsPath, limits.hostsCheckInterval)
     {
         index.reserve(limits.capacity < 4096 ? limits.capacity : 4096);
+        steadyClock.store(!clock, std::memory_order_relaxed);
     }
 
     CacheClock::time_point Now() const { return clock ? clock() : CoarseNow(); }
@@ -75,6 +101,24 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
             std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
     }
 
+    // Keeps a settled answer as the calling thread's last.
+    void RememberLocked(std::uint32_t address, LookupStatus status, CacheClock::time_point until,
+                        const std::string& name) const
+    {
+        LastAnswer& last = lastAnswer;
+        if (!steadyClock.load(std::memory_order_relaxed)) {
+            last.cache = 0;
+            return;
+        }
+        last.cache = id;
+        last.changes = changes.load(std::memory_order_relaxed);
+        last.address = address;
+        last.until = until;
+        last.status = status;
+        if (status == LookupStatus::found)
+            last.name.assign(name);
+    }
+
     CacheClock::duration LifetimeFor(LookupStatus status) const
     {
         return status == LookupStatus::found ? limits.answerLifetime : limits.failureLifetime;
@@ -82,6 +126,8 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
 
     void ClearLocked()
     {
+        changes.fetch_add(1, std::memory_order_release);
+        steadyClock.store(!clock, std::memory_order_relaxed);
         ++generation;
         recency.clear();
         index.clear();
@@ -150,6 +196,7 @@ void ResolverCache::State::RunWorker(const std::shared_ptr<State>& state)
             stored.status = answer.status;
             stored.name = std::move(answer.name);
             stored.expires = state->Now() + state->LifetimeFor(answer.status);
+            state->changes.fetch_add(1, std::memory_order_release);
         }
         if (state->queue.empty() && state->busy == 0)
             state->serviceSlow = false;
@@ -184,11 +231,21 @@ ResolverCache::~ResolverCache()
 LookupStatus ResolverCache::Lookup(std::uint32_t networkOrderAddress, std::string& name)
 {
     State& state = *state_;
+    LastAnswer& last = lastAnswer;
+    if (last.cache == state.id && last.address == networkOrderAddress &&
+        last.changes == state.changes.load(std::memory_order_acquire) &&
+        state.steadyClock.load(std::memory_order_relaxed) && State::CoarseNow() < last.until) {
+        if (last.status == LookupStatus::found)
+            name.assign(last.name);
+        return last.status;
+    }
+
     std::unique_lock lock(state.mutex);
     const auto now = state.Now();
     state.hosts.Check(now);
     if (const std::string* fromHosts = state.hosts.Find(networkOrderAddress)) {
         name.assign(*fromHosts);
+        state.RememberLocked(networkOrderAddress, LookupStatus::found, state.hosts.NextCheck(), name);
         return LookupStatus::found;
     }
 
@@ -229,6 +286,8 @@ LookupStatus ResolverCache::Lookup(std::uint32_t networkOrderAddress, std::strin
         return LookupStatus::tryAgain;
     if (entry->status == LookupStatus::found)
         name.assign(entry->name);
+    if (!entry->pending)
+        state.RememberLocked(networkOrderAddress, entry->status, std::min(entry->expires, state.hosts.NextCheck()), name);
     return entry->status;
 }
 
