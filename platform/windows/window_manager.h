@@ -89,27 +89,41 @@ inline const std::shared_ptr<Window>* LookWindow(HWND handle, std::shared_ptr<Wi
 template <typename Read>
 bool PeekWindow(HWND handle, Read&& read)
 {
+    // The recent ones first, with no hold to set up and let go.
+    if (const std::shared_ptr<Window>* mine = recent::Find(handle)) {
+        read(std::as_const(**mine));
+        return true;
+    }
     std::shared_ptr<Window> held;
-    const std::shared_ptr<Window>* window = LookWindow(handle, held);
+    const std::shared_ptr<Window>* window = WindowManager::Instance().Look(handle, held);
     if (window == nullptr)
         return false;
     read(std::as_const(**window));
     return true;
 }
 
-// A slot of the window's extra bytes, read in place: a control finds its
-// object this way on every message. Writers store with std::atomic_ref.
-inline WindowManager::ExtraRead ReadWindowExtra(HWND handle, int index, LONG_PTR& value)
+namespace detail {
+
+inline WindowManager::ExtraRead ReadExtra(Window& window, int index, LONG_PTR& value)
 {
-    std::shared_ptr<Window> held;
-    const std::shared_ptr<Window>* window = LookWindow(handle, held);
-    if (window == nullptr)
-        return WindowManager::ExtraRead::NoWindow;
-    LONG_PTR* slot = ExtraSlot(**window, index);
+    LONG_PTR* slot = ExtraSlot(window, index);
     if (slot == nullptr)
         return WindowManager::ExtraRead::NoSlot;
     value = std::atomic_ref(*slot).load(std::memory_order_relaxed);
     return WindowManager::ExtraRead::Read;
+}
+
+} // namespace detail
+
+// A slot of the window's extra bytes, read in place: a control finds its
+// object this way on every message. Writers store with std::atomic_ref.
+inline WindowManager::ExtraRead ReadWindowExtra(HWND handle, int index, LONG_PTR& value)
+{
+    if (const std::shared_ptr<Window>* mine = recent::Find(handle))
+        return detail::ReadExtra(**mine, index, value);
+    std::shared_ptr<Window> held;
+    const std::shared_ptr<Window>* window = WindowManager::Instance().Look(handle, held);
+    return window != nullptr ? detail::ReadExtra(**window, index, value) : WindowManager::ExtraRead::NoWindow;
 }
 
 } // namespace ce::windows
