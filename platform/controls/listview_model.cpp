@@ -36,10 +36,12 @@ std::u16string_view LengthUnits(std::size_t length, char16_t (&units)[2])
 std::size_t FindCell(std::u16string_view cells, int index, int& found)
 {
     std::size_t at = 0;
-    for (found = 0; found < index && at < cells.size(); ++found) {
+    int passed = 0;
+    for (; passed < index && at < cells.size(); ++passed) {
         const std::size_t length = ReadLength(cells, at);
         at += length;
     }
+    found = passed;
     return at;
 }
 
@@ -156,6 +158,14 @@ bool ListModel::SetCell(int row, int cell, const char16_t* text, bool* changed)
     if (text == nullptr)
         text = u"";
     ListRow& target = Row(row);
+    // A refresh sets rows in order: the next row's cells are fetched while
+    // this one's are compared, which a long list would otherwise wait for.
+    if (cell == 0 && HasRow(row + 1)) {
+        const std::u16string& following = Row(row + 1).cells;
+        constexpr std::size_t kLineUnits = 64 / sizeof(char16_t);
+        for (std::size_t at = 0; at < following.size(); at += kLineUnits)
+            __builtin_prefetch(following.data() + at);
+    }
     const bool differs = !target.CellReads(cell, text) && target.SetCell(cell, text);
     if (changed)
         *changed = differs;
