@@ -147,14 +147,10 @@ int FormatPlain(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list a
     return out.Finish();
 }
 
-} // namespace
-
-int _vsnwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list args)
+// Every other form, through the C library a conversion at a time. Kept out
+// of line, so that the plain forms' calls do not set up its frame.
+[[gnu::noinline]] int FormatGeneral(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list args)
 {
-    if (buffer == nullptr || format == nullptr || count == 0)
-        return -1;
-    if (IsPlainFormat(format))
-        return FormatPlain(buffer, count, format, args);
     std::u16string out;
     char scratch[512];
     for (const WCHAR* p = format; *p != 0; ++p) {
@@ -294,6 +290,17 @@ int _vsnwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list a
     std::memcpy(buffer, out.data(), written * sizeof(WCHAR));
     buffer[written] = 0;
     return fits ? static_cast<int>(written) : -1;
+}
+
+} // namespace
+
+int _vsnwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list args)
+{
+    if (buffer == nullptr || format == nullptr || count == 0)
+        return -1;
+    if (IsPlainFormat(format))
+        return FormatPlain(buffer, count, format, args);
+    return FormatGeneral(buffer, count, format, args);
 }
 
 int _snwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, ...)

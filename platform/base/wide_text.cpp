@@ -129,10 +129,13 @@ int MultiByteToWideChar(UINT, DWORD, LPCSTR source, int sourceLength, LPWSTR des
         // Plain ASCII, the usual case of an address or a host name, widens
         // as it is read; what does not fit is only counted.
         const std::size_t room = destination != nullptr ? static_cast<std::size_t>(destinationCount) : 0;
+        // 1 to 0x7F, the ASCII units other than the end, in one compare.
+        const auto ascii = [](char unit) { return static_cast<unsigned char>(unit - 1) < 0x7F; };
         std::size_t length = 0;
-        for (; source[length] != 0 && static_cast<unsigned char>(source[length]) < 0x80; ++length)
-            if (length < room)
-                destination[length] = static_cast<WCHAR>(source[length]);
+        for (; length < room && ascii(source[length]); ++length)
+            destination[length] = static_cast<WCHAR>(source[length]);
+        while (ascii(source[length]))
+            ++length;
         if (source[length] == 0) {
             const std::size_t units = length + 1;
             if (destinationCount == 0)

@@ -20,11 +20,11 @@ constexpr std::uint32_t Swap32(std::uint32_t value)
     return (value >> 24) | ((value >> 8) & 0x0000FF00u) | ((value << 8) & 0x00FF0000u) | (value << 24);
 }
 
-// Each byte's decimal text, so that an address is written without dividing;
-// a refresh writes two for every row.
+// Each byte's decimal text and a dot after it, so that an address is written
+// a byte at a time in one copy without dividing; a refresh writes two a row.
 struct ByteText {
-    char text[3];
-    unsigned char length;
+    char text[4];
+    unsigned char length; // the digits alone
 };
 
 constexpr std::array<ByteText, 256> MakeByteTexts()
@@ -37,6 +37,7 @@ constexpr std::array<ByteText, 256> MakeByteTexts()
         if (value >= 10)
             entry.text[entry.length++] = static_cast<char>('0' + value / 10 % 10);
         entry.text[entry.length++] = static_cast<char>('0' + value % 10);
+        entry.text[entry.length] = '.';
     }
     return texts;
 }
@@ -134,8 +135,7 @@ char* ce_winsock::inet_ntoa(struct in_addr address)
     for (unsigned char byte : bytes) {
         const ByteText& digits = kByteTexts[byte];
         std::memcpy(cursor, digits.text, sizeof digits.text);
-        cursor += digits.length;
-        *cursor++ = '.';
+        cursor += digits.length + 1;
     }
     cursor[-1] = '\0';
     return text.data();
