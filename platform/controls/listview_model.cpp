@@ -58,44 +58,39 @@ std::u16string_view ListRow::Cell(int index) const
     return all.substr(at, length);
 }
 
-bool ListRow::CellReads(int index, const char16_t* text) const
+bool ListRow::SetCell(int index, const char16_t* text)
 {
-    int found = 0;
-    std::size_t at = FindCell(cells, index, found);
-    if (at >= cells.size())
-        return text[0] == 0;
-    const std::size_t length = ReadLength(cells, at);
-    const char16_t* cell = cells.data() + at;
-    // A cell holds no NUL, so the text's end differs from every unit of it
-    // and the text is never read past that end.
-    for (std::size_t i = 0; i < length; ++i) {
-        if (text[i] != cell[i])
-            return false;
-    }
-    return text[length] == 0;
-}
-
-bool ListRow::SetCell(int index, std::u16string_view text)
-{
-    // A cell ends at the first NUL, as a text handed over by pointer does.
-    text = text.substr(0, std::min(text.find(u'\0'), kLongestCell));
+    if (text == nullptr)
+        text = u"";
     char16_t units[2];
     int found = 0;
     std::size_t at = FindCell(cells, index, found);
     if (at >= cells.size()) {
-        if (text.empty())
+        const std::u16string_view whole(text, std::char_traits<char16_t>::length(text));
+        if (whole.empty())
             return false;
+        const std::u16string_view cut = whole.substr(0, kLongestCell);
         cells.append(static_cast<std::size_t>(index - found), u'\0'); // empty cells before it
-        cells.append(LengthUnits(text.size(), units));
-        cells.append(text);
+        cells.append(LengthUnits(cut.size(), units));
+        cells.append(cut);
         return true;
     }
     const std::size_t start = at;
     const std::size_t length = ReadLength(cells, at);
-    if (std::u16string_view(cells).substr(at, length) == text)
+    // One pass while the text reads as the cell, with no length first: a
+    // refresh mostly writes what is there. The text's end differs from every
+    // unit a cell holds, so the text is never read past it.
+    const char16_t* cell = cells.data() + at;
+    std::size_t same = 0;
+    while (same < length && text[same] == cell[same])
+        ++same;
+    if (same == length && text[same] == 0)
         return false;
-    cells.replace(at, length, text);
-    cells.replace(start, at - start, LengthUnits(text.size(), units));
+    const std::u16string_view cut(text, std::min(same + std::char_traits<char16_t>::length(text + same), kLongestCell));
+    if (same == length && cut.size() == length)
+        return false; // a longer text cut back to what the cell holds
+    cells.replace(at, length, cut);
+    cells.replace(start, at - start, LengthUnits(cut.size(), units));
     return true;
 }
 
@@ -141,22 +136,10 @@ void ListModel::Clear()
     mark_ = -1;
 }
 
-bool ListModel::SetCell(int row, int cell, std::u16string_view text, bool* changed)
-{
-    if (!HasRow(row) || !AcceptsCell(cell))
-        return false;
-    const bool differs = Row(row).SetCell(cell, text);
-    if (changed)
-        *changed = differs;
-    return true;
-}
-
 bool ListModel::SetCell(int row, int cell, const char16_t* text, bool* changed)
 {
     if (!HasRow(row) || !AcceptsCell(cell))
         return false;
-    if (text == nullptr)
-        text = u"";
     ListRow& target = Row(row);
     // A refresh sets rows in order: the next row's cells are fetched while
     // this one's are compared, which a long list would otherwise wait for.
@@ -166,7 +149,7 @@ bool ListModel::SetCell(int row, int cell, const char16_t* text, bool* changed)
         for (std::size_t at = 0; at < following.size(); at += kLineUnits)
             __builtin_prefetch(following.data() + at);
     }
-    const bool differs = !target.CellReads(cell, text) && target.SetCell(cell, text);
+    const bool differs = target.SetCell(cell, text);
     if (changed)
         *changed = differs;
     return true;

@@ -28,11 +28,9 @@ struct ListRow {
     LPARAM param = 0;
 
     std::u16string_view Cell(int index) const;
-    // Sets a cell, adding empty ones before it; whether the text changed.
-    bool SetCell(int index, std::u16string_view text);
-    // Whether the cell reads the NUL-ended text already, in one pass with no
-    // length first: a refresh mostly writes what is there.
-    bool CellReads(int index, const char16_t* text) const;
+    // Sets a cell to the NUL-ended text (null reads as empty), adding empty
+    // ones before it; whether the text changed.
+    bool SetCell(int index, const char16_t* text);
 };
 
 class ListModel {
@@ -57,10 +55,9 @@ public:
 
     // Cells a row may hold: one per column, and at least the item's own.
     bool AcceptsCell(int cell) const { return cell >= 0 && cell < std::max(1, ColumnCount()); }
-    // Sets a cell; false when the row or cell does not exist. `changed` tells
-    // whether the text differs from what was there.
-    bool SetCell(int row, int cell, std::u16string_view text, bool* changed = nullptr);
-    // The same for a NUL-ended text (null reads as empty).
+    // Sets a cell to the NUL-ended text (null reads as empty); false when the
+    // row or cell does not exist. `changed` tells whether the text differs
+    // from what was there.
     bool SetCell(int row, int cell, const char16_t* text, bool* changed = nullptr);
 
     // Where the pen last chose a row; -1 when none. Follows insertions and

@@ -212,6 +212,17 @@ TEST_F(ListViewTest, CellsOfAnyLengthSetInAnyOrderKeepTheirNeighbours)
         for (int cell = 0; cell < 6; ++cell)
             EXPECT_EQ(CellText(list, 0, cell, 80000), expected[cell]) << "cell " << cell << ", length " << length;
     }
+
+    // Forwards with gaps, each cell a new length, as a refresh goes along a
+    // row: each write moves every cell after it.
+    const std::u16string longer(40000, u'v'), shorter = u"s", none;
+    SetCell(list, 0, 1, &shorter);
+    SetCell(list, 0, 2, &longer);
+    SetCell(list, 0, 4, &none);
+    SetCell(list, 0, 5, &shorter);
+    const std::u16string expectedLast[] = {u"a", shorter, longer, u"", u"", shorter};
+    for (int cell = 0; cell < 6; ++cell)
+        EXPECT_EQ(CellText(list, 0, cell, 80000), expectedLast[cell]) << cell;
 }
 
 struct LimitCase {
