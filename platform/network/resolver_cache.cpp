@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <list>
 #include <mutex>
@@ -34,19 +35,25 @@ using Recency = std::list<Entry>; // most recently used first
 // Tells caches apart for the per-thread memo; never reused, unlike addresses.
 std::atomic<std::uint64_t> nextCacheId{1};
 
-// The answer a thread had last, kept so that the rows that name one host one
-// after another (a sorted table) take no lock. It stands while its cache has
-// seen no change and until the answer or the hosts file's check runs out.
+// The address a thread asked last, and its answer once the same address is
+// asked twice running: the rows that name one host one after another (a
+// sorted table) then take no lock, while a table of all different hosts
+// copies no names for nothing. The answer stands while its cache has seen no
+// change and until it or the hosts file's check runs out.
 struct LastAnswer {
     std::uint64_t cache = 0; // none
-    std::uint64_t changes = 0;
     std::uint32_t address = 0;
+    bool kept = false; // the fields below hold an answer
+    std::uint64_t changes = 0;
     CacheClock::time_point until{};
     LookupStatus status = LookupStatus::tryAgain;
-    std::string name;
+    // Plain data, so that reaching it costs no set-up check on every lookup;
+    // a longer name than any the name service gives is not kept.
+    std::uint16_t nameLength = 0;
+    char name[256] = {};
 };
 
-thread_local LastAnswer lastAnswer;
+constinit thread_local LastAnswer lastAnswer;
 
 } // namespace
 
@@ -101,22 +108,21 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
             std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
     }
 
-    // Keeps a settled answer as the calling thread's last.
-    void RememberLocked(std::uint32_t address, LookupStatus status, CacheClock::time_point until,
-                        const std::string& name) const
+    // Keeps a settled answer as the calling thread's last; for an address it
+    // asked for the time before too.
+    void RememberLocked(LookupStatus status, CacheClock::time_point until, const std::string& name) const
     {
-        LastAnswer& last = lastAnswer;
-        if (!steadyClock.load(std::memory_order_relaxed)) {
-            last.cache = 0;
+        if (!steadyClock.load(std::memory_order_relaxed))
             return;
-        }
-        last.cache = id;
+        LastAnswer& last = lastAnswer;
+        if (status == LookupStatus::found && name.size() > sizeof last.name)
+            return;
+        last.kept = true;
         last.changes = changes.load(std::memory_order_relaxed);
-        last.address = address;
         last.until = until;
         last.status = status;
-        if (status == LookupStatus::found)
-            last.name.assign(name);
+        last.nameLength = static_cast<std::uint16_t>(status == LookupStatus::found ? name.size() : 0);
+        std::memcpy(last.name, name.data(), last.nameLength);
     }
 
     CacheClock::duration LifetimeFor(LookupStatus status) const
@@ -232,20 +238,24 @@ LookupStatus ResolverCache::Lookup(std::uint32_t networkOrderAddress, std::strin
 {
     State& state = *state_;
     LastAnswer& last = lastAnswer;
-    if (last.cache == state.id && last.address == networkOrderAddress &&
-        last.changes == state.changes.load(std::memory_order_acquire) &&
+    const bool again = last.cache == state.id && last.address == networkOrderAddress;
+    if (again && last.kept && last.changes == state.changes.load(std::memory_order_acquire) &&
         state.steadyClock.load(std::memory_order_relaxed) && State::CoarseNow() < last.until) {
         if (last.status == LookupStatus::found)
-            name.assign(last.name);
+            name.assign(last.name, last.nameLength);
         return last.status;
     }
+    last.cache = state.id;
+    last.address = networkOrderAddress;
+    last.kept = false;
 
     std::unique_lock lock(state.mutex);
     const auto now = state.Now();
     state.hosts.Check(now);
     if (const std::string* fromHosts = state.hosts.Find(networkOrderAddress)) {
         name.assign(*fromHosts);
-        state.RememberLocked(networkOrderAddress, LookupStatus::found, state.hosts.NextCheck(), name);
+        if (again)
+            state.RememberLocked(LookupStatus::found, state.hosts.NextCheck(), name);
         return LookupStatus::found;
     }
 
@@ -286,8 +296,8 @@ LookupStatus ResolverCache::Lookup(std::uint32_t networkOrderAddress, std::strin
         return LookupStatus::tryAgain;
     if (entry->status == LookupStatus::found)
         name.assign(entry->name);
-    if (!entry->pending)
-        state.RememberLocked(networkOrderAddress, entry->status, std::min(entry->expires, state.hosts.NextCheck()), name);
+    if (again && !entry->pending)
+        state.RememberLocked(entry->status, std::min(entry->expires, state.hosts.NextCheck()), name);
     return entry->status;
 }
 

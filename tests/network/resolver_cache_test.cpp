@@ -276,8 +276,9 @@ TEST_F(ResolverCacheTest, ThreadsShareOneCacheWithoutMixingNames)
     EXPECT_LE(cache.Size(), 128u);
 }
 
-// With the steady clock a thread reads its last answer without the lock;
-// a clear, another cache or the answer's end must each be seen at once.
+// With the steady clock a thread reads the answer it had last without the
+// lock once it asks for one address twice running; a clear, another cache or
+// the answer's end must each be seen at once.
 TEST_F(ResolverCacheTest, TheLastAnswerOfAThreadNeverOutlivesAChange)
 {
     auto limits = TestLimits();
@@ -296,6 +297,8 @@ TEST_F(ResolverCacheTest, TheLastAnswerOfAThreadNeverOutlivesAChange)
     ASSERT_EQ(cache.Lookup(5, name), LookupStatus::found);
     EXPECT_EQ(name, "one");
 
+    // Asked twice running, the answer is kept; a clear still shows.
+    ASSERT_EQ(cache.Lookup(5, name), LookupStatus::found);
     resolver.Answer(5, {LookupStatus::found, "two"});
     cache.Clear();
     ASSERT_EQ(cache.Lookup(5, name), LookupStatus::found);
