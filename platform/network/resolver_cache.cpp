@@ -72,9 +72,10 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
     std::uint64_t generation = 0;
     const std::uint64_t id = nextCacheId.fetch_add(1, std::memory_order_relaxed);
     // Grows, under the lock, whenever an answer may change, so that a
-    // thread's last answer is read without the lock. Only with the steady
-    // clock: a clock of the caller's is not read without the lock.
+    // thread's last answer is read without the lock.
     std::atomic<std::uint64_t> changes{0};
+    // Whether the cache reads the steady clock; a caller's own clock is not
+    // read without the lock, so no answer is kept then.
     std::atomic<bool> steadyClock{true};
 
     Recency recency;
