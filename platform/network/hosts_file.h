@@ -31,9 +31,6 @@ public:
     // per check interval and reads it again when it changed.
     void Check(Clock::time_point now);
 
-    // When Check next looks at the file; what it answers stands until then.
-    Clock::time_point NextCheck() const { return lastCheck_ + checkInterval_; }
-
     // The official name of the address, or null.
     const std::string* Find(std::uint32_t networkOrderAddress) const;
 

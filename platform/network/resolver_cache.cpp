@@ -2,10 +2,7 @@
 
 #include <time.h>
 
-#include <algorithm>
-#include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <list>
 #include <mutex>
@@ -32,29 +29,6 @@ struct Entry {
 
 using Recency = std::list<Entry>; // most recently used first
 
-// Tells caches apart for the per-thread memo; never reused, unlike addresses.
-std::atomic<std::uint64_t> nextCacheId{1};
-
-// The address a thread asked last, and its answer once the same address is
-// asked twice running: the rows that name one host one after another (a
-// sorted table) then take no lock, while a table of all different hosts
-// copies no names for nothing. The answer stands while its cache has seen no
-// change and until it or the hosts file's check runs out.
-struct LastAnswer {
-    std::uint64_t cache = 0; // none
-    std::uint32_t address = 0;
-    bool kept = false; // the fields below hold an answer
-    std::uint64_t changes = 0;
-    CacheClock::time_point until{};
-    LookupStatus status = LookupStatus::tryAgain;
-    // Plain data, so that reaching it costs no set-up check on every lookup;
-    // a longer name than any the name service gives is not kept.
-    std::uint16_t nameLength = 0;
-    char name[256] = {};
-};
-
-constinit thread_local LastAnswer lastAnswer;
-
 } // namespace
 
 // Everything the workers touch. They hold it too, so that a worker still
@@ -70,13 +44,6 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
     ResolverCacheLimits limits;
     HostsFile hosts;
     std::uint64_t generation = 0;
-    const std::uint64_t id = nextCacheId.fetch_add(1, std::memory_order_relaxed);
-    // Grows, under the lock, whenever an answer may change, so that a
-    // thread's last answer is read without the lock.
-    std::atomic<std::uint64_t> changes{0};
-    // Whether the cache reads the steady clock; a caller's own clock is not
-    // read without the lock, so no answer is kept then.
-    std::atomic<bool> steadyClock{true};
 
     Recency recency;
     std::unordered_map<std::uint32_t, Recency::iterator> index;
@@ -93,7 +60,6 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
           hosts(limits.hostsPath, limits.hostsCheckInterval)
     {
         index.reserve(limits.capacity < 4096 ? limits.capacity : 4096);
-        steadyClock.store(!clock, std::memory_order_relaxed);
     }
 
     CacheClock::time_point Now() const { return clock ? clock() : CoarseNow(); }
@@ -109,23 +75,6 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
             std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
     }
 
-    // Keeps a settled answer as the calling thread's last; for an address it
-    // asked for the time before too.
-    void RememberLocked(LookupStatus status, CacheClock::time_point until, const std::string& name) const
-    {
-        if (!steadyClock.load(std::memory_order_relaxed))
-            return;
-        LastAnswer& last = lastAnswer;
-        if (status == LookupStatus::found && name.size() > sizeof last.name)
-            return;
-        last.kept = true;
-        last.changes = changes.load(std::memory_order_relaxed);
-        last.until = until;
-        last.status = status;
-        last.nameLength = static_cast<std::uint16_t>(status == LookupStatus::found ? name.size() : 0);
-        std::memcpy(last.name, name.data(), last.nameLength);
-    }
-
     CacheClock::duration LifetimeFor(LookupStatus status) const
     {
         return status == LookupStatus::found ? limits.answerLifetime : limits.failureLifetime;
@@ -133,8 +82,6 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
 
     void ClearLocked()
     {
-        changes.fetch_add(1, std::memory_order_release);
-        steadyClock.store(!clock, std::memory_order_relaxed);
         ++generation;
         recency.clear();
         index.clear();
@@ -203,7 +150,6 @@ void ResolverCache::State::RunWorker(const std::shared_ptr<State>& state)
             stored.status = answer.status;
             stored.name = std::move(answer.name);
             stored.expires = state->Now() + state->LifetimeFor(answer.status);
-            state->changes.fetch_add(1, std::memory_order_release);
         }
         if (state->queue.empty() && state->busy == 0)
             state->serviceSlow = false;
@@ -238,25 +184,11 @@ ResolverCache::~ResolverCache()
 LookupStatus ResolverCache::Lookup(std::uint32_t networkOrderAddress, std::string& name)
 {
     State& state = *state_;
-    LastAnswer& last = lastAnswer;
-    const bool again = last.cache == state.id && last.address == networkOrderAddress;
-    if (again && last.kept && last.changes == state.changes.load(std::memory_order_acquire) &&
-        state.steadyClock.load(std::memory_order_relaxed) && State::CoarseNow() < last.until) {
-        if (last.status == LookupStatus::found)
-            name.assign(last.name, last.nameLength);
-        return last.status;
-    }
-    last.cache = state.id;
-    last.address = networkOrderAddress;
-    last.kept = false;
-
     std::unique_lock lock(state.mutex);
     const auto now = state.Now();
     state.hosts.Check(now);
     if (const std::string* fromHosts = state.hosts.Find(networkOrderAddress)) {
         name.assign(*fromHosts);
-        if (again)
-            state.RememberLocked(LookupStatus::found, state.hosts.NextCheck(), name);
         return LookupStatus::found;
     }
 
@@ -297,8 +229,6 @@ LookupStatus ResolverCache::Lookup(std::uint32_t networkOrderAddress, std::strin
         return LookupStatus::tryAgain;
     if (entry->status == LookupStatus::found)
         name.assign(entry->name);
-    if (again && !entry->pending)
-        state.RememberLocked(entry->status, std::min(entry->expires, state.hosts.NextCheck()), name);
     return entry->status;
 }
 

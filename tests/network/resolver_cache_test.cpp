@@ -276,46 +276,6 @@ TEST_F(ResolverCacheTest, ThreadsShareOneCacheWithoutMixingNames)
     EXPECT_LE(cache.Size(), 128u);
 }
 
-// With the steady clock a thread reads the answer it had last without the
-// lock once it asks for one address twice running; a clear, another cache or
-// the answer's end must each be seen at once.
-TEST_F(ResolverCacheTest, TheLastAnswerOfAThreadNeverOutlivesAChange)
-{
-    auto limits = TestLimits();
-    limits.answerLifetime = 30ms;
-    resolver.Answer(5, {LookupStatus::found, "one"});
-    ResolverCache cache([this](std::uint32_t a) { return resolver(a); }, {}, limits);
-    std::string name;
-    ASSERT_EQ(cache.Lookup(5, name), LookupStatus::found);
-    ASSERT_EQ(cache.Lookup(5, name), LookupStatus::found);
-    EXPECT_EQ(name, "one");
-
-    // Another cache that has seen as many changes answers for itself.
-    ResolverCache other([](std::uint32_t) { return ReverseLookup{LookupStatus::noData, {}}; }, {}, TestLimits());
-    EXPECT_EQ(other.Lookup(5, name), LookupStatus::noData);
-    EXPECT_EQ(other.Lookup(5, name), LookupStatus::noData);
-    ASSERT_EQ(cache.Lookup(5, name), LookupStatus::found);
-    EXPECT_EQ(name, "one");
-
-    // Asked twice running, the answer is kept; a clear still shows.
-    ASSERT_EQ(cache.Lookup(5, name), LookupStatus::found);
-    resolver.Answer(5, {LookupStatus::found, "two"});
-    cache.Clear();
-    ASSERT_EQ(cache.Lookup(5, name), LookupStatus::found);
-    EXPECT_EQ(name, "two");
-
-    // Expired: the name service is asked again.
-    resolver.Answer(5, {LookupStatus::found, "three"});
-    std::this_thread::sleep_for(60ms);
-    cache.Lookup(5, name);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while ((cache.Lookup(5, name) != LookupStatus::found || name != "three") &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(name, "three");
-    EXPECT_EQ(resolver.Calls(5), 3);
-}
-
 // A hosts file of the test's own, rewritten in place as an editor would.
 class HostsFileTest : public ResolverCacheTest {
 protected:
@@ -373,23 +333,6 @@ TEST_F(HostsFileTest, ANameAddedOrChangedShowsOnceTheFileIsCheckedAgain)
     EXPECT_EQ(cache->Lookup(kTenZeroZeroFive, name), LookupStatus::found);
     EXPECT_EQ(name, "from-dns.example");
     EXPECT_EQ(resolver.Calls(kTenZeroZeroFive), 1);
-}
-
-TEST_F(HostsFileTest, WithTheSteadyClockAChangeShowsAfterTheCheckInterval)
-{
-    Write("10.0.0.5 before.example\n");
-    auto limits = Limits();
-    limits.hostsCheckInterval = 30ms;
-    ResolverCache cache([this](std::uint32_t a) { return resolver(a); }, {}, limits);
-    std::string name;
-    ASSERT_EQ(cache.Lookup(kTenZeroZeroFive, name), LookupStatus::found);
-    ASSERT_EQ(cache.Lookup(kTenZeroZeroFive, name), LookupStatus::found);
-    EXPECT_EQ(name, "before.example");
-
-    Write("10.0.0.5 after.example\n");
-    std::this_thread::sleep_for(60ms);
-    ASSERT_EQ(cache.Lookup(kTenZeroZeroFive, name), LookupStatus::found);
-    EXPECT_EQ(name, "after.example");
 }
 
 struct HostsCase {
