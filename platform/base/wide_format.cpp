@@ -77,6 +77,13 @@ public:
         ++length_;
     }
 
+    void PutSigned(int value)
+    {
+        const unsigned int magnitude =
+            value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
+        PutDecimal(magnitude, value < 0);
+    }
+
     void PutDecimal(unsigned int magnitude, bool negative)
     {
         char digits[12];
@@ -124,13 +131,9 @@ int FormatPlain(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list a
         case u'%':
             out.Put(u'%');
             break;
-        case u'd': {
-            const int value = va_arg(args, int);
-            const unsigned int magnitude =
-                value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
-            out.PutDecimal(magnitude, value < 0);
+        case u'd':
+            out.PutSigned(va_arg(args, int));
             break;
-        }
         case u'u':
             out.PutDecimal(va_arg(args, unsigned int), false);
             break;
@@ -144,6 +147,14 @@ int FormatPlain(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list a
         }
         }
     }
+    return out.Finish();
+}
+
+// A port or a count alone is the commonest form; it needs no scan of the format.
+int FormatLoneDecimal(WCHAR* buffer, std::size_t count, int value)
+{
+    DirectWriter out(buffer, count);
+    out.PutSigned(value);
     return out.Finish();
 }
 
@@ -298,6 +309,8 @@ int _vsnwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list a
 {
     if (buffer == nullptr || format == nullptr || count == 0)
         return -1;
+    if (format[0] == u'%' && format[1] == u'd' && format[2] == 0)
+        return FormatLoneDecimal(buffer, count, va_arg(args, int));
     if (IsPlainFormat(format))
         return FormatPlain(buffer, count, format, args);
     return FormatGeneral(buffer, count, format, args);
