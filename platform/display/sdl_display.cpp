@@ -14,6 +14,7 @@
 #include "base/text_convert.h"
 
 #include "display/display.h"
+#include "display/lost_connection.h"
 #include "display/shown_windows.h"
 #include "display/program_icon.h"
 #include "display/scaled_copy.h"
@@ -341,6 +342,9 @@ std::unique_ptr<Display> MakeSdlDisplay()
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return nullptr;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0)
+        EndOnLostConnection();
     return std::make_unique<SdlDisplay>();
 }
 

@@ -1,6 +1,9 @@
 find_package(SDL2 REQUIRED)
+# Xlib itself only to answer a lost connection; SDL speaks to the server.
+find_package(X11 REQUIRED)
 target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lost_connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program_icon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scaled_copy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_image.cpp
@@ -15,4 +18,4 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/terminal_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_owners.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_picture.cpp)
-target_link_libraries(ceplat PRIVATE SDL2::SDL2)
+target_link_libraries(ceplat PRIVATE SDL2::SDL2 X11::X11)

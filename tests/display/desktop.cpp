@@ -135,9 +135,15 @@ VirtualDesktop::VirtualDesktop(int width, int height)
 
 VirtualDesktop::~VirtualDesktop()
 {
+    End();
+}
+
+void VirtualDesktop::End()
+{
     x_.reset();
-    Stop(manager_);
     Stop(server_);
+    Stop(manager_);
+    server_ = manager_ = -1;
 }
 
 ChildProcess::ChildProcess(const std::function<void()>& inChild, bool ownGroup) : ownGroup_(ownGroup)

@@ -25,6 +25,9 @@ public:
     const std::optional<std::string>& Failure() const { return failure_; }
     const std::string& Display() const { return display_; }
     XClient& X() { return *x_; }
+    // Ends the server and its window manager, as the end of a desktop
+    // session does; the connection to it goes first.
+    void End();
 
 private:
     std::optional<std::string> failure_;

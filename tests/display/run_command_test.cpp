@@ -1,6 +1,7 @@
 // The run command on a desktop, as a user meets it: the programs' output
 // goes to a log in the device, a second run brings the running Today screen
-// forward, and Ctrl+C ends every program the Today screen started.
+// forward, and Ctrl+C, or the desktop going away, ends every program the
+// Today screen started.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -64,17 +65,10 @@ public:
     std::optional<int> WaitEnd(std::chrono::milliseconds bound = 20s) { return ChildProcess::WaitEnd(bound); }
 };
 
-TEST(RunCommandOnADesktop, LogsTheProgramsBringsItsTodayScreenForwardAndEndsEveryProgramOnCtrlC)
+// Waits for the Today screen to show the item, taps it, and waits for the
+// viewer it starts.
+void OpenTheViewer(ce::session::Inspector& inspector, const fs::path& output, pid_t& today, pid_t& viewer)
 {
-    display_test::VirtualDesktop desktop;
-    if (desktop.Failure())
-        GTEST_SKIP() << "no virtual desktop: " << *desktop.Failure();
-    testing_support::TempDeviceRoot device;
-    ce::session::Inspector inspector;
-    fs::path output = device.path().parent_path() / (device.path().filename().string() + "-run.txt");
-    RunCommand run(desktop.Display(), output);
-
-    pid_t today = 0;
     ASSERT_TRUE(Eventually(
         [&] {
             for (const auto& process : inspector.Processes())
@@ -91,13 +85,26 @@ TEST(RunCommandOnADesktop, LogsTheProgramsBringsItsTodayScreenForwardAndEndsEver
         60s))
         << "the Today screen never showed the item; the command said:\n"
         << ReadFile(output);
-    pid_t viewer = 0;
     ASSERT_TRUE(Eventually([&] {
         for (const auto& process : inspector.Processes())
             if (process.program == "Tallyport.exe")
                 viewer = process.pid;
         return viewer != 0;
     })) << "the tap on the strip started no viewer";
+}
+
+TEST(RunCommandOnADesktop, LogsTheProgramsBringsItsTodayScreenForwardAndEndsEveryProgramOnCtrlC)
+{
+    display_test::VirtualDesktop desktop;
+    if (desktop.Failure())
+        GTEST_SKIP() << "no virtual desktop: " << *desktop.Failure();
+    testing_support::TempDeviceRoot device;
+    ce::session::Inspector inspector;
+    fs::path output = device.path().parent_path() / (device.path().filename().string() + "-run.txt");
+    RunCommand run(desktop.Display(), output);
+    pid_t today = 0;
+    pid_t viewer = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenTheViewer(inspector, output, today, viewer));
 
     fs::path log = device.path() / "programs.log";
     EXPECT_NE(ReadFile(output).find(log.string()), std::string::npos) << "the command did not say where the log is";
@@ -123,6 +130,34 @@ TEST(RunCommandOnADesktop, LogsTheProgramsBringsItsTodayScreenForwardAndEndsEver
     std::error_code ignored;
     fs::remove(output, ignored);
     fs::remove(secondOutput, ignored);
+}
+
+// Xlib's answer to a lost server is exit(), which crashed the Today screen in
+// its destructors; the screen then started again with nothing to show on and
+// kept the command waiting.
+TEST(RunCommandOnADesktop, EndsEveryProgramWhenTheDesktopGoesAway)
+{
+    display_test::VirtualDesktop desktop;
+    if (desktop.Failure())
+        GTEST_SKIP() << "no virtual desktop: " << *desktop.Failure();
+    testing_support::TempDeviceRoot device;
+    ce::session::Inspector inspector;
+    fs::path output = device.path().parent_path() / (device.path().filename().string() + "-gone.txt");
+    RunCommand run(desktop.Display(), output);
+    pid_t today = 0;
+    pid_t viewer = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenTheViewer(inspector, output, today, viewer));
+
+    desktop.End();
+    ASSERT_TRUE(run.WaitEnd().has_value()) << "the command outlived its desktop; it said:\n" << ReadFile(output);
+    EXPECT_TRUE(Eventually([&] { return !Running(today) && !Running(viewer); }))
+        << "a program of the device outlived its desktop";
+    EXPECT_TRUE(inspector.Processes().empty()) << "a program ended without leaving the session";
+    const std::string said = ReadFile(output);
+    EXPECT_EQ(said.find("crashed"), std::string::npos) << said;
+    EXPECT_NE(said.find("the desktop's display went away"), std::string::npos) << said;
+    std::error_code ignored;
+    fs::remove(output, ignored);
 }
 
 } // namespace
