@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -93,19 +94,36 @@ void OpenTheViewer(ce::session::Inspector& inspector, const fs::path& output, pi
     })) << "the tap on the strip started no viewer";
 }
 
-TEST(RunCommandOnADesktop, LogsTheProgramsBringsItsTodayScreenForwardAndEndsEveryProgramOnCtrlC)
-{
+// The command started on a desktop of its own, the viewer opened from the
+// strip; its output in a file beside the device.
+class RunCommandOnADesktop : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (desktop.Failure())
+            GTEST_SKIP() << "no virtual desktop: " << *desktop.Failure();
+        run = std::make_unique<RunCommand>(desktop.Display(), output);
+        ASSERT_NO_FATAL_FAILURE(OpenTheViewer(inspector, output, today, viewer));
+    }
+
+    void TearDown() override
+    {
+        run.reset();
+        std::error_code ignored;
+        fs::remove(output, ignored);
+    }
+
     display_test::VirtualDesktop desktop;
-    if (desktop.Failure())
-        GTEST_SKIP() << "no virtual desktop: " << *desktop.Failure();
     testing_support::TempDeviceRoot device;
     ce::session::Inspector inspector;
     fs::path output = device.path().parent_path() / (device.path().filename().string() + "-run.txt");
-    RunCommand run(desktop.Display(), output);
+    std::unique_ptr<RunCommand> run;
     pid_t today = 0;
     pid_t viewer = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenTheViewer(inspector, output, today, viewer));
+};
 
+TEST_F(RunCommandOnADesktop, LogsTheProgramsBringsItsTodayScreenForwardAndEndsEveryProgramOnCtrlC)
+{
     fs::path log = device.path() / "programs.log";
     EXPECT_NE(ReadFile(output).find(log.string()), std::string::npos) << "the command did not say where the log is";
     EXPECT_TRUE(Eventually([&] { return ReadFile(log).find("TCP TABLE") != std::string::npos; }))
@@ -119,45 +137,31 @@ TEST(RunCommandOnADesktop, LogsTheProgramsBringsItsTodayScreenForwardAndEndsEver
         ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadFile(secondOutput);
         EXPECT_NE(ReadFile(secondOutput).find("already runs"), std::string::npos) << ReadFile(secondOutput);
     }
+    std::error_code ignored;
+    fs::remove(secondOutput, ignored);
     EXPECT_TRUE(Running(today)) << "the second run ended the first one's Today screen";
 
     // Ctrl+C in the terminal: SIGINT to the command's process group.
-    kill(-run.Pid(), SIGINT);
-    ASSERT_TRUE(run.WaitEnd().has_value()) << "the command did not end on Ctrl+C";
+    kill(-run->Pid(), SIGINT);
+    ASSERT_TRUE(run->WaitEnd().has_value()) << "the command did not end on Ctrl+C";
     EXPECT_TRUE(Eventually([&] { return !Running(today) && !Running(viewer); }))
         << "a program of the device outlived the command";
     EXPECT_TRUE(inspector.Processes().empty());
-    std::error_code ignored;
-    fs::remove(output, ignored);
-    fs::remove(secondOutput, ignored);
 }
 
 // Xlib's answer to a lost server is exit(), which crashed the Today screen in
 // its destructors; the screen then started again with nothing to show on and
 // kept the command waiting.
-TEST(RunCommandOnADesktop, EndsEveryProgramWhenTheDesktopGoesAway)
+TEST_F(RunCommandOnADesktop, EndsEveryProgramWhenTheDesktopGoesAway)
 {
-    display_test::VirtualDesktop desktop;
-    if (desktop.Failure())
-        GTEST_SKIP() << "no virtual desktop: " << *desktop.Failure();
-    testing_support::TempDeviceRoot device;
-    ce::session::Inspector inspector;
-    fs::path output = device.path().parent_path() / (device.path().filename().string() + "-gone.txt");
-    RunCommand run(desktop.Display(), output);
-    pid_t today = 0;
-    pid_t viewer = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenTheViewer(inspector, output, today, viewer));
-
     desktop.End();
-    ASSERT_TRUE(run.WaitEnd().has_value()) << "the command outlived its desktop; it said:\n" << ReadFile(output);
+    ASSERT_TRUE(run->WaitEnd().has_value()) << "the command outlived its desktop; it said:\n" << ReadFile(output);
     EXPECT_TRUE(Eventually([&] { return !Running(today) && !Running(viewer); }))
         << "a program of the device outlived its desktop";
     EXPECT_TRUE(inspector.Processes().empty()) << "a program ended without leaving the session";
     const std::string said = ReadFile(output);
     EXPECT_EQ(said.find("crashed"), std::string::npos) << said;
     EXPECT_NE(said.find("the desktop's display went away"), std::string::npos) << said;
-    std::error_code ignored;
-    fs::remove(output, ignored);
 }
 
 } // namespace
