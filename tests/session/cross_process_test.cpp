@@ -144,7 +144,7 @@ TEST_F(CrossProcess, PeerThatNeverAnswersDoesNotHoldTheSender)
     pid_t awake = peers.Start([] { MakePeerWindow(u"Awake"); });
     ASSERT_NE(stopped, 0);
     ASSERT_NE(awake, 0);
-    kill(stopped, SIGSTOP);
+    ASSERT_TRUE(peers.Stop(stopped));
 
     testing_support::StderrCapture errors;
     auto sender = std::async(std::launch::async, [] { SendMessage(HWND_BROADCAST, WM_WININICHANGE, 0xF2, 0); });

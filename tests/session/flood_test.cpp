@@ -114,7 +114,7 @@ TEST_F(SessionFlood, ListNamesAProgramThatCannotAnswerAndFails)
     pid_t awake = peers.Start([] { MakePeerWindow(u"Awake"); });
     ASSERT_NE(stopped, 0);
     ASSERT_NE(awake, 0);
-    kill(stopped, SIGSTOP);
+    ASSERT_TRUE(peers.Stop(stopped));
 
     auto survey = ce::session::Inspector(500ms).Survey();
     EXPECT_FALSE(survey.Complete());

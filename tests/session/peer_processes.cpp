@@ -85,6 +85,12 @@ void PeerProcesses::Kill(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
+bool PeerProcesses::Stop(pid_t pid)
+{
+    int status = 0;
+    return kill(pid, SIGSTOP) == 0 && waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
+}
+
 int PeerProcesses::End(pid_t pid, int signal)
 {
     std::erase(pids_, pid);

@@ -26,6 +26,10 @@ public:
     // it never did.
     pid_t Start(std::function<void()> makeWindows);
     void Kill(pid_t pid);
+    // Stops the peer (SIGSTOP) and returns once every thread of it has
+    // stopped, so that nothing it had under way still answers; false when
+    // it did not stop.
+    bool Stop(pid_t pid);
     // Sends the signal and waits for the peer to end; its wait status.
     int End(pid_t pid, int signal);
 

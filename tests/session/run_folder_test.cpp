@@ -37,7 +37,7 @@ TEST_F(RunFolder, FindWindowFindsAProgramThatCannotAnswerAndReachingItBringsItFo
         MakePeerWindow(u"Other"); // made later, so it is the foreground window
     });
     ASSERT_NE(owner, 0);
-    kill(owner, SIGSTOP);
+    ASSERT_TRUE(peers.Stop(owner));
 
     HWND byTitle = FindWindow(nullptr, u"quorvik tallyport");
     ASSERT_NE(byTitle, nullptr) << "the listing answers without the owner";
