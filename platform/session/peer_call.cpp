@@ -1,5 +1,7 @@
 #include "session/peer_call.h"
 
+#include <thread>
+
 #include "session/peer_directory.h"
 #include "session/unix_socket.h"
 #include "windows/message_queue.h"
@@ -7,6 +9,8 @@
 namespace ce::session {
 
 namespace {
+
+constexpr auto kBusyRetry = std::chrono::milliseconds(2);
 
 void ServeSentWork()
 {
@@ -24,7 +28,15 @@ PeerReply CallPeer(pid_t pid, const std::vector<std::uint8_t>& request, std::chr
 {
     PeerReply reply;
     UniqueFd socket;
-    switch (ConnectTo(SocketPath(pid), socket)) {
+    auto deadline = Clock::now() + bound;
+    ConnectResult connected = ConnectTo(SocketPath(pid), socket);
+    // A full backlog frees up as the peer takes (or drops) what waits there.
+    while (connected == ConnectResult::Busy && Clock::now() < deadline) {
+        ServeSentWork();
+        std::this_thread::sleep_for(kBusyRetry);
+        connected = ConnectTo(SocketPath(pid), socket);
+    }
+    switch (connected) {
     case ConnectResult::Refused:
         RemovePeerSocket(pid);
         reply.outcome = CallOutcome::Gone;
@@ -32,6 +44,7 @@ PeerReply CallPeer(pid_t pid, const std::vector<std::uint8_t>& request, std::chr
     case ConnectResult::Missing:
         reply.outcome = CallOutcome::Gone;
         return reply;
+    case ConnectResult::Busy:
     case ConnectResult::Failed:
         return reply;
     case ConnectResult::Connected:
@@ -40,7 +53,6 @@ PeerReply CallPeer(pid_t pid, const std::vector<std::uint8_t>& request, std::chr
     // The listener must be the process the file names, run by this user.
     if (SameUserPeer(socket.Get()) != pid)
         return reply;
-    auto deadline = Clock::now() + bound;
     // The reply is bounded by what the request's kind can bring back.
     std::uint32_t most = request.empty() ? 0 : MostReplyBytes(static_cast<Op>(request.front()));
     IoResult sent = SendFrame(socket.Get(), request, deadline);

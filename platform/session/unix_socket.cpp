@@ -131,9 +131,10 @@ ConnectResult ConnectTo(const std::filesystem::path& path, UniqueFd& socket)
         return ConnectResult::Connected;
     int error = errno;
     socket.Reset();
-    // EAGAIN is a full backlog: somebody listens but is busy.
     if (error == ENOENT)
         return ConnectResult::Missing;
+    if (error == EAGAIN)
+        return ConnectResult::Busy;
     return error == ECONNREFUSED ? ConnectResult::Refused : ConnectResult::Failed;
 }
 

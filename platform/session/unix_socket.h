@@ -20,9 +20,10 @@ using Clock = std::chrono::steady_clock;
 // listens, so a client never finds a socket that refuses it while it starts.
 UniqueFd ListenAt(const std::filesystem::path& path);
 
-enum class ConnectResult { Connected, Refused, Missing, Failed };
+enum class ConnectResult { Connected, Refused, Missing, Busy, Failed };
 // Connects without waiting; Refused means nobody listens there (a stale
-// socket file), Missing that there is no such file.
+// socket file), Missing that there is no such file, Busy that somebody
+// listens but its backlog is full.
 ConnectResult ConnectTo(const std::filesystem::path& path, UniqueFd& socket);
 
 // The process at the other end, when it runs as the same user.

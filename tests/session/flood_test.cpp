@@ -9,11 +9,15 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "peer_processes.h"
 #include "session/inspector.h"
 #include "session/peer_directory.h"
+#include "session/unix_socket.h"
 #include "support/device_root.h"
 #include "support/session_flood.h"
 
@@ -106,6 +110,31 @@ TEST_F(SessionFlood, ProgramOutOfDescriptorsStillServesWhoeverSpeaks)
         EXPECT_TRUE(inspector.Report(cramped, &error)) << error;
     }
     EXPECT_GT(flood.Dropped(), 0u) << "no silent peer gave way";
+}
+
+// A program whose backlog is full is busy, not gone: a call waits, within
+// its bound, until the program takes it.
+TEST_F(SessionFlood, ACallWaitsForAFullBacklogToFreeUp)
+{
+    pid_t busy = peers.Start([] { MakePeerWindow(u"Busy"); });
+    ASSERT_NE(busy, 0);
+    ASSERT_TRUE(peers.Stop(busy));
+    std::vector<ce::UniqueFd> waiting;
+    for (;;) {
+        ce::UniqueFd socket;
+        auto result = ce::session::ConnectTo(ce::session::SocketPath(busy), socket);
+        if (result == ce::session::ConnectResult::Busy)
+            break;
+        ASSERT_EQ(result, ce::session::ConnectResult::Connected);
+        waiting.push_back(std::move(socket));
+        ASSERT_LT(waiting.size(), 4096u) << "the backlog never filled";
+    }
+    auto resume = std::async(std::launch::async, [busy] {
+        std::this_thread::sleep_for(300ms);
+        kill(busy, SIGCONT);
+    });
+    std::string error;
+    EXPECT_TRUE(ce::session::Inspector(5s).Report(busy, &error)) << error;
 }
 
 TEST_F(SessionFlood, ListNamesAProgramThatCannotAnswerAndFails)
