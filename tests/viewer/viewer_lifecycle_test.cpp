@@ -146,7 +146,8 @@ TEST_F(ViewerLifecycle, F10ReachesHelpAboutAndTheCloseBoxClosesTheBoxThenTheView
     EXPECT_TRUE(TopLevel(report, u"About Tallyport").empty());
     EXPECT_TRUE(IsForeground(report, u"Quorvik Tallyport"));
 
-    ASSERT_TRUE(viewer.Tap(kCloseX, kCloseY));
+    // The viewer may end before it answers the tap that ends it.
+    viewer.Tap(kCloseX, kCloseY);
     EXPECT_EQ(viewer.WaitExit(), std::optional<int>(0));
 }
 
