@@ -281,9 +281,21 @@ void ConnectionLoop::ExpireDeadlines()
 
 bool ConnectionLoop::EvictOldestReader()
 {
-    for (const auto& [deadline, id] : deadlines_) {
-        auto found = connections_.find(id);
-        if (found != connections_.end() && found->second.phase == Phase::Reading) {
+    auto oldestReader = [this] {
+        return std::find_if(deadlines_.begin(), deadlines_.end(), [this](const auto& entry) {
+            auto found = connections_.find(entry.second);
+            return found != connections_.end() && found->second.phase == Phase::Reading;
+        });
+    };
+    for (auto oldest = oldestReader(); oldest != deadlines_.end(); oldest = oldestReader()) {
+        // Its request may have come since it was last read (within one burst
+        // of accepts nothing is read): then it waits for nothing and stays.
+        const std::uint64_t id = oldest->second;
+        const std::size_t had = connections_.size();
+        Read(id, connections_.at(id));
+        if (connections_.size() < had)
+            return true; // it had hung up, or its refusal went out whole
+        if (connections_.at(id).phase == Phase::Reading) {
             Close(id);
             return true;
         }

@@ -71,6 +71,8 @@ private:
     void SetDeadline(std::uint64_t id, Connection& connection, Clock::time_point deadline);
     void TakeFinished();
     void ExpireDeadlines();
+    // Closes the connection that has waited longest for its request, once a
+    // last read finds it still waiting; false when none waits.
     bool EvictOldestReader();
     // Brings the connections below the room, if one was learnt.
     bool MakeRoom();

@@ -153,12 +153,13 @@ IoResult SendFrame(int socket, const std::vector<std::uint8_t>& payload, Clock::
 {
     if (payload.size() > kMaxFrame)
         return IoResult::Failed;
+    // One send for the whole frame, so that the peer finds the request whole
+    // as soon as it finds any of it.
     auto length = static_cast<std::uint32_t>(payload.size());
-    std::uint8_t header[4];
-    std::memcpy(header, &length, sizeof(header));
-    if (IoResult result = SendAll(socket, header, sizeof(header), deadline); result != IoResult::Done)
-        return result;
-    return SendAll(socket, payload.data(), payload.size(), deadline);
+    std::vector<std::uint8_t> frame(sizeof(length) + payload.size());
+    std::memcpy(frame.data(), &length, sizeof(length));
+    std::copy(payload.begin(), payload.end(), frame.begin() + sizeof(length));
+    return SendAll(socket, frame.data(), frame.size(), deadline);
 }
 
 IoResult ReceiveFrame(int socket, std::vector<std::uint8_t>& payload, Clock::time_point deadline, void (*idle)(),
