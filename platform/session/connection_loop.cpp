@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "session/wire.h"
@@ -221,10 +220,7 @@ void ConnectionLoop::StartReply(std::uint64_t id, Connection& connection, std::v
         Close(id);
         return;
     }
-    auto length = static_cast<std::uint32_t>(payload.size());
-    connection.reply.resize(sizeof(length));
-    std::memcpy(connection.reply.data(), &length, sizeof(length));
-    connection.reply.insert(connection.reply.end(), payload.begin(), payload.end());
+    connection.reply = MakeFrame(payload);
     connection.sent = 0;
     connection.phase = Phase::Writing;
     SetDeadline(id, connection, Clock::now() + kReplyBound);

@@ -149,16 +149,22 @@ std::optional<pid_t> SameUserPeer(int socket)
     return credentials.pid;
 }
 
+std::vector<std::uint8_t> MakeFrame(const std::vector<std::uint8_t>& payload)
+{
+    auto length = static_cast<std::uint32_t>(payload.size());
+    std::vector<std::uint8_t> frame(sizeof(length) + payload.size());
+    std::memcpy(frame.data(), &length, sizeof(length));
+    std::copy(payload.begin(), payload.end(), frame.begin() + sizeof(length));
+    return frame;
+}
+
 IoResult SendFrame(int socket, const std::vector<std::uint8_t>& payload, Clock::time_point deadline)
 {
     if (payload.size() > kMaxFrame)
         return IoResult::Failed;
     // One send for the whole frame, so that the peer finds the request whole
     // as soon as it finds any of it.
-    auto length = static_cast<std::uint32_t>(payload.size());
-    std::vector<std::uint8_t> frame(sizeof(length) + payload.size());
-    std::memcpy(frame.data(), &length, sizeof(length));
-    std::copy(payload.begin(), payload.end(), frame.begin() + sizeof(length));
+    const std::vector<std::uint8_t> frame = MakeFrame(payload);
     return SendAll(socket, frame.data(), frame.size(), deadline);
 }
 

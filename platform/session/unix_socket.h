@@ -30,6 +30,8 @@ ConnectResult ConnectTo(const std::filesystem::path& path, UniqueFd& socket);
 std::optional<pid_t> SameUserPeer(int socket);
 
 enum class IoResult { Done, Closed, TimedOut, Failed };
+// The payload as it goes on the wire: its length, then its bytes.
+std::vector<std::uint8_t> MakeFrame(const std::vector<std::uint8_t>& payload);
 IoResult SendFrame(int socket, const std::vector<std::uint8_t>& payload, Clock::time_point deadline);
 // While waiting, calls idle (when given) between short polls, so the calling
 // thread can serve work sent to it. A frame longer than `most` fails; the
