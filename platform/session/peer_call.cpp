@@ -29,12 +29,13 @@ PeerReply CallPeer(pid_t pid, const std::vector<std::uint8_t>& request, std::chr
     PeerReply reply;
     UniqueFd socket;
     auto deadline = Clock::now() + bound;
-    ConnectResult connected = ConnectTo(SocketPath(pid), socket);
+    const std::filesystem::path path = SocketPath(pid);
+    ConnectResult connected = ConnectTo(path, socket);
     // A full backlog frees up as the peer takes (or drops) what waits there.
     while (connected == ConnectResult::Busy && Clock::now() < deadline) {
         ServeSentWork();
         std::this_thread::sleep_for(kBusyRetry);
-        connected = ConnectTo(SocketPath(pid), socket);
+        connected = ConnectTo(path, socket);
     }
     switch (connected) {
     case ConnectResult::Refused:
