@@ -66,34 +66,6 @@ public:
     std::optional<int> WaitEnd(std::chrono::milliseconds bound = 20s) { return ChildProcess::WaitEnd(bound); }
 };
 
-// Waits for the Today screen to show the item, taps it, and waits for the
-// viewer it starts.
-void OpenTheViewer(ce::session::Inspector& inspector, const fs::path& output, pid_t& today, pid_t& viewer)
-{
-    ASSERT_TRUE(Eventually(
-        [&] {
-            for (const auto& process : inspector.Processes())
-                if (process.program == "today.exe")
-                    today = process.pid;
-            auto report = today ? inspector.Report(today) : std::nullopt;
-            if (!report)
-                return false;
-            for (const auto& window : report->windows)
-                if (window.className == u"Tallyport")
-                    return inspector.Tap(today, (window.left + window.right) / 2, (window.top + window.bottom) / 2).ok;
-            return false;
-        },
-        60s))
-        << "the Today screen never showed the item; the command said:\n"
-        << ReadFile(output);
-    ASSERT_TRUE(Eventually([&] {
-        for (const auto& process : inspector.Processes())
-            if (process.program == "Tallyport.exe")
-                viewer = process.pid;
-        return viewer != 0;
-    })) << "the tap on the strip started no viewer";
-}
-
 // The command started on a desktop of its own, the viewer opened from the
 // strip; its output in a file beside the device.
 class RunCommandOnADesktop : public testing::Test {
@@ -103,7 +75,38 @@ protected:
         if (desktop.Failure())
             GTEST_SKIP() << "no virtual desktop: " << *desktop.Failure();
         run = std::make_unique<RunCommand>(desktop.Display(), output);
-        ASSERT_NO_FATAL_FAILURE(OpenTheViewer(inspector, output, today, viewer));
+        ASSERT_NO_FATAL_FAILURE(OpenTheViewer());
+    }
+
+    // Waits for the Today screen to show the item, taps it, and waits for
+    // the viewer it starts.
+    void OpenTheViewer()
+    {
+        ASSERT_TRUE(Eventually(
+            [&] {
+                for (const auto& process : inspector.Processes())
+                    if (process.program == "today.exe")
+                        today = process.pid;
+                auto report = today ? inspector.Report(today) : std::nullopt;
+                if (!report)
+                    return false;
+                for (const auto& window : report->windows)
+                    if (window.className == u"Tallyport") {
+                        const int x = (window.left + window.right) / 2;
+                        const int y = (window.top + window.bottom) / 2;
+                        return inspector.Tap(today, x, y).ok;
+                    }
+                return false;
+            },
+            60s))
+            << "the Today screen never showed the item; the command said:\n"
+            << ReadFile(output);
+        ASSERT_TRUE(Eventually([&] {
+            for (const auto& process : inspector.Processes())
+                if (process.program == "Tallyport.exe")
+                    viewer = process.pid;
+            return viewer != 0;
+        })) << "the tap on the strip started no viewer";
     }
 
     void TearDown() override
