@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -172,6 +173,36 @@ pid_t ProgramPid(const std::string& name)
     return 0;
 }
 
+// The TCP page's two counts on the strip's line: the numbers behind
+// "Listen:" and "Connect:", whatever blocks or spaces stand between.
+std::optional<std::pair<long, long>> StripCounts(const std::vector<std::string>& lines)
+{
+    auto numberAfter = [](const std::string& line, const std::string& caption) -> std::optional<long> {
+        auto at = line.find(caption);
+        if (at == std::string::npos)
+            return std::nullopt;
+        at += caption.size();
+        // Skips what stands between the caption and its number: spaces and
+        // the half blocks' UTF-8 bytes, but no digit.
+        while (at < line.size() && !std::isdigit(static_cast<unsigned char>(line[at])) &&
+               (line[at] == ' ' || (static_cast<unsigned char>(line[at]) & 0x80) != 0))
+            ++at;
+        std::size_t end = at;
+        while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end])))
+            ++end;
+        if (end == at)
+            return std::nullopt;
+        return std::stol(line.substr(at, end - at));
+    };
+    for (const std::string& line : lines) {
+        auto listen = numberAfter(line, "Listen:");
+        auto connect = numberAfter(line, "Connect:");
+        if (listen && connect)
+            return std::pair{*listen, *connect};
+    }
+    return std::nullopt;
+}
+
 class TerminalDevice : public viewer_test::ViewerTest {
 protected:
     void SetUp() override
@@ -211,12 +242,9 @@ TEST_F(TerminalDevice, TheStripOpensTheViewerWhoseEndGivesTheTerminalBack)
     }
     terminal.Start(80, 24, TodayCommand());
     ASSERT_TRUE(terminal.Shows("Tap here to set owner information")) << terminal.Pane();
-    // The strip's counts: the listener, and both ends of each connection.
-    ASSERT_TRUE(Eventually([&] {
-        auto pane = terminal.Pane();
-        return pane.find("Listen:") != std::string::npos && pane.find(" 1") != std::string::npos &&
-               pane.find("48") != std::string::npos;
-    })) << terminal.Pane();
+    // The strip's counts: the listener, and both ends of each connection,
+    // each read from the strip's own line behind its caption.
+    ASSERT_TRUE(Eventually([&] { return StripCounts(terminal.Lines()) == std::pair{1L, 48L}; })) << terminal.Pane();
     auto strip = terminal.Find("Listen:");
     ASSERT_TRUE(strip);
     terminal.Click(strip->first, strip->second);
