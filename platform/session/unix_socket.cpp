@@ -17,6 +17,8 @@ namespace ce::session {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr std::size_t kAddressRoom = sizeof(sockaddr_un::sun_path) - 1; // the terminator takes one
 
 std::string Reason(const char* what, const std::filesystem::path& path, int error)
@@ -169,6 +171,7 @@ Listener Listen(const std::filesystem::path& path)
     Listener result;
     const std::string name = path.filename().string();
     const std::string temporaryName = "." + name + ".new";
+    const fs::path bound = path.parent_path() / temporaryName;
     // Every step works in the one folder opened here.
     UniqueFd folder(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder) {
@@ -176,7 +179,7 @@ Listener Listen(const std::filesystem::path& path)
         return result;
     }
     SocketAddress address;
-    if (!address.Make(path.parent_path() / temporaryName, folder.Get(), &result.failure))
+    if (!address.Make(bound, folder.Get(), &result.failure))
         return result;
     UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!socket) {
@@ -185,18 +188,16 @@ Listener Listen(const std::filesystem::path& path)
     }
     ::unlinkat(folder.Get(), temporaryName.c_str(), 0);
     if (::bind(socket.Get(), address.Get(), address.Size()) != 0) {
-        result.failure = BindReason(address, path.parent_path() / temporaryName, errno);
+        result.failure = BindReason(address, bound, errno);
         return result;
     }
-    const char* step = nullptr;
     if (::fchmodat(folder.Get(), temporaryName.c_str(), 0600, 0) != 0)
-        step = "cannot make private";
+        result.failure = Reason("cannot make private", bound, errno);
     else if (::listen(socket.Get(), 64) != 0)
-        step = "cannot listen on";
+        result.failure = Reason("cannot listen on", bound, errno);
     else if (::renameat(folder.Get(), temporaryName.c_str(), folder.Get(), name.c_str()) != 0)
-        step = "cannot move into place";
-    if (step) {
-        result.failure = Reason(step, path.parent_path() / temporaryName, errno);
+        result.failure = Reason("cannot move the socket to", path, errno);
+    if (!result.failure.empty()) {
         ::unlinkat(folder.Get(), temporaryName.c_str(), 0);
         return result;
     }

@@ -2,10 +2,14 @@
 // run folder deeper than that still listens, connects and finds programs.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "peer_processes.h"
@@ -78,12 +82,76 @@ TEST_F(LongRootSocket, ListensAndConnectsAtPathsOfEveryLength)
     fs::remove_all(shortBase, ignored);
 }
 
-TEST_F(LongRootSocket, AFolderThatCannotBeReachedIsNamedWithItsCause)
+// Each way to fail, in a short folder and in a long one: the line says
+// what stood in the way.
+TEST_F(LongRootSocket, WhatKeepsASocketFromListeningIsNamedWithItsCause)
 {
-    fs::path missing = root.path() / "no such folder";
-    ce::session::Listener listener = ce::session::Listen(missing / "1234.sock");
-    EXPECT_FALSE(listener.socket);
-    EXPECT_EQ(listener.failure, "cannot open the folder " + missing.string() + ": No such file or directory");
+    const fs::path shortBase = fs::temp_directory_path() / ("ce-short-" + std::to_string(::getpid()));
+    struct Case {
+        const char* what;
+        const char* blocker; // a folder (with a file in it) where the socket goes, or none
+        const char* line;    // "@" stands for the socket's folder
+    } cases[] = {
+        {"no folder", nullptr, "cannot open the folder @/gone: No such file or directory"},
+        {"temporary name taken", ".1234.sock.new", "cannot bind @/.1234.sock.new: Address already in use"},
+        {"name taken by a folder", "1234.sock", "cannot move the socket to @/1234.sock: Is a directory"},
+    };
+    for (const fs::path& folder : {shortBase, root.path()}) {
+        for (const Case& row : cases) {
+            SCOPED_TRACE(folder.string() + ": " + row.what);
+            fs::create_directories(folder);
+            fs::path path = (row.blocker ? folder : folder / "gone") / "1234.sock";
+            if (row.blocker) {
+                fs::create_directories(folder / row.blocker);
+                std::ofstream(folder / row.blocker / "kept") << "in the way";
+            }
+            std::string line = row.line;
+            line.replace(line.find('@'), 1, folder.string());
+
+            ce::session::Listener listener = ce::session::Listen(path);
+            EXPECT_FALSE(listener.socket);
+            EXPECT_EQ(listener.failure, line);
+            if (row.blocker)
+                fs::remove_all(folder / row.blocker);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(folder / ".1234.sock.new"))) << "a half-made socket stays";
+        }
+    }
+    std::error_code ignored;
+    fs::remove_all(shortBase, ignored);
+}
+
+// Without /proc a long path has no shorter name; the line says so. Run in a
+// child with a mount namespace of its own where /proc is unmounted.
+TEST_F(LongRootSocket, WithoutProcALongPathSaysWhyItCannotListen)
+{
+    const fs::path path = root.path() / "1234.sock";
+    const std::string expected = "the path " + (root.path() / ".1234.sock.new").string() + " is " +
+                                 std::to_string(path.native().size() + 5) +
+                                 " bytes, longer than a socket address holds (107), and /proc is not mounted to "
+                                 "reach it by a shorter name";
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipe[0]);
+        std::string said = "skip: no mount namespace";
+        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::umount2("/proc", MNT_DETACH) == 0)
+            said = ce::session::Listen(path).failure;
+        [[maybe_unused]] auto written = ::write(pipe[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe[0]);
+    ::waitpid(child, nullptr, 0);
+    if (said.starts_with("skip: "))
+        GTEST_SKIP() << said.substr(6);
+    EXPECT_EQ(said, expected);
 }
 
 class LongRootSession : public PeerProcessTest {
