@@ -162,4 +162,15 @@ TEST(StartErrors, GoodValuesSayNothing)
     }
 }
 
+// The run command says it too, before it makes or starts anything.
+TEST(StartErrors, TheRunCommandRefusesADisplayThatIsNoneBeforeItStartsAnything)
+{
+    testing_support::TempDeviceRoot root;
+    auto run = testing_support::RunToEnd(fs::path(TALLYPORT_SOURCE_DIR) / "scripts" / "run-device", 20s,
+                                         {{"CE_DISPLAY", "sld"}, {"BUILD_DIR", BinaryFolder().parent_path()}});
+    EXPECT_EQ(run.status, std::optional<int>(1));
+    EXPECT_EQ(run.errors, "run-device: CE_DISPLAY=sld names no display; use sdl, terminal or headless\n");
+    EXPECT_FALSE(fs::exists(root.path() / "Windows")) << "the device was made regardless";
+}
+
 } // namespace
