@@ -43,6 +43,7 @@ public:
         address_.sun_family = AF_UNIX;
         ownFolder_.Reset();
         throughProc_ = false;
+        error_ = 0;
         if (text.empty() || text.find('\0') != std::string::npos)
             return Fail(EINVAL, why, "no socket can have the name " + text);
         if (text.size() <= kAddressRoom) {
@@ -51,8 +52,10 @@ public:
         }
         if (folder < 0) {
             ownFolder_ = UniqueFd(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            if (!ownFolder_)
-                return Fail(errno, why, Reason("cannot open the folder", path.parent_path(), errno));
+            if (!ownFolder_) {
+                const int error = errno;
+                return Fail(error, why, Reason("cannot open the folder", path.parent_path(), error));
+            }
             folder = ownFolder_.Get();
         }
         // /proc/self/fd holds the descriptors of the whole process, which
@@ -175,7 +178,8 @@ Listener Listen(const std::filesystem::path& path)
     // Every step works in the one folder opened here.
     UniqueFd folder(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder) {
-        result.failure = Reason("cannot open the folder", path.parent_path(), errno);
+        const int error = errno;
+        result.failure = Reason("cannot open the folder", path.parent_path(), error);
         return result;
     }
     SocketAddress address;
@@ -183,7 +187,8 @@ Listener Listen(const std::filesystem::path& path)
         return result;
     UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!socket) {
-        result.failure = std::string("no socket: ") + std::strerror(errno);
+        const char* why = std::strerror(errno);
+        result.failure = std::string("no socket: ") + why;
         return result;
     }
     ::unlinkat(folder.Get(), temporaryName.c_str(), 0);
