@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <variant>
 
 #include <unistd.h>
 
+#include "display/display_variables.h"
 #include "windows/painting.h"
 
 namespace ce::display {
@@ -32,15 +35,23 @@ bool InTerminal()
 
 std::unique_ptr<Display> Choose()
 {
-    const char* wanted = std::getenv("CE_DISPLAY");
-    if (wanted && std::strcmp(wanted, "headless") == 0)
-        return MakeHeadlessDisplay();
-    if ((wanted && std::strcmp(wanted, "sdl") == 0) || (!wanted && DisplayServerNamed())) {
-        if (auto sdl = MakeSdlDisplay())
-            return sdl;
-        std::fprintf(stderr, "display: no SDL video device; running headless\n");
+    auto read = ReadBackend(std::getenv("CE_DISPLAY"));
+    if (const auto* problem = std::get_if<std::string>(&read)) {
+        // Programs end on this before they show anything (WhyNoDisplay);
+        // one that shows regardless gets the display chosen for it.
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        read = Backend::Automatic;
     }
-    if ((wanted && std::strcmp(wanted, "terminal") == 0) || (!wanted && !DisplayServerNamed() && InTerminal())) {
+    const Backend wanted = std::get<Backend>(read);
+    if (wanted == Backend::Headless)
+        return MakeHeadlessDisplay();
+    if (wanted == Backend::Sdl || (wanted == Backend::Automatic && DisplayServerNamed())) {
+        std::string why;
+        if (auto sdl = MakeSdlDisplay(&why))
+            return sdl;
+        std::fprintf(stderr, "display: no SDL video device (%s); running headless\n", why.c_str());
+    }
+    if (wanted == Backend::Terminal || (wanted == Backend::Automatic && !DisplayServerNamed() && InTerminal())) {
         if (auto terminal = MakeTerminalDisplay())
             return terminal;
         std::fprintf(stderr, "display: no terminal; running headless\n");
@@ -49,6 +60,14 @@ std::unique_ptr<Display> Choose()
 }
 
 } // namespace
+
+std::optional<std::string> WhyNoDisplay()
+{
+    auto read = ReadBackend(std::getenv("CE_DISPLAY"));
+    if (const auto* problem = std::get_if<std::string>(&read))
+        return *problem;
+    return std::nullopt;
+}
 
 Display& Active()
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "windef.h"
 
@@ -24,12 +26,15 @@ public:
 // TERM names a terminal that is not dumb), else none.
 Display& Active();
 
+// The line that says why CE_DISPLAY names no display, when it names none.
+std::optional<std::string> WhyNoDisplay();
+
 // Stops the display and forgets the choice; for tests.
 void Shutdown();
 
 std::unique_ptr<Display> MakeHeadlessDisplay();
-// Nothing when SDL cannot open a video device.
-std::unique_ptr<Display> MakeSdlDisplay();
+// Nothing when SDL cannot open a video device; SDL's reason then in `why`.
+std::unique_ptr<Display> MakeSdlDisplay(std::string* why = nullptr);
 // The terminal CE_TERMINAL names, else the process's own (/dev/tty);
 // nothing when there is none.
 std::unique_ptr<Display> MakeTerminalDisplay();

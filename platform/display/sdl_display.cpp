@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "base/text_convert.h"
 
 #include "display/display.h"
+#include "display/display_variables.h"
 #include "display/lost_connection.h"
 #include "display/shown_windows.h"
 #include "display/program_icon.h"
@@ -35,7 +37,6 @@ using Clock = ce::windows::MessageQueue::Clock;
 
 // The screen goes out at most this often, however fast it changes.
 constexpr auto kFrame = std::chrono::microseconds(16667);
-constexpr int kLargestScale = 8;
 // What a window manager's frame may add to the window's height, kept free
 // when the default scale is chosen.
 constexpr int kFrameAllowance = 48;
@@ -49,11 +50,16 @@ struct SdlSurfaceDeleter {
 };
 
 // The largest whole multiple of the handheld's screen that fits the
-// desktop's usable height, unless CE_DISPLAY_SCALE names one.
+// desktop's usable height, unless CE_DISPLAY_SCALE names one. A value that
+// names none is said once and left for the fitting scale: the window still
+// shows, only at another size.
 int ChooseScale()
 {
-    if (const char* wanted = std::getenv("CE_DISPLAY_SCALE"); wanted && *wanted)
-        return std::clamp(std::atoi(wanted), 1, kLargestScale);
+    std::string warning;
+    if (auto wanted = ReadScale(std::getenv("CE_DISPLAY_SCALE"), &warning))
+        return *wanted;
+    if (!warning.empty())
+        std::fprintf(stderr, "%s\n", warning.c_str());
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
         return 2;
@@ -327,7 +333,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Display> MakeSdlDisplay()
+std::unique_ptr<Display> MakeSdlDisplay(std::string* why)
 {
     // The process's own handlers decide what SIGINT and SIGTERM do; SDL would
     // turn them into a quit event nobody asked for.
@@ -340,8 +346,11 @@ std::unique_ptr<Display> MakeSdlDisplay()
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The click that brings the window forward also acts, as a tap does.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (why)
+            *why = SDL_GetError();
         return nullptr;
+    }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && std::strcmp(driver, "x11") == 0)
         EndOnLostConnection();

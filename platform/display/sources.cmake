@@ -3,6 +3,7 @@ find_package(SDL2 REQUIRED)
 find_package(X11 REQUIRED)
 target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/display_variables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lost_connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program_icon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scaled_copy.cpp

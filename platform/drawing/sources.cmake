@@ -11,6 +11,7 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/draw_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_cache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/font_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_face.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_matcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/handle_table.cpp

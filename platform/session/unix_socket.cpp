@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -16,15 +17,89 @@ namespace ce::session {
 
 namespace {
 
-bool MakeAddress(const std::filesystem::path& path, sockaddr_un& address)
+namespace fs = std::filesystem;
+
+constexpr std::size_t kAddressRoom = sizeof(sockaddr_un::sun_path) - 1; // the terminator takes one
+
+std::string Reason(const char* what, const std::filesystem::path& path, int error)
 {
-    const std::string& text = path.native();
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (text.empty() || text.size() >= sizeof(address.sun_path) || text.find('\0') != std::string::npos)
+    return std::string(what) + " " + path.string() + ": " + std::strerror(error);
+}
+
+// A socket's name as bind and connect take it. A path that fits is used as
+// it is; a longer one is reached through its folder, opened, by the
+// descriptor's name in /proc, so that a device root of any length works.
+// Nothing depends on the working directory, which another thread may
+// change at any time.
+class SocketAddress {
+public:
+    // `folder` is the path's folder when the caller has it open already.
+    // False, with the error and a line that says why, when the path cannot
+    // be named.
+    bool Make(const std::filesystem::path& path, int folder = -1, std::string* why = nullptr)
+    {
+        const std::string& text = path.native();
+        address_ = {};
+        address_.sun_family = AF_UNIX;
+        ownFolder_.Reset();
+        throughProc_ = false;
+        error_ = 0;
+        if (text.empty() || text.find('\0') != std::string::npos)
+            return Fail(EINVAL, why, "no socket can have the name " + text);
+        if (text.size() <= kAddressRoom) {
+            std::memcpy(address_.sun_path, text.data(), text.size());
+            return true;
+        }
+        if (folder < 0) {
+            ownFolder_ = UniqueFd(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!ownFolder_) {
+                const int error = errno;
+                return Fail(error, why, Reason("cannot open the folder", path.parent_path(), error));
+            }
+            folder = ownFolder_.Get();
+        }
+        // /proc/self/fd holds the descriptors of the whole process, which
+        // every thread shares.
+        const std::string name = path.filename().string();
+        const std::string shorter = "/proc/self/fd/" + std::to_string(folder) + "/" + name;
+        if (shorter.size() > kAddressRoom)
+            return Fail(ENAMETOOLONG, why, "the socket name " + name + " is too long for a socket address");
+        std::memcpy(address_.sun_path, shorter.data(), shorter.size());
+        throughProc_ = true;
+        return true;
+    }
+
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&address_); }
+    socklen_t Size() const { return sizeof(address_); }
+    // Whether the name goes through /proc, which must be mounted for it.
+    bool ThroughProc() const { return throughProc_; }
+    int Error() const { return error_; }
+
+private:
+    bool Fail(int error, std::string* why, std::string reason)
+    {
+        error_ = error;
+        if (why)
+            *why = std::move(reason);
         return false;
-    std::memcpy(address.sun_path, text.data(), text.size());
-    return true;
+    }
+
+    sockaddr_un address_{};
+    UniqueFd ownFolder_;
+    bool throughProc_ = false;
+    int error_ = 0;
+};
+
+// Why a bind or connect by a /proc name failed: /proc missing says more
+// than the error it caused.
+std::string BindReason(const SocketAddress& address, const std::filesystem::path& path, int error)
+{
+    struct stat info {};
+    if (address.ThroughProc() && error == ENOENT && ::stat("/proc/self/fd", &info) != 0)
+        return "the path " + path.string() + " is " + std::to_string(path.native().size()) +
+               " bytes, longer than a socket address holds (" + std::to_string(kAddressRoom) +
+               "), and /proc is not mounted to reach it by a shorter name";
+    return Reason("cannot bind", path, error);
 }
 
 // Waits for the socket to become ready until the deadline; with idle, in
@@ -94,38 +169,67 @@ IoResult ReceiveAll(int socket, std::uint8_t* data, std::size_t size, Clock::tim
 
 } // namespace
 
+Listener Listen(const std::filesystem::path& path)
+{
+    Listener result;
+    const std::string name = path.filename().string();
+    const std::string temporaryName = "." + name + ".new";
+    const fs::path bound = path.parent_path() / temporaryName;
+    // Every step works in the one folder opened here.
+    UniqueFd folder(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) {
+        const int error = errno;
+        result.failure = Reason("cannot open the folder", path.parent_path(), error);
+        return result;
+    }
+    SocketAddress address;
+    if (!address.Make(bound, folder.Get(), &result.failure))
+        return result;
+    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!socket) {
+        const char* why = std::strerror(errno);
+        result.failure = std::string("no socket: ") + why;
+        return result;
+    }
+    ::unlinkat(folder.Get(), temporaryName.c_str(), 0);
+    if (::bind(socket.Get(), address.Get(), address.Size()) != 0) {
+        result.failure = BindReason(address, bound, errno);
+        return result;
+    }
+    if (::fchmodat(folder.Get(), temporaryName.c_str(), 0600, 0) != 0)
+        result.failure = Reason("cannot make private", bound, errno);
+    else if (::listen(socket.Get(), 64) != 0)
+        result.failure = Reason("cannot listen on", bound, errno);
+    else if (::renameat(folder.Get(), temporaryName.c_str(), folder.Get(), name.c_str()) != 0)
+        result.failure = Reason("cannot move the socket to", path, errno);
+    if (!result.failure.empty()) {
+        ::unlinkat(folder.Get(), temporaryName.c_str(), 0);
+        return result;
+    }
+    result.socket = std::move(socket);
+    return result;
+}
+
 UniqueFd ListenAt(const std::filesystem::path& path)
 {
-    auto temporary = path.parent_path() / ("." + path.filename().string() + ".new");
-    sockaddr_un address;
-    if (!MakeAddress(temporary, address) || !MakeAddress(path, address))
-        return {};
-    MakeAddress(temporary, address);
-    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!socket)
-        return {};
-    ::unlink(temporary.c_str());
-    if (::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
-        return {};
-    if (::chmod(temporary.c_str(), 0600) != 0 || ::listen(socket.Get(), 64) != 0 ||
-        ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return {};
-    }
-    return socket;
+    Listener listener = Listen(path);
+    if (!listener.socket)
+        std::fprintf(stderr, "desktop session: %s\n", listener.failure.c_str());
+    return std::move(listener.socket);
 }
 
 ConnectResult ConnectTo(const std::filesystem::path& path, UniqueFd& socket)
 {
-    sockaddr_un address;
-    if (!MakeAddress(path, address))
-        return ConnectResult::Failed;
+    socket.Reset();
+    SocketAddress address;
+    if (!address.Make(path))
+        return address.Error() == ENOENT ? ConnectResult::Missing : ConnectResult::Failed;
     socket = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!socket)
         return ConnectResult::Failed;
     int result;
     do
-        result = ::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+        result = ::connect(socket.Get(), address.Get(), address.Size());
     while (result != 0 && errno == EINTR);
     if (result == 0)
         return ConnectResult::Connected;

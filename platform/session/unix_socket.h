@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/unique_fd.h"
@@ -18,10 +19,19 @@ using Clock = std::chrono::steady_clock;
 // A listening stream socket at the path, readable and writable by its owner
 // only. It is bound under a temporary name and renamed into place once it
 // listens, so a client never finds a socket that refuses it while it starts.
+// A path of any length works where /proc is mounted (sockaddr_un holds 107
+// bytes; a longer one is reached through its folder's descriptor).
+struct Listener {
+    UniqueFd socket;
+    std::string failure; // why there is no socket, in one line
+};
+Listener Listen(const std::filesystem::path& path);
+// The same, saying why on standard error when there is no socket.
 UniqueFd ListenAt(const std::filesystem::path& path);
 
 enum class ConnectResult { Connected, Refused, Missing, Busy, Failed };
-// Connects without waiting; Refused means nobody listens there (a stale
+// Connects without waiting, to a path of any length as Listen makes one;
+// Refused means nobody listens there (a stale
 // socket file), Missing that there is no such file, Busy that somebody
 // listens but its backlog is full.
 ConnectResult ConnectTo(const std::filesystem::path& path, UniqueFd& socket);

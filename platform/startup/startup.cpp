@@ -14,6 +14,7 @@
 #include "shell/menu_bar.h"
 #include "shell/navigation_bar.h"
 #include "shell/shell_state.h"
+#include "startup/start_checks.h"
 #include "style/colors.h"
 #include "windows/class_registration.h"
 #include "windows/window_hooks.h"
@@ -44,8 +45,11 @@ struct Startup {
         windows::SetForeignWindows(session::MakeForeignWindows());
         windows::SetActivationHooks(windows::ActivationHooks{
             // The first top-level window joins the desktop session; each
-            // one is published for FindWindow in other processes.
+            // one is published for FindWindow in other processes. A
+            // program that could show nothing ends first, saying why.
             [] {
+                if (!session::InSession())
+                    EndUnlessProgramCanShow();
                 session::JoinSession();
                 session::PublishWindows();
             },

@@ -41,6 +41,8 @@ private:
 // programs are killed before the device goes.
 class PeerProcessTest : public ::testing::Test {
 protected:
+    // A root whose path is at least `rootLength` bytes, when one is asked for.
+    explicit PeerProcessTest(std::size_t rootLength = 0) : root(rootLength) {}
     void SetUp() override { setenv("CE_DISPLAY", "headless", 1); }
 
     testing_support::TempDeviceRoot root;

@@ -1,5 +1,7 @@
 #include "support/device_root.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
@@ -8,12 +10,19 @@
 
 namespace testing_support {
 
-TempDeviceRoot::TempDeviceRoot()
+TempDeviceRoot::TempDeviceRoot() : TempDeviceRoot(0) {}
+
+TempDeviceRoot::TempDeviceRoot(std::size_t length)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "ce-device-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot make a temporary device root");
-    path_ = pattern;
+    path_ = made_ = pattern;
+    for (int depth = 0; path_.native().size() < length; ++depth) {
+        path_ /= std::string(40, static_cast<char>('a' + depth % 26));
+        if (::mkdir(path_.c_str(), 0700) != 0)
+            throw std::runtime_error("cannot make a long device root");
+    }
     if (const char* previous = std::getenv(ce::kDeviceRootVariable))
         previous_ = previous;
     setenv(ce::kDeviceRootVariable, path_.c_str(), 1);
@@ -26,7 +35,7 @@ TempDeviceRoot::~TempDeviceRoot()
     else
         unsetenv(ce::kDeviceRootVariable);
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(made_, ignored);
 }
 
 } // namespace testing_support

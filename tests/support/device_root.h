@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@ namespace testing_support {
 class TempDeviceRoot {
 public:
     TempDeviceRoot();
+    // One whose path is at least `length` bytes long, in folders made for it.
+    explicit TempDeviceRoot(std::size_t length);
     ~TempDeviceRoot();
     TempDeviceRoot(const TempDeviceRoot&) = delete;
     TempDeviceRoot& operator=(const TempDeviceRoot&) = delete;
@@ -19,6 +22,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    std::filesystem::path made_; // the temporary folder that holds it
     std::optional<std::string> previous_;
 };
 

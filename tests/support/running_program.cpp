@@ -27,10 +27,11 @@ fs::path TempPath(const char* what)
            (std::string("program-") + what + "-" + std::to_string(getpid()) + "-" + std::to_string(next++));
 }
 
-// Starts the program headless, its standard output in `output` and, when
-// one is named, its standard error in `errors`.
+// Starts the program headless, unless the environment says otherwise, its
+// standard output in `output` and, when one is named, its standard error in
+// `errors`.
 pid_t Start(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& output,
-            const fs::path& errors)
+            const fs::path& errors, const Environment& environment = {})
 {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments)
@@ -50,6 +51,8 @@ pid_t Start(const fs::path& program, const std::vector<std::string>& arguments, 
             dup2(err, STDERR_FILENO);
         }
         setenv("CE_DISPLAY", "headless", 1);
+        for (const auto& [name, value] : environment)
+            setenv(name.c_str(), value.c_str(), 1);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -72,10 +75,11 @@ std::optional<int> Reap(pid_t pid, std::chrono::milliseconds bound)
 
 } // namespace
 
-RunningProgram::RunningProgram(const fs::path& program, StandardError errors, const std::vector<std::string>& arguments)
+RunningProgram::RunningProgram(const fs::path& program, StandardError errors, const std::vector<std::string>& arguments,
+                               const Environment& environment)
     : output_(TempPath("out")), errors_(errors == StandardError::Kept ? TempPath("err") : fs::path())
 {
-    pid_ = Start(program, arguments, output_, errors_);
+    pid_ = Start(program, arguments, output_, errors_, environment);
     if (pid_ < 0)
         return;
     // A loaded machine may take a while to start a program; one that ended
@@ -178,10 +182,13 @@ std::optional<int> RunningProgram::WaitExit(std::chrono::milliseconds bound)
     return ended_;
 }
 
-FinishedRun RunToEnd(const fs::path& program, std::chrono::milliseconds bound)
+namespace {
+
+FinishedRun RunAndWait(const fs::path& program, std::chrono::milliseconds bound, const fs::path& errors,
+                       const Environment& environment)
 {
     const fs::path output = TempPath("out");
-    const pid_t pid = Start(program, {}, output, fs::path());
+    const pid_t pid = Start(program, {}, output, errors, environment);
     FinishedRun run;
     run.status = Reap(pid, bound);
     if (!run.status) {
@@ -190,7 +197,23 @@ FinishedRun RunToEnd(const fs::path& program, std::chrono::milliseconds bound)
     }
     run.output = ReadFile(output);
     fs::remove(output);
+    if (!errors.empty()) {
+        run.errors = ReadFile(errors);
+        fs::remove(errors);
+    }
     return run;
+}
+
+} // namespace
+
+FinishedRun RunToEnd(const fs::path& program, std::chrono::milliseconds bound)
+{
+    return RunAndWait(program, bound, fs::path(), {});
+}
+
+FinishedRun RunToEnd(const fs::path& program, std::chrono::milliseconds bound, const Environment& environment)
+{
+    return RunAndWait(program, bound, TempPath("err"), environment);
 }
 
 } // namespace testing_support

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "drawing/surface.h"
@@ -19,13 +20,17 @@
 
 namespace testing_support {
 
+// Variables set for a started program over the test's own (and over the
+// headless display, when it names CE_DISPLAY).
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 class RunningProgram {
 public:
     enum class StandardError { Shown, Kept }; // the test's own, or a file of the program's
     // Starts the program and waits (bounded) until it answers the inspector.
     // A test that dies takes the program along.
     explicit RunningProgram(const std::filesystem::path& program, StandardError errors = StandardError::Kept,
-                            const std::vector<std::string>& arguments = {});
+                            const std::vector<std::string>& arguments = {}, const Environment& environment = {});
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
     // Ends the program (SIGTERM, then SIGKILL after 10 s) unless it has
@@ -68,11 +73,15 @@ private:
 };
 
 // A program started and waited for until it ends, within the bound (killed
-// after it): its exit status and its standard output.
+// after it): its exit status, its standard output and, when it ran with an
+// environment of its own, its standard error (else that is the test's).
 struct FinishedRun {
     std::optional<int> status;
     std::string output;
+    std::string errors;
 };
 FinishedRun RunToEnd(const std::filesystem::path& program, std::chrono::milliseconds bound);
+FinishedRun RunToEnd(const std::filesystem::path& program, std::chrono::milliseconds bound,
+                     const Environment& environment);
 
 } // namespace testing_support

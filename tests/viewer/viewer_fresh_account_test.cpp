@@ -88,4 +88,27 @@ TEST_F(ViewerFreshAccount, ASecondStartBringsTheFirstForwardThoughNoDataFolderEx
     }
 }
 
+// A device root deeper than a socket address holds: the session still
+// reaches the viewer, so a second start finds it, brings it forward and ends.
+TEST_F(ViewerFreshAccount, ASecondStartInADeepDeviceRootBringsTheFirstForward)
+{
+    testing_support::TempDeviceRoot deep(220);
+    RunningViewer viewer;
+    ASSERT_TRUE(viewer.Answers()) << "the viewer is not in the desktop session";
+    HWND main = FindWindow(nullptr, u"Quorvik Tallyport");
+    ASSERT_NE(main, nullptr) << "FindWindow from another process misses the viewer";
+    ShowWindow(main, SW_HIDE);
+
+    FinishedRun second = RunViewerToEnd(10s);
+    EXPECT_EQ(second.status, std::optional<int>(0));
+    EXPECT_EQ(second.output, "") << "the second viewer refreshed a page of its own";
+    auto shown = [](const WindowReport& report) {
+        for (const auto& window : report.windows)
+            if (window.parent == 0 && window.text == u"Quorvik Tallyport")
+                return window.visible && window.foreground;
+        return false;
+    };
+    EXPECT_TRUE(shown(viewer.WaitFor(shown, 5s))) << "the running viewer was not brought forward";
+}
+
 } // namespace

@@ -19,6 +19,9 @@ using namespace install_tests;
 
 class RunningPrograms : public testing::Test {
 protected:
+    // A device root of at least `rootLength` bytes, when one is asked for.
+    explicit RunningPrograms(std::size_t rootLength = 0) : device_(rootLength) {}
+    void UpgradeAndRemovalCloseTheRunningViewer();
     fs::path Windows() const { return device_.path() / "Windows"; }
     fs::path Package(const std::string& name) const
     {
@@ -53,7 +56,7 @@ bool Maps(DWORD pid, ino_t inode)
     return false;
 }
 
-TEST_F(RunningPrograms, UpgradeAndRemovalCloseTheRunningViewerFirst)
+void RunningPrograms::UpgradeAndRemovalCloseTheRunningViewer()
 {
     ASSERT_EQ(Installer(PACKAGE).status, 0);
     std::vector<CabinetFile> files = PackageFiles();
@@ -70,6 +73,23 @@ TEST_F(RunningPrograms, UpgradeAndRemovalCloseTheRunningViewerFirst)
         EXPECT_TRUE(viewer.Ended(0));
     }
     EXPECT_FALSE(fs::exists(Windows() / "Tallyport.exe"));
+}
+
+TEST_F(RunningPrograms, UpgradeAndRemovalCloseTheRunningViewerFirst)
+{
+    UpgradeAndRemovalCloseTheRunningViewer();
+}
+
+// A root deeper than a socket address holds: the viewer is still reached and
+// asked to close, rather than waited for until the upgrade gives up.
+class RunningProgramsInADeepRoot : public RunningPrograms {
+protected:
+    RunningProgramsInADeepRoot() : RunningPrograms(220) {}
+};
+
+TEST_F(RunningProgramsInADeepRoot, UpgradeAndRemovalCloseTheRunningViewerFirst)
+{
+    UpgradeAndRemovalCloseTheRunningViewer();
 }
 
 TEST_F(RunningPrograms, AProgramThatDoesNotCloseKeepsThePackageAsItIs)

@@ -151,5 +151,26 @@ TEST_F(TodayTest, TapStartsTheViewerAndASecondTapBringsItForward)
             kill(process.pid, SIGTERM);
 }
 
+// A device root too deep for a socket address to hold its run folder's
+// path still gets one Today screen: a second start finds the first and ends.
+TEST_F(TodayTest, ASecondStartInADeepDeviceRootEndsAndLeavesOneScreen)
+{
+    namespace fs = std::filesystem;
+    testing_support::TempDeviceRoot deep(220);
+    fs::create_directories(deep.path() / "Windows");
+    fs::copy_file(root.path() / "Windows" / "today.exe", deep.path() / "Windows" / "today.exe");
+    RunningProgram today("today.exe");
+    ASSERT_TRUE(today.Answers()) << "the first screen is not in the session";
+
+    auto second = testing_support::RunToEnd(deep.path() / "Windows" / "today.exe", 20s);
+    EXPECT_EQ(second.status, std::optional<int>(0)) << "the second screen did not end";
+    int screens = 0;
+    for (const auto& process : ce::session::Inspector().Processes())
+        if (auto report = ce::session::Inspector().Report(process.pid))
+            screens += Find(*report, u"DesktopExplorerWindow") != nullptr;
+    EXPECT_EQ(screens, 1);
+    EXPECT_NE(FindWindow(u"DesktopExplorerWindow", u"Today"), nullptr) << "FindWindow from here misses it";
+}
+
 } // namespace
 } // namespace today_test

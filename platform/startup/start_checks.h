@@ -1,0 +1,19 @@
+// What keeps a program from showing anything at all, looked at when it makes
+// its first top-level window, before it joins the desktop session.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace ce {
+
+// A CE_DISPLAY that names no display, or no font to draw text with: the
+// line that names the cause. Nothing when the program can show itself.
+std::optional<std::string> WhyProgramCannotShow();
+
+// Says the cause on standard error and ends the process with status 1, when
+// there is one: a program that cannot draw text would show empty windows,
+// and one started with a display it cannot have would run unseen.
+void EndUnlessProgramCanShow();
+
+} // namespace ce
