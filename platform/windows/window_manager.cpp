@@ -80,9 +80,11 @@ HWND WindowManager::Add(std::shared_ptr<Window> window)
         entry.generation = 1;
     HWND handle = MakeHandle(slot, entry.generation);
     window->handle = handle;
-    if (!(window->style & WS_CHILD))
-        topLevel_.insert(topLevel_.begin(), handle);
+    entry.topmost = (window->exStyle & WS_EX_TOPMOST) != 0;
+    const bool topLevel = !(window->style & WS_CHILD);
     entry.window = std::move(window);
+    if (topLevel)
+        RaiseLocked(handle, entry.topmost);
     return handle;
 }
 
@@ -118,14 +120,29 @@ std::vector<std::shared_ptr<Window>> WindowManager::TopLevelWindows() const
     return windows;
 }
 
+bool WindowManager::TopmostLocked(HWND handle) const
+{
+    std::size_t slot;
+    std::uint32_t generation;
+    return DecodeHandle(handle, slot, generation) && slot < slots_.size() &&
+           (slots_[slot].generation & 0xFF) == generation && slots_[slot].topmost;
+}
+
+void WindowManager::RaiseLocked(HWND handle, bool topmost)
+{
+    std::erase(topLevel_, handle);
+    auto top = topmost ? topLevel_.begin() : std::find_if(topLevel_.begin(), topLevel_.end(), [this](HWND other) {
+        return !TopmostLocked(other);
+    });
+    topLevel_.insert(top, handle);
+}
+
 void WindowManager::BringToTop(HWND handle)
 {
     std::lock_guard lock(mutex_);
-    auto it = std::find(topLevel_.begin(), topLevel_.end(), handle);
-    if (it == topLevel_.end())
+    if (std::find(topLevel_.begin(), topLevel_.end(), handle) == topLevel_.end())
         return;
-    topLevel_.erase(it);
-    topLevel_.insert(topLevel_.begin(), handle);
+    RaiseLocked(handle, TopmostLocked(handle));
 }
 
 ATOM WindowManager::RegisterClass(const WNDCLASS& info)
