@@ -161,6 +161,43 @@ TEST_F(ViewerDisconnect, ShiftF10OnAConnectedRowOffersDisconnectAndEnterCutsIt)
     EXPECT_EQ(PopupMenu(report), nullptr);
 }
 
+// The tapped connection is the one cut, even when a refresh while the
+// pop-up is open moves another connection into the tapped row.
+TEST_F(ViewerDisconnect, ARefreshThatShiftsTheRowsCutsTheTappedConnectionStill)
+{
+    RunningViewer viewer;
+    const Rows all{listening, serverRow, clientRow};
+    ASSERT_EQ(
+        ListRows(viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, IDC_TCP_LIST) == all; }), IDC_TCP_LIST),
+        all);
+    ASSERT_TRUE(viewer.TapRow(IDC_TCP_LIST, 1)); // the server's end, 4000 to 41000
+    ASSERT_NE(PopupMenu(viewer.Report()), nullptr);
+
+    // A connection from port 40000 sorts before it: the rows move down one.
+    const int otherClient = endpoints.Connect(4000, 40000);
+    ASSERT_GE(otherClient, 0);
+    const int otherServer = endpoints.Accept(listener);
+    ASSERT_GE(otherServer, 0);
+    const std::vector<std::u16string> otherServerRow{u"127.0.0.1", u"40000", u"localhost",
+                                                     u"127.0.0.1", u"4000",  u"Connected"};
+    auto report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, IDC_TCP_LIST).size() == 5; });
+    ASSERT_EQ(ListRows(report, IDC_TCP_LIST).size(), 5u);
+    EXPECT_EQ(ListRows(report, IDC_TCP_LIST)[1], otherServerRow) << "another connection now sits in the tapped row";
+    const ReportedWindow* popup = PopupMenu(report);
+    ASSERT_NE(popup, nullptr) << "the refresh ran with the pop-up open";
+
+    ASSERT_TRUE(viewer.Tap(popup->left + 20, popup->top + (popup->bottom - popup->top) / 2));
+    EXPECT_EQ(ReadError(server), ECONNABORTED) << "the tapped end is cut";
+    EXPECT_EQ(ReadError(client), ECONNRESET);
+    EXPECT_EQ(send(otherClient, "x", 1, MSG_NOSIGNAL), 1) << "the connection in the row at the mark stays";
+    EXPECT_EQ(send(otherServer, "y", 1, MSG_NOSIGNAL), 1);
+    endpoints.Abort(client);
+    report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, IDC_TCP_LIST).size() == 3; });
+    const std::vector<std::u16string> otherClientRow{u"127.0.0.1", u"4000",  u"localhost",
+                                                     u"127.0.0.1", u"40000", u"Connected"};
+    EXPECT_EQ(ListRows(report, IDC_TCP_LIST), (Rows{listening, otherServerRow, otherClientRow}));
+}
+
 const ReportedWindow* MainDialog(const WindowReport& report)
 {
     for (const auto& window : report.windows)
