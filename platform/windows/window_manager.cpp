@@ -81,6 +81,7 @@ HWND WindowManager::Add(std::shared_ptr<Window> window)
     HWND handle = MakeHandle(slot, entry.generation);
     window->handle = handle;
     entry.topmost = (window->exStyle & WS_EX_TOPMOST) != 0;
+    entry.noActivate = (window->exStyle & WS_EX_NOACTIVATE) != 0;
     const bool topLevel = !(window->style & WS_CHILD);
     entry.window = std::move(window);
     if (topLevel)
@@ -102,8 +103,15 @@ void WindowManager::Remove(HWND handle)
         slots_[slot].window.reset();
     recent::NoteRemoval();
     std::erase(topLevel_, handle);
-    if (foreground == handle)
-        foreground = topLevel_.empty() ? nullptr : topLevel_.front();
+    if (foreground != handle)
+        return;
+    // The front falls to the highest window that can be active: the
+    // topmost band above it holds the shell's bars and pop-ups.
+    auto next = std::find_if(topLevel_.begin(), topLevel_.end(), [this](HWND other) {
+        const Slot* found = SlotLocked(other);
+        return found != nullptr && !found->noActivate;
+    });
+    foreground = next != topLevel_.end() ? *next : topLevel_.empty() ? nullptr : topLevel_.front();
 }
 
 std::vector<std::shared_ptr<Window>> WindowManager::TopLevelWindows() const
@@ -120,12 +128,20 @@ std::vector<std::shared_ptr<Window>> WindowManager::TopLevelWindows() const
     return windows;
 }
 
-bool WindowManager::TopmostLocked(HWND handle) const
+const WindowManager::Slot* WindowManager::SlotLocked(HWND handle) const
 {
     std::size_t slot;
     std::uint32_t generation;
-    return DecodeHandle(handle, slot, generation) && slot < slots_.size() &&
-           (slots_[slot].generation & 0xFF) == generation && slots_[slot].topmost;
+    if (!DecodeHandle(handle, slot, generation) || slot >= slots_.size() ||
+        (slots_[slot].generation & 0xFF) != generation || !slots_[slot].window)
+        return nullptr;
+    return &slots_[slot];
+}
+
+bool WindowManager::TopmostLocked(HWND handle) const
+{
+    const Slot* found = SlotLocked(handle);
+    return found != nullptr && found->topmost;
 }
 
 void WindowManager::RaiseLocked(HWND handle, bool topmost)

@@ -66,8 +66,10 @@ private:
     struct Slot {
         std::shared_ptr<Window> window;
         std::uint32_t generation = 0;
-        bool topmost = false; // WS_EX_TOPMOST at creation, read under the lock
+        bool topmost = false;    // WS_EX_TOPMOST at creation, read under the lock
+        bool noActivate = false; // WS_EX_NOACTIVATE at creation
     };
+    const Slot* SlotLocked(HWND handle) const;
     bool TopmostLocked(HWND handle) const;
     // Puts a top-level window at the top of its band; the lock is held.
     void RaiseLocked(HWND handle, bool topmost);
