@@ -6,6 +6,15 @@
 
 #define CELL_LENGTH 256
 
+// The endpoints of the row the last tap opened the pop-up on, kept for the
+// command: a refresh while the pop-up is open rewrites the rows by index, so
+// the row at the mark may name another connection by the time it arrives.
+static WCHAR tappedRemoteAddress[CELL_LENGTH];
+static WCHAR tappedRemotePort[CELL_LENGTH];
+static WCHAR tappedLocalAddress[CELL_LENGTH];
+static WCHAR tappedLocalPort[CELL_LENGTH];
+static BOOL connectionTapped;
+
 // Reads one cell of the TCP list into a buffer of CELL_LENGTH characters.
 static void ReadCell(HWND list, int row, int column, WCHAR* text)
 {
@@ -17,6 +26,15 @@ static void ReadCell(HWND list, int row, int column, WCHAR* text)
     item.pszText = text;
     item.cchTextMax = CELL_LENGTH - 1;
     SendMessage(list, LVM_GETITEMTEXTW, row, (LPARAM)&item);
+}
+
+static void RememberTappedConnection(HWND list, int row)
+{
+    ReadCell(list, row, 0, tappedRemoteAddress);
+    ReadCell(list, row, 1, tappedRemotePort);
+    ReadCell(list, row, 3, tappedLocalAddress);
+    ReadCell(list, row, 4, tappedLocalPort);
+    connectionTapped = TRUE;
 }
 
 static POINT CurrentMessagePoint(void)
@@ -61,29 +79,23 @@ BOOL ShowDisconnectMenu(HWND dialog, const NMHDR* notification)
         return FALSE;
     }
 
+    RememberTappedConnection(list, row);
     point = CurrentMessagePoint();
-    TrackPopupMenuEx(GetSubMenu(menu, 0), 0, point.x, point.y, dialog, NULL);
+    if (!TrackPopupMenuEx(GetSubMenu(menu, 0), 0, point.x, point.y, dialog, NULL))
+        connectionTapped = FALSE; // closed without a choice: no command follows
     // The pop-up goes with its menu.
     DestroyMenu(menu);
     return TRUE;
 }
 
+// Cuts the connection the tap chose, whatever the rows read now.
 void DisconnectSelectedRow(HWND dialog)
 {
-    HWND list = GetDlgItem(dialog, IDC_TCP_LIST);
-    WCHAR remoteAddress[CELL_LENGTH];
-    WCHAR remotePort[CELL_LENGTH];
-    WCHAR localAddress[CELL_LENGTH];
-    WCHAR localPort[CELL_LENGTH];
-    int row = (int)SendMessage(list, LVM_GETSELECTIONMARK, 0, 0);
-
-    if (row < 0 || row >= (int)SendMessage(list, LVM_GETITEMCOUNT, 0, 0))
+    (void)dialog;
+    if (!connectionTapped)
         return;
-    ReadCell(list, row, 0, remoteAddress);
-    ReadCell(list, row, 1, remotePort);
-    ReadCell(list, row, 3, localAddress);
-    ReadCell(list, row, 4, localPort);
-    DeleteTcpConnection(remoteAddress, remotePort, localAddress, localPort);
+    connectionTapped = FALSE;
+    DeleteTcpConnection(tappedRemoteAddress, tappedRemotePort, tappedLocalAddress, tappedLocalPort);
 }
 
 static void ToNarrowText(LPCWSTR text, char* narrow)

@@ -40,14 +40,6 @@ enum LinuxTcpState : unsigned {
 constexpr unsigned kAllMibStates = ((1u << (kNewSynRecv + 1)) - 1) & ~1u;
 constexpr unsigned kAllUdpStates = ~0u;
 
-// What the IPv4 side of the wire sees of one socket: IPv4 sockets as they
-// are, and IPv6 sockets whose endpoints are IPv4-mapped (::ffff:a.b.c.d) or
-// that listen on [::] for IPv4 as well. Pure IPv6 sockets have no IPv4 face.
-struct Ipv4Face {
-    __be32 local = 0;
-    __be32 remote = 0;
-};
-
 bool IsUnspecified(const __be32 (&address)[4])
 {
     return (address[0] | address[1] | address[2] | address[3]) == 0;
@@ -73,26 +65,6 @@ bool TakesIpv4(const nlmsghdr* message)
     return !v6Only;
 }
 
-std::optional<Ipv4Face> FaceOf(const nlmsghdr* message, const inet_diag_msg& socketInfo)
-{
-    const auto& id = socketInfo.id;
-    if (socketInfo.idiag_family == AF_INET) {
-        return Ipv4Face{id.idiag_src[0], id.idiag_dst[0]};
-    }
-    if (socketInfo.idiag_family != AF_INET6) {
-        return std::nullopt;
-    }
-    const bool localMapped = IsV4Mapped(id.idiag_src), remoteMapped = IsV4Mapped(id.idiag_dst);
-    const bool localAny = IsUnspecified(id.idiag_src), remoteAny = IsUnspecified(id.idiag_dst);
-    if ((localMapped || localAny) && (remoteMapped || remoteAny) && (localMapped || remoteMapped)) {
-        return Ipv4Face{localMapped ? id.idiag_src[3] : 0, remoteMapped ? id.idiag_dst[3] : 0};
-    }
-    if (localAny && remoteAny && TakesIpv4(message)) {
-        return Ipv4Face{};
-    }
-    return std::nullopt;
-}
-
 // Sends one dump request and turns each answer of the wanted family (or
 // either, for AF_UNSPEC) into rows.
 template <class Row, class MakeRow>
@@ -107,7 +79,7 @@ int DumpRequest(NetlinkSocket& socket, nlmsghdr* request, std::uint8_t family, s
         if (family != AF_UNSPEC && socketInfo->idiag_family != family) {
             return true;
         }
-        if (auto face = FaceOf(message, *socketInfo)) {
+        if (auto face = Ipv4FaceOf(message, *socketInfo)) {
             makeRow(*socketInfo, *face, rows);
         }
         return true;
@@ -171,6 +143,26 @@ int DumpInet(int protocol, unsigned states, std::vector<Row>& rows, MakeRow make
 }
 
 } // namespace
+
+std::optional<Ipv4Face> Ipv4FaceOf(const nlmsghdr* message, const inet_diag_msg& socketInfo)
+{
+    const auto& id = socketInfo.id;
+    if (socketInfo.idiag_family == AF_INET) {
+        return Ipv4Face{id.idiag_src[0], id.idiag_dst[0]};
+    }
+    if (socketInfo.idiag_family != AF_INET6) {
+        return std::nullopt;
+    }
+    const bool localMapped = IsV4Mapped(id.idiag_src), remoteMapped = IsV4Mapped(id.idiag_dst);
+    const bool localAny = IsUnspecified(id.idiag_src), remoteAny = IsUnspecified(id.idiag_dst);
+    if ((localMapped || localAny) && (remoteMapped || remoteAny) && (localMapped || remoteMapped)) {
+        return Ipv4Face{localMapped ? id.idiag_src[3] : 0, remoteMapped ? id.idiag_dst[3] : 0};
+    }
+    if (localAny && remoteAny && TakesIpv4(message)) {
+        return Ipv4Face{};
+    }
+    return std::nullopt;
+}
 
 DWORD MibTcpState(unsigned linuxState)
 {

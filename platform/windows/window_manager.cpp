@@ -80,9 +80,12 @@ HWND WindowManager::Add(std::shared_ptr<Window> window)
         entry.generation = 1;
     HWND handle = MakeHandle(slot, entry.generation);
     window->handle = handle;
-    if (!(window->style & WS_CHILD))
-        topLevel_.insert(topLevel_.begin(), handle);
+    entry.topmost = (window->exStyle & WS_EX_TOPMOST) != 0;
+    entry.noActivate = (window->exStyle & WS_EX_NOACTIVATE) != 0;
+    const bool topLevel = !(window->style & WS_CHILD);
     entry.window = std::move(window);
+    if (topLevel)
+        RaiseLocked(handle, entry.topmost);
     return handle;
 }
 
@@ -100,8 +103,15 @@ void WindowManager::Remove(HWND handle)
         slots_[slot].window.reset();
     recent::NoteRemoval();
     std::erase(topLevel_, handle);
-    if (foreground == handle)
-        foreground = topLevel_.empty() ? nullptr : topLevel_.front();
+    if (foreground != handle)
+        return;
+    // The front falls to the highest window that can be active: the
+    // topmost band above it holds the shell's bars and pop-ups.
+    auto next = std::find_if(topLevel_.begin(), topLevel_.end(), [this](HWND other) {
+        const Slot* found = SlotLocked(other);
+        return found != nullptr && !found->noActivate;
+    });
+    foreground = next != topLevel_.end() ? *next : topLevel_.empty() ? nullptr : topLevel_.front();
 }
 
 std::vector<std::shared_ptr<Window>> WindowManager::TopLevelWindows() const
@@ -118,14 +128,37 @@ std::vector<std::shared_ptr<Window>> WindowManager::TopLevelWindows() const
     return windows;
 }
 
+const WindowManager::Slot* WindowManager::SlotLocked(HWND handle) const
+{
+    std::size_t slot;
+    std::uint32_t generation;
+    if (!DecodeHandle(handle, slot, generation) || slot >= slots_.size() ||
+        (slots_[slot].generation & 0xFF) != generation || !slots_[slot].window)
+        return nullptr;
+    return &slots_[slot];
+}
+
+bool WindowManager::TopmostLocked(HWND handle) const
+{
+    const Slot* found = SlotLocked(handle);
+    return found != nullptr && found->topmost;
+}
+
+void WindowManager::RaiseLocked(HWND handle, bool topmost)
+{
+    std::erase(topLevel_, handle);
+    auto top = topmost ? topLevel_.begin() : std::find_if(topLevel_.begin(), topLevel_.end(), [this](HWND other) {
+        return !TopmostLocked(other);
+    });
+    topLevel_.insert(top, handle);
+}
+
 void WindowManager::BringToTop(HWND handle)
 {
     std::lock_guard lock(mutex_);
-    auto it = std::find(topLevel_.begin(), topLevel_.end(), handle);
-    if (it == topLevel_.end())
+    if (std::find(topLevel_.begin(), topLevel_.end(), handle) == topLevel_.end())
         return;
-    topLevel_.erase(it);
-    topLevel_.insert(topLevel_.begin(), handle);
+    RaiseLocked(handle, TopmostLocked(handle));
 }
 
 ATOM WindowManager::RegisterClass(const WNDCLASS& info)

@@ -31,6 +31,8 @@ public:
     HWND Add(std::shared_ptr<Window> window);
     void Remove(HWND handle);
     std::vector<std::shared_ptr<Window>> TopLevelWindows() const; // topmost first
+    // Raises the window to the top of its band: WS_EX_TOPMOST windows (pop-up
+    // menus, the navigation bar) stay above all others whatever is raised.
     void BringToTop(HWND handle);
 
     ATOM RegisterClass(const WNDCLASS& info);
@@ -64,9 +66,15 @@ private:
     struct Slot {
         std::shared_ptr<Window> window;
         std::uint32_t generation = 0;
+        bool topmost = false;    // WS_EX_TOPMOST at creation, read under the lock
+        bool noActivate = false; // WS_EX_NOACTIVATE at creation
     };
+    const Slot* SlotLocked(HWND handle) const;
+    bool TopmostLocked(HWND handle) const;
+    // Puts a top-level window at the top of its band; the lock is held.
+    void RaiseLocked(HWND handle, bool topmost);
     std::vector<Slot> slots_;
-    std::vector<HWND> topLevel_;                                                     // topmost first
+    std::vector<HWND> topLevel_; // topmost first; WS_EX_TOPMOST windows before all others
     std::unordered_map<std::u16string, std::shared_ptr<const WindowClass>> classes_; // by folded name
     ATOM nextAtom_ = 0xC000;
     std::vector<std::function<void()>> observers_;

@@ -193,6 +193,62 @@ TEST_F(PopupTracking, TapsKeysAndQuitEndThePopupAsTheyShould)
     }
 }
 
+// Whatever comes to the front while the pop-up is open, the pop-up stays
+// above it and on show, so the next tap on it chooses what the user sees.
+struct RaiseCase {
+    const char* name;
+    std::function<void(HWND owner, HWND& other)> raise;
+};
+
+TEST_F(PopupTracking, ThePopupStaysAboveWhateverComesToTheFront)
+{
+    const RaiseCase cases[] = {
+        {"its owner brought forward", [](HWND owner, HWND&) { SetForegroundWindow(owner); }},
+        {"another window shown",
+         [](HWND, HWND& other) {
+             other = CreateWindowEx(0, u"MenuOwner", u"Other", WS_POPUP, 0, 26, 240, 268, nullptr, nullptr, nullptr,
+                                    nullptr);
+             ShowWindow(other, SW_SHOW);
+         }},
+        {"another window brought forward",
+         [](HWND owner, HWND& other) {
+             other = CreateWindowEx(0, u"MenuOwner", u"Other", WS_POPUP | WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr,
+                                    nullptr, nullptr);
+             SetForegroundWindow(owner);
+             SetForegroundWindow(other);
+         }},
+    };
+    for (const RaiseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        commands.clear();
+        ticks = 0;
+        HWND other = nullptr;
+        HWND popup = nullptr;
+        HWND underTap = nullptr;
+        bool visible = false;
+        onTick = [&](int tick) {
+            if (tick == 2)
+                c.raise(owner, other);
+            if (tick == 3) {
+                popup = OpenPopup();
+                POINT centre = Centre(RectOf(popup));
+                underTap = WindowFromPoint(centre);
+                visible = IsWindowVisible(popup) != FALSE;
+                Tap(centre);
+            }
+        };
+        EXPECT_EQ(Track(0, POINT{60, 80}), TRUE);
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(visible);
+        EXPECT_EQ(underTap, popup) << "the pop-up is on top";
+        Pump();
+        EXPECT_EQ(commands, std::vector<WORD>{65535});
+        if (other != nullptr)
+            DestroyWindow(other);
+        trackingReturned = false;
+    }
+}
+
 TEST_F(PopupTracking, AQuitClosesThePopupAndIsPostedAgain)
 {
     onTick = [](int tick) {

@@ -1,13 +1,18 @@
 // IPv6 sockets in the IPv4 tables: dual-stack sockets show as the IPv4
 // endpoints they carry, pure IPv6 sockets do not show.
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <ostream>
 #include <system_error>
 
 #include "iphlpapi.h"
@@ -162,6 +167,116 @@ TEST_F(DualStack, DualStackSocketOpenedBetweenTheTwoCallsAsksForMoreRoomAgain)
     EXPECT_EQ(GetUdpTable(reinterpret_cast<MIB_UDPTABLE*>(udpBlock.get()), &size, TRUE),
               static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
     EXPECT_EQ(size, 20u);
+}
+
+// The IPv4 endpoint of one side of a socket, IPv4-mapped IPv6 ones included.
+sockaddr_in Ipv4End(int fd, bool peer)
+{
+    sockaddr_storage end{};
+    socklen_t length = sizeof end;
+    auto* raw = reinterpret_cast<sockaddr*>(&end);
+    if ((peer ? ::getpeername(fd, raw, &length) : ::getsockname(fd, raw, &length)) != 0) {
+        throw std::system_error(errno, std::generic_category(), "endpoint");
+    }
+    if (end.ss_family == AF_INET) {
+        return reinterpret_cast<sockaddr_in&>(end);
+    }
+    const auto& end6 = reinterpret_cast<const sockaddr_in6&>(end);
+    if (!IN6_IS_ADDR_V4MAPPED(&end6.sin6_addr)) {
+        throw std::invalid_argument("not an IPv4 endpoint");
+    }
+    sockaddr_in end4{};
+    end4.sin_family = AF_INET;
+    end4.sin_port = end6.sin6_port;
+    std::memcpy(&end4.sin_addr, &end6.sin6_addr.s6_addr[12], 4);
+    return end4;
+}
+
+// The connection as a row of the table, seen from the socket's own end.
+MIB_TCPROW RowOf(int fd, DWORD state)
+{
+    sockaddr_in local = Ipv4End(fd, false), remote = Ipv4End(fd, true);
+    return MIB_TCPROW{state, local.sin_addr.s_addr, local.sin_port, remote.sin_addr.s_addr, remote.sin_port};
+}
+
+// The error a socket reads once its connection has gone, or 0.
+int ReadError(int fd)
+{
+    pollfd wait{fd, POLLIN, 0};
+    if (::poll(&wait, 1, 5000) != 1) {
+        return 0;
+    }
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) < 0 ? errno : 0;
+}
+
+struct CutCase {
+    const char* name;
+    bool dualListener; // the server end is accepted on [::], else on 127.0.0.1
+    bool mappedClient; // the client is an IPv6 socket reaching ::ffff:127.0.0.1
+    bool cutServerEnd; // the row handed over is the server's end, else the client's
+};
+
+void PrintTo(const CutCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DualStackCut : public PrivateNetworkTest, public ::testing::WithParamInterface<CutCase> {};
+
+// A row the table lists is cut whichever family its socket has, and only
+// that connection goes: the kernel's table no longer holds either end.
+TEST_P(DualStackCut, SetTcpEntryCutsTheListedConnection)
+{
+    const CutCase& c = GetParam();
+    UniqueFd listener =
+        c.dualListener ? TcpListener6(Endpoint6("::", 5000), false) : TcpListener(Endpoint("127.0.0.1", 5000));
+    UniqueFd client =
+        c.mappedClient ? TcpConnect6(Endpoint6("::ffff:127.0.0.1", 5000)) : TcpConnect(Endpoint("127.0.0.1", 5000));
+    UniqueFd server = Accept(listener.Get());
+    UniqueFd otherClient = TcpConnect(Endpoint("127.0.0.1", 5000));
+    UniqueFd otherServer = Accept(listener.Get());
+    const int cut = c.cutServerEnd ? server.Get() : client.Get();
+    const int peer = c.cutServerEnd ? client.Get() : server.Get();
+    MIB_TCPROW row = RowOf(cut, MIB_TCP_STATE_DELETE_TCB);
+    MIB_TCPROW listed = row;
+    listed.dwState = MIB_TCP_STATE_ESTAB;
+    MIB_TCPROW peerListed = RowOf(peer, MIB_TCP_STATE_ESTAB);
+    ASSERT_THAT(FetchTcpTable(true), ::testing::IsSupersetOf({Describe(listed), Describe(peerListed)}));
+
+    ASSERT_EQ(SetTcpEntry(&row), static_cast<DWORD>(NO_ERROR));
+    EXPECT_EQ(ReadError(cut), ECONNABORTED);
+    EXPECT_EQ(ReadError(peer), ECONNRESET);
+    EXPECT_TRUE(Eventually([&] {
+        auto rows = FetchTcpTable(true);
+        return std::find(rows.begin(), rows.end(), Describe(listed)) == rows.end() &&
+               std::find(rows.begin(), rows.end(), Describe(peerListed)) == rows.end();
+    })) << "the cut connection left the table";
+    EXPECT_THAT(FetchTcpTable(true), ::testing::Contains(Describe(RowOf(otherServer.Get(), MIB_TCP_STATE_ESTAB))));
+    EXPECT_EQ(::send(otherClient.Get(), "x", 1, MSG_NOSIGNAL), 1) << "the other connection stays up";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, DualStackCut,
+                         ::testing::Values(CutCase{"ServerEndAcceptedOnAny", true, false, true},
+                                           CutCase{"ClientEndOfAConnectionToAny", true, false, false},
+                                           CutCase{"MappedClientEnd", false, true, false},
+                                           CutCase{"ServerEndOfAMappedClient", false, true, true},
+                                           CutCase{"MappedClientToAnyServerEnd", true, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The kernel's lookup falls back to the listener on the local port: a row
+// naming no connection is not found, and the dual-stack listener stays.
+TEST_F(DualStack, UnknownConnectionOnADualStackPortIsNotFound)
+{
+    UniqueFd listener = TcpListener6(Endpoint6("::", 5000), false);
+    sockaddr_in local = Endpoint("127.0.0.1", 5000), remote = Endpoint("127.0.0.9", 999);
+    MIB_TCPROW row{MIB_TCP_STATE_DELETE_TCB, local.sin_addr.s_addr, local.sin_port, remote.sin_addr.s_addr,
+                   remote.sin_port};
+
+    EXPECT_EQ(SetTcpEntry(&row), static_cast<DWORD>(ERROR_NOT_FOUND));
+    EXPECT_THAT(FetchTcpTable(true), ::testing::Contains("2 0.0.0.0:5000 0.0.0.0:0"));
+    UniqueFd client = TcpConnect(Endpoint("127.0.0.1", 5000));
+    EXPECT_TRUE(client) << "the listener still takes connections";
 }
 
 TEST(SocketCounts, ReadsTheIpv6InUseCountOfTheTransportsOwnLine)

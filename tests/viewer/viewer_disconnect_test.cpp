@@ -40,7 +40,7 @@ protected:
             return;
         ASSERT_EQ(StoreSetting(u"Connected", 0), ERROR_SUCCESS);
         ASSERT_EQ(StoreSetting(u"Listen", 1), ERROR_SUCCESS);
-        int listener = endpoints.Listen(4000);
+        listener = endpoints.Listen(4000);
         ASSERT_GE(listener, 0);
         client = endpoints.Connect(4000, 41000);
         ASSERT_GE(client, 0);
@@ -48,6 +48,7 @@ protected:
         ASSERT_GE(server, 0);
     }
     Endpoints endpoints;
+    int listener = -1;
     int client = -1;
     int server = -1;
     const std::vector<std::u16string> listening{u"0.0.0.0", u"", u"Local", u"127.0.0.1", u"4000", u"Listening"};
@@ -158,6 +159,94 @@ TEST_F(ViewerDisconnect, ShiftF10OnAConnectedRowOffersDisconnectAndEnterCutsIt)
     report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, IDC_TCP_LIST).size() == 1; });
     EXPECT_EQ(ListRows(report, IDC_TCP_LIST), Rows{listening});
     EXPECT_EQ(PopupMenu(report), nullptr);
+}
+
+// The tapped connection is the one cut, even when a refresh while the
+// pop-up is open moves another connection into the tapped row.
+TEST_F(ViewerDisconnect, ARefreshThatShiftsTheRowsCutsTheTappedConnectionStill)
+{
+    RunningViewer viewer;
+    const Rows all{listening, serverRow, clientRow};
+    ASSERT_EQ(
+        ListRows(viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, IDC_TCP_LIST) == all; }), IDC_TCP_LIST),
+        all);
+    ASSERT_TRUE(viewer.TapRow(IDC_TCP_LIST, 1)); // the server's end, 4000 to 41000
+    ASSERT_NE(PopupMenu(viewer.Report()), nullptr);
+
+    // A connection from port 40000 sorts before it: the rows move down one.
+    const int otherClient = endpoints.Connect(4000, 40000);
+    ASSERT_GE(otherClient, 0);
+    const int otherServer = endpoints.Accept(listener);
+    ASSERT_GE(otherServer, 0);
+    const std::vector<std::u16string> otherServerRow{u"127.0.0.1", u"40000", u"localhost",
+                                                     u"127.0.0.1", u"4000",  u"Connected"};
+    auto report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, IDC_TCP_LIST).size() == 5; });
+    ASSERT_EQ(ListRows(report, IDC_TCP_LIST).size(), 5u);
+    EXPECT_EQ(ListRows(report, IDC_TCP_LIST)[1], otherServerRow) << "another connection now sits in the tapped row";
+    const ReportedWindow* popup = PopupMenu(report);
+    ASSERT_NE(popup, nullptr) << "the refresh ran with the pop-up open";
+
+    ASSERT_TRUE(viewer.Tap(popup->left + 20, popup->top + (popup->bottom - popup->top) / 2));
+    EXPECT_EQ(ReadError(server), ECONNABORTED) << "the tapped end is cut";
+    EXPECT_EQ(ReadError(client), ECONNRESET);
+    EXPECT_EQ(send(otherClient, "x", 1, MSG_NOSIGNAL), 1) << "the connection in the row at the mark stays";
+    EXPECT_EQ(send(otherServer, "y", 1, MSG_NOSIGNAL), 1);
+    endpoints.Abort(client);
+    report = viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, IDC_TCP_LIST).size() == 3; });
+    const std::vector<std::u16string> otherClientRow{u"127.0.0.1", u"4000",  u"localhost",
+                                                     u"127.0.0.1", u"40000", u"Connected"};
+    EXPECT_EQ(ListRows(report, IDC_TCP_LIST), (Rows{listening, otherServerRow, otherClientRow}));
+}
+
+const ReportedWindow* MainDialog(const WindowReport& report)
+{
+    for (const auto& window : report.windows)
+        if (window.parent == 0 && window.text == u"Quorvik Tallyport")
+            return &window;
+    return nullptr;
+}
+
+// The index of a top-level window in a report, topmost first; -1 if absent.
+int TopLevelIndex(const WindowReport& report, const ReportedWindow* window)
+{
+    int index = 0;
+    for (const auto& each : report.windows) {
+        if (each.parent != 0)
+            continue;
+        if (window != nullptr && each.handle == window->handle)
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
+// A second start brings the running viewer forward from outside while its
+// pop-up is open: the pop-up stays on show above the dialog, and the tap on
+// it cuts what the user sees chosen.
+TEST_F(ViewerDisconnect, ASecondStartLeavesTheOpenPopupOnTop)
+{
+    RunningViewer viewer;
+    const Rows all{listening, serverRow, clientRow};
+    ASSERT_EQ(
+        ListRows(viewer.WaitFor([&](const WindowReport& r) { return ListRows(r, IDC_TCP_LIST) == all; }), IDC_TCP_LIST),
+        all);
+    ASSERT_TRUE(viewer.TapRow(IDC_TCP_LIST, 2));
+    ASSERT_NE(PopupMenu(viewer.Report()), nullptr);
+
+    FinishedRun second = RunViewerToEnd(std::chrono::seconds(10));
+    ASSERT_EQ(second.status, 0) << "the second start hands over and ends";
+    auto report = viewer.Report();
+    const ReportedWindow* popup = PopupMenu(report);
+    ASSERT_NE(popup, nullptr) << "the pop-up is still on show";
+    const ReportedWindow* dialog = MainDialog(report);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->foreground) << "the dialog came forward";
+    EXPECT_LT(TopLevelIndex(report, popup), TopLevelIndex(report, dialog)) << "the pop-up stays above it";
+
+    ASSERT_TRUE(viewer.Tap(popup->left + 20, popup->top + (popup->bottom - popup->top) / 2));
+    EXPECT_EQ(ReadError(client), ECONNABORTED);
+    EXPECT_EQ(ReadError(server), ECONNRESET);
+    EXPECT_EQ(PopupMenu(viewer.Report()), nullptr);
 }
 
 } // namespace
