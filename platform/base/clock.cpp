@@ -7,14 +7,22 @@
 
 namespace ce {
 
+struct ClockWatches {
+    std::mutex mutex;
+    std::uint64_t nextId = 1;
+    std::map<std::uint64_t, std::function<void()>> changed;
+};
+
 namespace {
 
-// The clock a test put in place; none while the machine's clocks answer,
-// which is read without the lock.
+// Set while a test's clock is in place; the machine's clocks are read
+// without the lock. Constant-initialised, so it can be read at any time,
+// also while the process ends.
+std::atomic<bool> replaced{false};
+
 struct ClockInUse {
     std::mutex mutex;
     std::shared_ptr<const Clock> clock;
-    std::atomic<bool> replaced{false};
 };
 
 ClockInUse& InUse()
@@ -25,22 +33,18 @@ ClockInUse& InUse()
 
 std::shared_ptr<const Clock> Replacement()
 {
-    ClockInUse& inUse = InUse();
-    if (!inUse.replaced.load(std::memory_order_acquire))
+    if (!replaced.load(std::memory_order_acquire))
         return nullptr;
+    ClockInUse& inUse = InUse();
     std::lock_guard lock(inUse.mutex);
     return inUse.clock;
 }
 
-struct Watches {
-    std::mutex mutex;
-    std::uint64_t nextId = 1;
-    std::map<std::uint64_t, std::function<void()>> changed;
-};
-
-Watches& AllWatches()
+// Each watch holds the list it is on, so a queue that goes away while the
+// process ends (after the function's static) still finds it.
+const std::shared_ptr<ClockWatches>& AllWatches()
 {
-    static Watches watches;
+    static const auto watches = std::make_shared<ClockWatches>();
     return watches;
 }
 
@@ -65,7 +69,7 @@ void UseClock(std::shared_ptr<const Clock> clock)
     {
         ClockInUse& inUse = InUse();
         std::lock_guard lock(inUse.mutex);
-        inUse.replaced.store(clock != nullptr, std::memory_order_release);
+        replaced.store(clock != nullptr, std::memory_order_release);
         inUse.clock = std::move(clock);
     }
     NotifyClockChanged();
@@ -92,25 +96,23 @@ std::chrono::steady_clock::time_point RealDeadline(MonotonicTime due)
 
 void NotifyClockChanged()
 {
-    Watches& watches = AllWatches();
+    ClockWatches& watches = *AllWatches();
     std::lock_guard lock(watches.mutex);
     for (const auto& [id, changed] : watches.changed)
         changed();
 }
 
-ClockWatch::ClockWatch(std::function<void()> changed)
+ClockWatch::ClockWatch(std::function<void()> changed) : watches_(AllWatches())
 {
-    Watches& watches = AllWatches();
-    std::lock_guard lock(watches.mutex);
-    id_ = watches.nextId++;
-    watches.changed.emplace(id_, std::move(changed));
+    std::lock_guard lock(watches_->mutex);
+    id_ = watches_->nextId++;
+    watches_->changed.emplace(id_, std::move(changed));
 }
 
 ClockWatch::~ClockWatch()
 {
-    Watches& watches = AllWatches();
-    std::lock_guard lock(watches.mutex);
-    watches.changed.erase(id_);
+    std::lock_guard lock(watches_->mutex);
+    watches_->changed.erase(id_);
 }
 
 } // namespace ce

@@ -15,6 +15,8 @@
 
 namespace ce {
 
+struct ClockWatches;
+
 using MonotonicTime = std::chrono::steady_clock::time_point;
 using WallTime = std::chrono::system_clock::time_point;
 
@@ -52,7 +54,8 @@ public:
     ClockWatch& operator=(const ClockWatch&) = delete;
 
 private:
-    std::uint64_t id_;
+    std::shared_ptr<ClockWatches> watches_;
+    std::uint64_t id_ = 0;
 };
 
 } // namespace ce
