@@ -60,7 +60,10 @@ WallTime NextLocalMidnight(WallTime now)
 UINT UntilDateLook(WallTime now)
 {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(NextLocalMidnight(now) - now).count();
-    return static_cast<UINT>(std::clamp<long long>(left, 1, kDateLookMs));
+    // A zone whose rules put "midnight" behind us is looked at each minute.
+    if (left <= 0)
+        return kDateLookMs;
+    return static_cast<UINT>(std::min<long long>(left, kDateLookMs));
 }
 
 void LookAtTheDate(HWND line, HWND timerWindow, UINT_PTR timer)

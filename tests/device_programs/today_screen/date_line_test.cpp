@@ -99,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(Today, DateLineAt,
                                       "Thursday, December 31, 2026", "2027-01-01 05:00:00", 60000},
                              DateCase{"FourteenHoursAhead", "Pacific/Kiritimati", "2027-12-31 10:00:00", 0ms,
                                       "Saturday, January 1, 2028", "2028-01-01 10:00:00", 60000},
+                             // Havana springs forward at midnight: its 14 March starts at 01:00.
+                             DateCase{"NoMidnightThatDay", "America/Havana", "2027-03-14 04:59:30", 0ms,
+                                      "Saturday, March 13, 2027", "2027-03-14 05:00:00", 30000},
                              DateCase{"HalfHourZone", "Asia/Kolkata", "2027-06-15 18:29:59", 0ms,
                                       "Tuesday, June 15, 2027", "2027-06-15 18:30:00", 1000}),
                          [](const auto& info) { return std::string(info.param.name); });
