@@ -1,6 +1,7 @@
 #include <sched.h>
 #include <time.h>
 
+#include "base/clock.h"
 #include "winbase.h"
 
 void Sleep(DWORD milliseconds)
@@ -14,10 +15,9 @@ void Sleep(DWORD milliseconds)
     }
 }
 
+// Milliseconds on the platform's monotonic clock, wrapping as on the device.
 DWORD GetTickCount()
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<DWORD>(static_cast<unsigned long long>(now.tv_sec) * 1000ULL +
-                              static_cast<unsigned long long>(now.tv_nsec) / 1000000ULL);
+    const auto since = ce::MonotonicNow().time_since_epoch();
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }

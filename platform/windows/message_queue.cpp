@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/clock.h"
 #include "windows/painting.h"
 
 namespace ce::windows {
@@ -10,8 +11,10 @@ namespace ce::windows {
 DWORD MessageTime()
 {
     return static_cast<DWORD>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(MessageQueue::Clock::now().time_since_epoch()).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(ce::MonotonicNow().time_since_epoch()).count());
 }
+
+MessageQueue::MessageQueue() : clockWatch_([this] { Wake(); }) {}
 
 std::shared_ptr<MessageQueue> MessageQueue::ForCurrentThread()
 {
@@ -205,7 +208,7 @@ bool MessageQueue::Next(MSG& message, HWND window, UINT filterMin, UINT filterMa
                 return true;
             }
         }
-        auto now = Clock::now();
+        auto now = ce::MonotonicNow();
         if (auto timer = TakeDueTimer(now, window, filterMin, filterMax, remove)) {
             message = *timer;
             return true;
@@ -220,12 +223,12 @@ bool MessageQueue::Next(MSG& message, HWND window, UINT filterMin, UINT filterMa
         if (externalWait_) {
             auto wait = externalWait_;
             lock.unlock();
-            wait(next);
+            wait(ce::RealDeadline(next));
             lock.lock();
         } else if (next == Clock::time_point::max())
             wake_.wait(lock, ready);
         else
-            wake_.wait_until(lock, next, ready);
+            wake_.wait_until(lock, ce::RealDeadline(next), ready);
     }
 }
 
@@ -240,7 +243,7 @@ UINT_PTR MessageQueue::SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC
                                     [&](const Timer& t) { return t.window == nullptr && t.id == id; }))
             id = nextAnonymousTimer_++;
     }
-    auto due = Clock::now() + std::chrono::milliseconds(period);
+    auto due = ce::MonotonicNow() + std::chrono::milliseconds(period);
     for (Timer& timer : timers_) {
         if (timer.window == window && timer.id == id) {
             timer.period = period;

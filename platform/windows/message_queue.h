@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/clock.h"
 #include "winuser.h"
 
 namespace ce::windows {
@@ -18,7 +19,12 @@ namespace ce::windows {
 // ticks are coalesced: an overdue timer yields one WM_TIMER however late.
 class MessageQueue {
 public:
+    // Timers fall due on the platform's clock (base/clock.h), which a test
+    // may set; the deadline handed to an external wait is on the machine's
+    // steady clock, and a set clock wakes the wait.
     using Clock = std::chrono::steady_clock;
+
+    MessageQueue();
 
     // The queue of the calling thread, made on first use.
     static std::shared_ptr<MessageQueue> ForCurrentThread();
@@ -98,6 +104,8 @@ private:
     bool woken_ = false;
     UINT_PTR nextAnonymousTimer_ = 1;
     PenDown lastPenDown_;
+    // Last, so it goes first: no wake reaches a queue being taken down.
+    ce::ClockWatch clockWatch_;
 };
 
 DWORD MessageTime();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/settable_clock.h"
 #include "controls_fixture.h"
 #include "style/metrics.h"
 #include "support/keyboard.h"
@@ -10,6 +11,9 @@
 
 namespace controls_test {
 namespace {
+
+// A fixed moment for the tests that stand the clock still.
+const ce::WallTime kStandingClock = std::chrono::sys_days(std::chrono::year(2027) / 1 / 1);
 
 class EditTest : public ControlsTest {
 protected:
@@ -235,6 +239,7 @@ class DoubleTapWords : public EditTest, public ::testing::WithParamInterface<Wor
 TEST_P(DoubleTapWords, ADoubleTapSelectsTheWordUnderThePen)
 {
     const WordCase& c = GetParam();
+    const ce::SettableClockInUse clock(kStandingClock); // the two taps come at one moment
     constexpr std::u16string_view kText = u"ab cd-ef";
     HWND edit = Field(ES_AUTOHSCROLL);
     SetWindowText(edit, kText.data());
@@ -260,6 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Edits, DoubleTapWords,
 
 TEST_F(EditTest, ASingleTapAfterADoubleTapPlacesTheCaretAgain)
 {
+    const ce::SettableClockInUse clock(kStandingClock); // the three taps come at one moment
     constexpr std::u16string_view kText = u"ab cd";
     HWND edit = Field(ES_AUTOHSCROLL);
     SetWindowText(edit, kText.data());

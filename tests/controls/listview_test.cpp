@@ -3,12 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "base/settable_clock.h"
 #include "common_controls_fixture.h"
 #include "support/keyboard.h"
 #include "windows/key_state.h"
 
 namespace common_controls_test {
 namespace {
+
+// A fixed moment for the tests that stand the clock still.
+const ce::WallTime kStandingClock = std::chrono::sys_days(std::chrono::year(2027) / 1 / 1);
 
 using Row = std::vector<std::u16string>;
 
@@ -840,6 +844,7 @@ TEST_F(ListViewTest, CheckBoxesToggleByATapOnTheBoxAndBySpace)
 
 TEST_F(ListViewTest, TheSecondTapOfADoubleTapIsATapAndTellsOfTheDoubleTap)
 {
+    const ce::SettableClockInUse clock(kStandingClock); // the two taps come at one moment
     Fill(list, 3, u"10.0.0");
     Pump();
     notes.clear();

@@ -1,12 +1,16 @@
 #include <string>
 #include <vector>
 
+#include "base/settable_clock.h"
 #include "common_controls_fixture.h"
 #include "support/keyboard.h"
 #include "windows/key_state.h"
 
 namespace common_controls_test {
 namespace {
+
+// A fixed moment for the tests that stand the clock still.
+const ce::WallTime kStandingClock = std::chrono::sys_days(std::chrono::year(2027) / 1 / 1);
 
 // The viewer's page tabs; their spaces set their widths.
 const std::u16string kTabTexts[] = {u"    TCP/IP    ", u"      UDP       ", u"      ICMP      "};
@@ -172,6 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TabControlTest, AQuickSecondTapIsATapToo)
 {
+    const ce::SettableClockInUse clock(kStandingClock); // the two taps come at one moment
     CreatePageTabs();
     RECT second = TabRect(tabs, 1);
     POINT middle{(second.left + second.right) / 2, (second.top + second.bottom) / 2};

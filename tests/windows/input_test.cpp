@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <thread>
 
+#include "base/settable_clock.h"
 #include "recorder.h"
 #include "support/keyboard.h"
 #include "windows/input.h"
@@ -126,7 +126,7 @@ struct DoubleTapCase {
     const char* name;
     bool classWantsThem;     // CS_DBLCLKS
     std::vector<POINT> taps; // screen points, in the taps' order; x >= 120 lands on a second window
-    bool waitBeforeLast;     // longer than the double-tap time before the last tap
+    int waitBeforeLast;      // milliseconds past the double-tap time before the last tap; none below 0
     std::vector<UINT> downs; // what each tap's down came as
 };
 
@@ -149,9 +149,10 @@ TEST_P(DoubleTaps, ASecondTapNearTheFirstAndSoonIsADoubleTap)
     HWND right =
         CreateWindowEx(0, className, u"", WS_POPUP | WS_VISIBLE, 120, 26, 120, 100, nullptr, nullptr, nullptr, nullptr);
     recorded.clear();
+    ce::SettableClockInUse clock(std::chrono::sys_days(std::chrono::year(2027) / 1 / 1));
     for (std::size_t i = 0; i < c.taps.size(); ++i) {
-        if (c.waitBeforeLast && i + 1 == c.taps.size())
-            std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 100));
+        if (c.waitBeforeLast >= 0 && i + 1 == c.taps.size())
+            clock->Advance(std::chrono::milliseconds(GetDoubleClickTime() + c.waitBeforeLast));
         ce::windows::PostPointerMessage(WM_LBUTTONDOWN, c.taps[i]);
         ce::windows::PostPointerMessage(WM_LBUTTONUP, c.taps[i]);
     }
@@ -173,13 +174,14 @@ constexpr UINT kDouble = WM_LBUTTONDBLCLK;
 INSTANTIATE_TEST_SUITE_P(
     Input, DoubleTaps,
     ::testing::Values(
-        DoubleTapCase{"AtThePlace", true, {{50, 60}, {50, 60}}, false, {kDown, kDouble}},
-        DoubleTapCase{"WithinFourPixels", true, {{50, 60}, {54, 56}}, false, {kDown, kDouble}},
-        DoubleTapCase{"FurtherAway", true, {{50, 60}, {55, 60}}, false, {kDown, kDown}},
-        DoubleTapCase{"AThirdTapStartsAgain", true, {{50, 60}, {50, 60}, {50, 60}}, false, {kDown, kDouble, kDown}},
-        DoubleTapCase{"AnotherWindowBetween", true, {{50, 60}, {170, 60}, {50, 60}}, false, {kDown, kDown, kDown}},
-        DoubleTapCase{"TooLate", true, {{50, 60}, {50, 60}}, true, {kDown, kDown}},
-        DoubleTapCase{"AClassThatDoesNotAsk", false, {{50, 60}, {50, 60}}, false, {kDown, kDown}}),
+        DoubleTapCase{"AtThePlace", true, {{50, 60}, {50, 60}}, -1, {kDown, kDouble}},
+        DoubleTapCase{"WithinFourPixels", true, {{50, 60}, {54, 56}}, -1, {kDown, kDouble}},
+        DoubleTapCase{"FurtherAway", true, {{50, 60}, {55, 60}}, -1, {kDown, kDown}},
+        DoubleTapCase{"AThirdTapStartsAgain", true, {{50, 60}, {50, 60}, {50, 60}}, -1, {kDown, kDouble, kDown}},
+        DoubleTapCase{"AnotherWindowBetween", true, {{50, 60}, {170, 60}, {50, 60}}, -1, {kDown, kDown, kDown}},
+        DoubleTapCase{"JustInTime", true, {{50, 60}, {50, 60}}, 0, {kDown, kDouble}},
+        DoubleTapCase{"TooLate", true, {{50, 60}, {50, 60}}, 1, {kDown, kDown}},
+        DoubleTapCase{"AClassThatDoesNotAsk", false, {{50, 60}, {50, 60}}, -1, {kDown, kDown}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- the menu key and the context menu key ------------------------------------

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
+#include "base/settable_clock.h"
 #include "recorder.h"
 
 namespace {
 
+using namespace std::chrono_literals;
+
+// Timers run on a settable clock: a tick falls due when the test moves the
+// clock on, however busy the machine.
 class MessageLoop : public ::testing::Test {
 protected:
     void SetUp() override
@@ -20,13 +26,14 @@ protected:
     }
     void TearDown() override { DestroyWindow(window); }
 
+    ce::SettableClockInUse clock{std::chrono::sys_days(std::chrono::year(2027) / 1 / 1)};
     HWND window = nullptr;
 };
 
 TEST_F(MessageLoop, PostedMessagesComeBeforeTimersAndQuitEndsTheLoop)
 {
     SetTimer(window, 1, 1, nullptr);
-    Sleep(20);
+    clock->Advance(20ms);
     PostMessage(window, WM_USER + 1, 0, 0);
     PostMessage(window, WM_USER + 2, 0, 0);
     PostQuitMessage(3);
@@ -46,18 +53,18 @@ TEST_F(MessageLoop, PostedMessagesComeBeforeTimersAndQuitEndsTheLoop)
 TEST_F(MessageLoop, OverdueTicksCoalesceAndSettingATimerAgainReplacesItsPeriod)
 {
     SetTimer(window, 1, 30, nullptr);
-    Sleep(200); // several periods
+    clock->Advance(200ms); // several periods
     MSG message;
     ASSERT_TRUE(PeekMessage(&message, window, 0, 0, PM_REMOVE));
     EXPECT_EQ(message.message, static_cast<UINT>(WM_TIMER));
     EXPECT_FALSE(PeekMessage(&message, window, 0, 0, PM_REMOVE)) << "one tick however late";
 
     SetTimer(window, 1, 1, nullptr);
-    Sleep(10);
+    clock->Advance(10ms);
     ASSERT_TRUE(PeekMessage(&message, window, 0, 0, PM_REMOVE));
     EXPECT_EQ(message.message, static_cast<UINT>(WM_TIMER));
     SetTimer(window, 1, 100000, nullptr); // re-armed from the tick, as the viewer does
-    Sleep(20);
+    clock->Advance(20ms);
     EXPECT_FALSE(PeekMessage(&message, window, 0, 0, PM_REMOVE));
     EXPECT_TRUE(KillTimer(window, 1));
     EXPECT_FALSE(KillTimer(window, 1));
@@ -65,9 +72,13 @@ TEST_F(MessageLoop, OverdueTicksCoalesceAndSettingATimerAgainReplacesItsPeriod)
 
 TEST_F(MessageLoop, GetMessageSleepsUntilTheNextTick)
 {
-    SetTimer(window, 5, 40, nullptr);
+    // An hour's timer: GetMessage returns only because the clock is moved on
+    // while it sleeps (or before it sleeps; either way the tick is due).
+    SetTimer(window, 5, 3600 * 1000, nullptr);
+    std::thread mover([this] { clock->Advance(1h); });
     MSG message;
     ASSERT_EQ(GetMessage(&message, nullptr, 0, 0), TRUE);
+    mover.join();
     EXPECT_EQ(message.message, static_cast<UINT>(WM_TIMER));
     EXPECT_EQ(message.wParam, 5u);
     DispatchMessage(&message);
@@ -78,22 +89,22 @@ TEST_F(MessageLoop, GetMessageSleepsUntilTheNextTick)
 TEST_F(MessageLoop, PeriodsBelowTheMinimumRunAtTheMinimum)
 {
     constexpr int kTicks = 5;
-    // Each tick is due a period after the one before was taken, so five
-    // ticks take at least five periods however busy the machine is.
     const struct {
         UINT elapse;
         int period;
     } cases[] = {{0, USER_TIMER_MINIMUM}, {1, USER_TIMER_MINIMUM}, {9, USER_TIMER_MINIMUM}, {25, 25}};
     for (const auto& timer : cases) {
         SCOPED_TRACE(timer.elapse);
-        auto start = std::chrono::steady_clock::now();
         SetTimer(window, 1, timer.elapse, nullptr);
         MSG message;
+        // Each tick falls due a period after the one before was taken.
         for (int tick = 0; tick < kTicks; ++tick) {
-            ASSERT_EQ(GetMessage(&message, window, 0, 0), TRUE);
+            clock->Advance(std::chrono::milliseconds(timer.period - 1));
+            EXPECT_FALSE(PeekMessage(&message, window, 0, 0, PM_REMOVE)) << "tick " << tick << " came early";
+            clock->Advance(1ms);
+            ASSERT_TRUE(PeekMessage(&message, window, 0, 0, PM_REMOVE)) << "tick " << tick;
             ASSERT_EQ(message.message, static_cast<UINT>(WM_TIMER));
         }
-        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kTicks * timer.period));
         KillTimer(window, 1);
     }
 }
@@ -104,7 +115,7 @@ TEST_F(MessageLoop, TimersAndPostsOfADestroyedWindowGoAway)
     SetTimer(doomed, 1, 1, nullptr);
     PostMessage(doomed, WM_USER, 0, 0);
     DestroyWindow(doomed);
-    Sleep(10);
+    clock->Advance(10ms);
     MSG message;
     EXPECT_FALSE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE));
     EXPECT_FALSE(PostMessage(doomed, WM_USER, 0, 0));

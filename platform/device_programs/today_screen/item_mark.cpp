@@ -12,6 +12,8 @@
 #include <new>
 #include <utility>
 
+#include "base/clock.h"
+
 namespace ce::today {
 
 namespace {
@@ -56,8 +58,7 @@ std::string LinkOf(int fd)
 
 std::int64_t SteadyMilliseconds()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(ce::MonotonicNow().time_since_epoch()).count();
 }
 
 std::optional<MarkPage> MarkPage::Map(UniqueFd page, UniqueFd wake)

@@ -31,8 +31,9 @@ enum class ItemCall : std::uint32_t {
 };
 
 struct ItemMark {
-    // Steady-clock milliseconds since the item's code began (or went on
-    // after a wait for messages); 0 while no item code runs.
+    // Milliseconds on the platform's monotonic clock (base/clock.h) since
+    // the item's code began (or went on after a wait for messages); 0 while
+    // no item code runs.
     std::atomic<std::int64_t> runningSince;
     std::atomic<std::uint32_t> supervisorAsleep;
     std::atomic<std::uint32_t> closing; // the screen's message loop has ended
@@ -51,6 +52,7 @@ static_assert(std::atomic<std::int64_t>::is_always_lock_free && std::atomic<std:
 inline constexpr int kMarkPageFd = 3;
 inline constexpr int kMarkWakeFd = 4;
 
+// Now on the platform's monotonic clock, in milliseconds.
 std::int64_t SteadyMilliseconds();
 
 // The mark's mapping, with the wake-up.

@@ -24,6 +24,7 @@
 #include <windows.h>
 
 #include "base/text_convert.h"
+#include "call_bound.h"
 #include "item_mark.h"
 #include "registrations.h"
 
@@ -179,14 +180,12 @@ Watched WatchScreen(pid_t pid, MarkPage& page, const PassedSignals& passed)
             }
         }
         if (!watched.killedHung && watched.passedSignal == 0) {
-            const std::int64_t since = page.Mark().runningSince.load();
-            if (since != 0) {
-                const std::int64_t left = since + kItemCallBound.count() - now;
-                if (left <= 0) {
+            if (const auto left = ItemCallTimeLeft(page.Mark(), now)) {
+                if (*left == 0) {
                     kill(pid, SIGKILL);
                     watched.killedHung = true;
                 } else {
-                    timeout = Sooner(timeout, left);
+                    timeout = Sooner(timeout, *left);
                 }
             } else if (!page.Sleep()) {
                 continue; // item code began meanwhile

@@ -8,16 +8,12 @@
 // Ctrl+C or SIGTERM, passed on to the screen, then that signal.
 #pragma once
 
-#include <chrono>
 #include <optional>
 
 namespace ce::today {
 
 // The option that makes today.exe the screen itself.
 inline constexpr char16_t kScreenOption[] = u"--screen";
-
-// How long an item's code may run without waiting for a message.
-inline constexpr std::chrono::milliseconds kItemCallBound{5000};
 
 // Runs the screen until it ends; the process's status. None when no screen
 // can be supervised here (no shared page): the caller then is the screen.

@@ -1,7 +1,7 @@
 #include "today_lines.h"
 
-#include <ctime>
-
+#include "base/clock.h"
+#include "date_line.h"
 #include "owner_page.h"
 #include "theme.h"
 
@@ -72,29 +72,6 @@ LRESULT CALLBACK LineProc(HWND line, UINT message, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
-std::u16string DateText()
-{
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[64];
-    std::size_t length = std::strftime(text, sizeof text, "%A, %B %d, %Y", &local);
-    std::u16string wide(text, text + length);
-    // No leading zero in the day.
-    if (auto at = wide.find(u", 0"); at != std::u16string::npos)
-        wide.erase(at + 2, 1);
-    return wide;
-}
-
-UINT UntilTomorrow()
-{
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    int secondsLeft = 24 * 3600 - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
-    return static_cast<UINT>(secondsLeft) * 1000 + 500;
-}
-
 void CreateTodayLines(HINSTANCE instance, HWND screen, const Theme& theme, HWND lines[2])
 {
     WNDCLASS lineClass{};
@@ -105,7 +82,7 @@ void CreateTodayLines(HINSTANCE instance, HWND screen, const Theme& theme, HWND 
 
     RECT client;
     GetClientRect(screen, &client);
-    const std::u16string texts[2] = {DateText(), OwnerText()};
+    const std::u16string texts[2] = {DateText(ce::WallNow()), OwnerText()};
     const int ids[2] = {kDateLine, kOwnerLine};
     for (int index = 0; index < 2; ++index) {
         lines[index] = CreateWindowEx(0, kLineClass, texts[index].c_str(), WS_CHILD | WS_VISIBLE, 0,

@@ -14,9 +14,5 @@ inline constexpr int kLineHeight = 22;
 
 // Makes the two lines at the top of the screen; the first is the date line.
 void CreateTodayLines(HINSTANCE instance, HWND screen, const Theme& theme, HWND lines[2]);
-// Today's date as the line shows it, for instance "Wednesday, December 16, 2026".
-std::u16string DateText();
-// Milliseconds until the date changes.
-UINT UntilTomorrow();
 
 } // namespace ce::today

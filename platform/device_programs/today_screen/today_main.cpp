@@ -10,6 +10,7 @@
 #include <todaycmn.h>
 #include <windows.h>
 
+#include "date_line.h"
 #include "item_calls.h"
 #include "item_host.h"
 #include "resource.h"
@@ -69,12 +70,6 @@ void ReloadItems()
     screen.lastQuery = GetTickCount();
 }
 
-void TurnTheDate(HWND window)
-{
-    SetWindowText(screen.lines[0], DateText().c_str());
-    SetTimer(window, kDateTimer, UntilTomorrow(), nullptr);
-}
-
 void OpenSettingsPage(HWND window)
 {
     if (ShowSettingsPage(screen.instance, window, *screen.items))
@@ -103,7 +98,7 @@ LRESULT CALLBACK TodayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_TIMER:
         if (wParam == kDateTimer)
-            TurnTheDate(window);
+            LookAtTheDate(screen.lines[0], window, kDateTimer);
         return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDM_TODAY_SETTINGS)
@@ -141,7 +136,7 @@ bool CreateScreen(HINSTANCE instance)
     screen.theme = std::make_unique<Theme>(instance, screen.window);
     CreateTodayLines(instance, screen.window, *screen.theme, screen.lines);
     screen.items = std::make_unique<ItemHost>(screen.window, 2 * kLineHeight);
-    SetTimer(screen.window, kDateTimer, UntilTomorrow(), nullptr);
+    LookAtTheDate(screen.lines[0], screen.window, kDateTimer);
     ReloadItems();
     SetForegroundWindow(screen.window);
     return true;
