@@ -21,7 +21,6 @@
 
 #include "base/text_convert.h"
 #include "base/unique_fd.h"
-#include "device_programs/installer/change_steps.h"
 
 namespace ce::installer {
 namespace {
@@ -180,8 +179,6 @@ EntryOutcome SetupProcess::Call(const std::u16string& library, EntryPoint entry,
     if (pid == 0)
         StartHelper(writing.Get(), installer, argv.data());
     writing.Reset();
-    if (entry != EntryPoint::Check)
-        BeforeChange(std::string(EntryPointName(entry)) + " runs");
 
     const Ending ending = WaitForEnd(pid, reading.Get(), bound_);
     const std::string& answer = ending.answer;

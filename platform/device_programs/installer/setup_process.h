@@ -30,7 +30,8 @@ public:
     {}
 
     // Loads the library (a device path) in a new process, checks that it has
-    // all four entry points and calls the one asked (Check calls none).
+    // all four entry points and calls the one asked (Check calls none). The
+    // caller counts the step (change_steps.h) before an entry point runs.
     EntryOutcome Call(const std::u16string& library, EntryPoint entry, bool previouslyInstalled = false) const;
 
 private:
