@@ -239,6 +239,33 @@ void InstallOther(const fs::path& device, const std::string& fileInWindows)
     fs::remove(other);
 }
 
+// Installs the bad package into a fresh device, which must refuse it and stay
+// as it was, and so must the folder outside the device.
+void ExpectRefusedAndUnchanged(const BadPackage& bad, const fs::path& outside)
+{
+    testing_support::TempDeviceRoot device;
+    std::optional<SmallFileSystem> small;
+    if (bad.fileSystemBytes != 0) {
+        small.emplace(device.path(), bad.fileSystemBytes, bad.fileSystemFiles);
+        ASSERT_TRUE(small->Mounted()) << small->Why();
+    }
+    fs::create_directories(device.path() / "Windows");
+    WriteBytes(device.path() / "Windows" / "Tallyport.exe.keep", "another program's file");
+    const fs::path package = device.path().parent_path() / (device.path().filename().string() + ".cab");
+    bad.make(package, device.path());
+    const auto before = Snapshot(device.path());
+    const auto outsideBefore = Snapshot(outside);
+    const bool registered = KeyExists(kItemKey);
+
+    const InstallerRun run = Installer(std::string(bad.options) + " " + package.string());
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(bad.says), std::string::npos) << run.output;
+    EXPECT_EQ(Snapshot(device.path()), before);
+    EXPECT_EQ(Snapshot(outside), outsideBefore);
+    EXPECT_EQ(KeyExists(kItemKey), registered);
+    fs::remove(package);
+}
+
 TEST_F(Installation, RefusesEachBadPackageAndChangesNothing)
 {
     const fs::path outside = device_.path().parent_path() / (device_.path().filename().string() + "-outside");
@@ -349,31 +376,6 @@ TEST_F(Installation, RefusesEachBadPackageAndChangesNothing)
          },
          "the folder \\Windows\\Data belongs to package Other"},
 
-        // More than the device holds.
-        {"a bomb: 2 MB unpacking to 1.2 GB",
-         [](const fs::path& package, const fs::path&) {
-             std::vector<CabinetFile> files = PackageFiles();
-             SetManifest(files, ManifestOf(files) + "file Bomb.bin \\Windows\n");
-             ASSERT_EQ(WriteBombCabinet(package, files, "Bomb.bin", 1200ull << 20), std::nullopt);
-             EXPECT_LT(fs::file_size(package), 3u << 20);
-         },
-         "bytes free in the device's file system", "", 32u << 20},
-        {"a full file system",
-         [](const fs::path& package, const fs::path& device) {
-             struct statvfs room {};
-             ASSERT_EQ(statvfs(device.c_str(), &room), 0);
-             const std::uint64_t free = static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
-             std::ofstream filler(device / "filler", std::ios::binary);
-             const std::string block(4096, 'f');
-             for (std::uint64_t done = 0; done + (64u << 10) < free; done += block.size())
-                 filler.write(block.data(), static_cast<std::streamsize>(block.size()));
-             fs::copy_file(PACKAGE, package);
-         },
-         "bytes free in the device's file system", "", 16u << 20},
-        {"no files left in the file system",
-         [](const fs::path& package, const fs::path&) { fs::copy_file(PACKAGE, package); },
-         "the device's file system has room for", "", 16u << 20, 8},
-
         // Setup libraries that end badly: each rolled back, and a first
         // installation's registration taken back by its own removal entry
         // points.
@@ -409,30 +411,52 @@ TEST_F(Installation, RefusesEachBadPackageAndChangesNothing)
     };
     for (const BadPackage& bad : cases) {
         SCOPED_TRACE(bad.name);
-        testing_support::TempDeviceRoot device;
-        std::optional<SmallFileSystem> small;
-        if (bad.fileSystemBytes != 0) {
-            small.emplace(device.path(), bad.fileSystemBytes, bad.fileSystemFiles);
-            if (!small->Mounted()) {
-                std::printf("[  SKIPPED ] %s: %s\n", bad.name, small->Why().c_str());
-                continue;
-            }
-        }
-        fs::create_directories(device.path() / "Windows");
-        WriteBytes(device.path() / "Windows" / "Tallyport.exe.keep", "another program's file");
-        const fs::path package = device.path().parent_path() / (device.path().filename().string() + ".cab");
-        bad.make(package, device.path());
-        const auto before = Snapshot(device.path());
-        const auto outsideBefore = Snapshot(outside);
-        const bool registered = KeyExists(kItemKey);
+        ExpectRefusedAndUnchanged(bad, outside);
+    }
+    fs::remove_all(outside);
+}
 
-        const InstallerRun run = Installer(std::string(bad.options) + " " + package.string());
-        EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_NE(run.output.find(bad.says), std::string::npos) << run.output;
-        EXPECT_EQ(Snapshot(device.path()), before);
-        EXPECT_EQ(Snapshot(outside), outsideBefore);
-        EXPECT_EQ(KeyExists(kItemKey), registered);
-        fs::remove(package);
+// A device on a small file system of its own: the whole test is skipped
+// where a tmpfs cannot be mounted, and only then.
+TEST_F(Installation, RefusesWhatTheDeviceCannotHoldAndChangesNothing)
+{
+    {
+        fs::create_directories(device_.path() / "probe");
+        SmallFileSystem probe(device_.path() / "probe", 1u << 20);
+        if (!probe.Mounted())
+            GTEST_SKIP() << probe.Why();
+    }
+    const fs::path outside = device_.path().parent_path() / (device_.path().filename().string() + "-outside");
+    fs::create_directories(outside);
+    const BadPackage cases[] = {
+        {"a bomb: 2 MB unpacking to 1.2 GB",
+         [](const fs::path& package, const fs::path&) {
+             std::vector<CabinetFile> files = PackageFiles();
+             SetManifest(files, ManifestOf(files) + "file Bomb.bin \\Windows\n");
+             ASSERT_EQ(WriteBombCabinet(package, files, "Bomb.bin", 1200ull << 20), std::nullopt);
+             EXPECT_LT(fs::file_size(package), 3u << 20);
+         },
+         "bytes free in the device's file system", "", 32u << 20},
+        {"a full file system",
+         [](const fs::path& package, const fs::path& device) {
+             struct statvfs room {};
+             ASSERT_EQ(statvfs(device.c_str(), &room), 0);
+             const std::uint64_t free = static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
+             std::ofstream filler(device / "filler", std::ios::binary);
+             const std::string block(4096, 'f');
+             for (std::uint64_t done = 0; done + (64u << 10) < free; done += block.size())
+                 filler.write(block.data(), static_cast<std::streamsize>(block.size()));
+             fs::copy_file(PACKAGE, package);
+         },
+         "bytes free in the device's file system", "", 16u << 20},
+        {"no files left in the file system",
+         [](const fs::path& package, const fs::path&) { fs::copy_file(PACKAGE, package); },
+         "the device's file system has room for", "", 16u << 20, 8},
+
+    };
+    for (const BadPackage& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        ExpectRefusedAndUnchanged(bad, outside);
     }
     fs::remove_all(outside);
 }
