@@ -21,6 +21,8 @@
 #include "device_programs/installer/staging.h"
 #include "device_programs/installer/transaction.h"
 #include "device_programs/installer/work_folder.h"
+#include "registry/store_failures.h"
+#include "registry/write_check.h"
 
 namespace ce::installer {
 namespace {
@@ -30,6 +32,16 @@ namespace fs = std::filesystem;
 Outcome Refused(std::string why)
 {
     return Outcome{false, std::move(why), {}};
+}
+
+// What the setup library writes into the registry is part of the outcome: a
+// registry that cannot be written refuses the work before anything changes.
+std::optional<std::string> UnwritableRegistry()
+{
+    const auto writable = registry::CheckWritable();
+    if (writable)
+        return std::nullopt;
+    return "the registry cannot be written (" + registry::FailureWords(writable.failure()) + ")";
 }
 
 // One installation or removal at a time in a device: a lock on the device
@@ -86,6 +98,8 @@ Outcome Install(const fs::path& cabinet, const Options& options, const SetupProc
             return Refused("cannot upgrade " + name + ": " + *running + "; nothing was changed");
     if (auto failed = StageRecord(plan, *work))
         return Refused("the package cannot be unpacked: " + *failed);
+    if (auto unwritable = UnwritableRegistry())
+        return Refused(*unwritable + (plan.earlier ? "; the installed version stays" : "; nothing was installed"));
 
     // From here the journal speaks for the work folder.
     Transaction transaction(std::move(*work), plan.journal, setup);
@@ -139,6 +153,8 @@ Outcome Remove(std::string_view packageName, const Options& options, const Setup
         return Refused(name + ": " + checked.failure);
     if (auto running = CloseRunningPrograms(InstalledFiles(*record), options.bound))
         return Refused("cannot remove " + name + ": " + *running + "; nothing was changed");
+    if (auto unwritable = UnwritableRegistry())
+        return Refused(*unwritable + "; " + name + " stays installed");
 
     const RemovalPlan plan = MakeRemovalPlan(*record);
     Transaction transaction(std::move(*work), plan.journal, setup);

@@ -3,7 +3,9 @@
 // beside a window of another process that records the broadcasts.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -260,6 +262,7 @@ void ExpectRefusedAndUnchanged(const BadPackage& bad, const fs::path& outside)
     const InstallerRun run = Installer(std::string(bad.options) + " " + package.string());
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find(bad.says), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Installed"), std::string::npos) << run.output;
     EXPECT_EQ(Snapshot(device.path()), before);
     EXPECT_EQ(Snapshot(outside), outsideBefore);
     EXPECT_EQ(KeyExists(kItemKey), registered);
@@ -408,6 +411,40 @@ TEST_F(Installation, RefusesEachBadPackageAndChangesNothing)
              });
          },
          "Install_Init crashed: signal 6 (Aborted); the installed version stays"},
+
+        // A registry that cannot be written: the setup library's registration
+        // is part of the installation.
+        {"a registry that is not a database",
+         [](const fs::path& package, const fs::path& device) {
+             WriteBytes(device / "registry.db", "not a database, only words");
+             fs::copy_file(PACKAGE, package);
+         },
+         "the registry cannot be written ("},
+        {"a registry that is not a database, named",
+         [](const fs::path& package, const fs::path& device) {
+             WriteBytes(device / "registry.db", "not a database, only words");
+             fs::copy_file(PACKAGE, package);
+         },
+         "registry.db: file is not a database); nothing was installed"},
+        {"Install_Init without descriptors for the registry",
+         [](const fs::path& package, const fs::path&) {
+             Repacked(package, [](auto& files) { UseSetupLibrary(files, Misbehaving("StarvedInit")); });
+         },
+         "the setup library of Tallyport failed: Install_Init could not write the registry ("},
+        {"Install_Init without descriptors for the registry, named",
+         [](const fs::path& package, const fs::path&) {
+             Repacked(package, [](auto& files) { UseSetupLibrary(files, Misbehaving("StarvedInit")); });
+         },
+         "Too many open files); nothing was installed"},
+        {"an upgrade whose Install_Init has no descriptors for the registry",
+         [](const fs::path& package, const fs::path&) {
+             ASSERT_EQ(Installer(PACKAGE).status, 0);
+             Repacked(package, [](auto& files) {
+                 Find(files, "Tallyport.exe")->data.push_back(0);
+                 UseSetupLibrary(files, Misbehaving("StarvedInit"));
+             });
+         },
+         "Too many open files); the installed version stays"},
     };
     for (const BadPackage& bad : cases) {
         SCOPED_TRACE(bad.name);
@@ -461,6 +498,39 @@ TEST_F(Installation, RefusesWhatTheDeviceCannotHoldAndChangesNothing)
     fs::remove_all(outside);
 }
 
+// A registry the installer may read but not write: as the device's own user
+// a file without write permission; as root, who writes such files anyway,
+// one under a read-only bind mount. Skipped as a whole where neither holds.
+TEST_F(Installation, RefusesWhenTheRegistryIsReadOnlyAndChangesNothing)
+{
+    HKEY other = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Other", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &other,
+                             &disposition),
+              ERROR_SUCCESS);
+    RegCloseKey(other);
+    const fs::path registry = device_.path() / "registry.db";
+    fs::permissions(registry, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    std::optional<ReadOnlyFile> readOnly;
+    if (const int probe = open(registry.c_str(), O_WRONLY | O_CLOEXEC); probe >= 0) {
+        close(probe);
+        readOnly.emplace(registry);
+        if (!readOnly->Mounted())
+            GTEST_SKIP() << "the registry cannot be made read-only: " << readOnly->Why();
+    }
+    const auto before = Snapshot(device_.path());
+
+    const InstallerRun run = Installer(PACKAGE);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("ceinstall: the registry cannot be written ("), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("readonly database); nothing was installed"), std::string::npos) << run.output;
+    EXPECT_EQ(Snapshot(device_.path()), before);
+    EXPECT_FALSE(KeyExists(kItemKey));
+    readOnly.reset();
+    fs::permissions(registry, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Installer("--list").output, "");
+}
+
 struct BadRemoval {
     const char* setup; // the misbehaving setup library the package carries
     const char* says;
@@ -478,6 +548,8 @@ TEST_F(Installation, ARemovalWhoseSetupLibraryFailsLeavesThePackageInstalledAndR
         {"ExitRemovalExit",
          "Uninstall_Exit ended the setup process with exit(0) and did not return; Tallyport "
          "stays installed"},
+        {"StarvedRemoval", "the setup library of Tallyport failed: Uninstall_Init could not write the registry ("},
+        {"StarvedRemoval", "Too many open files); Tallyport stays installed"},
     };
     for (const BadRemoval& bad : cases) {
         SCOPED_TRACE(bad.setup);
@@ -496,6 +568,23 @@ TEST_F(Installation, ARemovalWhoseSetupLibraryFailsLeavesThePackageInstalledAndR
         EXPECT_EQ(Installer("--list").output, "Tallyport\n");
         fs::remove(package);
     }
+}
+
+TEST_F(Installation, ARemovalRefusesARegistryThatCannotBeWrittenAndKeepsThePackage)
+{
+    ASSERT_EQ(Installer(PACKAGE).status, 0);
+    WriteBytes(device_.path() / "registry.db", "not a database, only words");
+    for (const char* suffix : {"-wal", "-shm"})
+        fs::remove(device_.path() / ("registry.db" + std::string(suffix)));
+    const auto before = Snapshot(device_.path());
+
+    const InstallerRun run = Installer("--remove Tallyport");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("ceinstall: the registry cannot be written ("), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("registry.db: file is not a database); Tallyport stays installed"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(Snapshot(device_.path()), before);
+    EXPECT_EQ(Installer("--list").output, "Tallyport\n");
 }
 
 } // namespace
