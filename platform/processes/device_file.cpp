@@ -64,6 +64,19 @@ DeviceFile Refused(DWORD error)
 
 } // namespace
 
+DWORD ErrorOfOpen(int error, DWORD otherwise)
+{
+    switch (error) {
+    case EMFILE:
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return otherwise;
+    }
+}
+
 DeviceFile ResolveDeviceFile(LPCWSTR name, FileUse use)
 {
     if (name == nullptr || *name == u'\0')
@@ -100,7 +113,7 @@ DeviceFile ResolveDeviceFile(LPCWSTR name, FileUse use)
 
     UniqueFd opened = OpenBeneath(*root, resolved.lexically_relative(*root));
     if (!opened)
-        return Refused(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+        return Refused(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorOfOpen(errno, ERROR_ACCESS_DENIED));
     struct stat held {};
     if (fstat(opened.Get(), &held) != 0 || !S_ISREG(held.st_mode))
         return Refused(ERROR_ACCESS_DENIED);

@@ -28,6 +28,10 @@ struct DeviceFile {
 // the file uses opened, so a link swapped in after the check changes nothing.
 DeviceFile ResolveDeviceFile(LPCWSTR name, FileUse use);
 
+// The platform's code for a file that could not be opened or loaded, when
+// errno names a want of descriptors or memory; otherwise the code given.
+DWORD ErrorOfOpen(int error, DWORD otherwise);
+
 // The device path of a host file inside the root; nothing when it lies
 // outside.
 std::optional<std::u16string> DevicePathOf(const std::filesystem::path& hostFile);

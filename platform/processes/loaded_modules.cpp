@@ -4,9 +4,11 @@
 #include <link.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 #include <utility>
 
+#include "processes/device_file.h"
 #include "resources/module_base.h"
 #include "winerror.h"
 
@@ -49,9 +51,10 @@ LoadedModules::Loaded LoadedModules::Load(UniqueFd fd, const std::filesystem::pa
     // The loader opens the descriptor's own file through its /proc link, so
     // what loads is what was checked. Outside the lock: the library's
     // constructors may load libraries too.
+    errno = 0;
     LibraryHandle library(dlopen(LoaderName(fd).c_str(), RTLD_NOW | RTLD_LOCAL));
     if (library.get() == nullptr)
-        return Loaded{nullptr, ERROR_BAD_FORMAT};
+        return Loaded{nullptr, ErrorOfOpen(errno, ERROR_BAD_FORMAT)};
     link_map* map = nullptr;
     if (dlinfo(library.get(), RTLD_DI_LINKMAP, &map) != 0 || map == nullptr)
         return Loaded{nullptr, ERROR_BAD_FORMAT};

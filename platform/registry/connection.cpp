@@ -1,6 +1,7 @@
 #include "registry/connection.h"
 
 #include "base/device_root.h"
+#include "registry/store_failures.h"
 
 namespace ce::registry {
 
@@ -97,6 +98,7 @@ Outcome<StoredKey> Connection::NthSubkey(HKEY handle, DWORD index)
 void ResetForTesting()
 {
     Connection::Instance().Reset();
+    ForgetStoreFailures();
 }
 
 } // namespace ce::registry

@@ -85,7 +85,7 @@ Outcome<Database::Handle> Connect(const std::filesystem::path& file, int flags)
     const int result = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     Database::Handle connection(raw);
     if (result != SQLITE_OK) {
-        return SqliteFailure(file, result, connection ? sqlite3_errmsg(connection.get()) : sqlite3_errstr(result));
+        return SqliteFailure(file, result, connection ? SqliteWords(connection.get(), result) : sqlite3_errstr(result));
     }
     sqlite3_busy_timeout(connection.get(), kBusyTimeoutMs);
     return connection;

@@ -5,13 +5,15 @@
 #include <string>
 
 #include "registry/connection.h"
+#include "registry/store_failures.h"
 #include "winreg.h"
 
 using namespace ce::registry;
 
 namespace {
 
-// Says on standard error what went wrong with the database, once per call.
+// Says on standard error what went wrong with the database, once per call,
+// and keeps it among the store's failures.
 template <typename T>
 LONG Report(const Outcome<T>& outcome)
 {
@@ -19,6 +21,7 @@ LONG Report(const Outcome<T>& outcome)
         return ERROR_SUCCESS;
     std::string line = outcome.failure().diagnostic;
     if (!line.empty()) {
+        NoteStoreFailure(outcome.failure());
         std::replace(line.begin(), line.end(), '\n', ' ');
         std::fprintf(stderr, "%s\n", line.c_str());
     }

@@ -1,5 +1,6 @@
 #include "registry/sqlite_failure.h"
 
+#include <cstring>
 #include <string>
 
 namespace ce::registry {
@@ -42,10 +43,23 @@ Failure SqliteFailure(const std::filesystem::path& file, int result, std::string
     return Failure{ErrorCodeFor(result), std::move(line)};
 }
 
+std::string SqliteWords(sqlite3* connection, int result)
+{
+    std::string words = sqlite3_errmsg(connection);
+    // SQLite names a file it cannot open, not why; the system's error does.
+    const int primary = result & 0xff;
+    const int error = sqlite3_system_errno(connection);
+    if ((primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) && error != 0) {
+        words += ": ";
+        words += std::strerror(error);
+    }
+    return words;
+}
+
 Failure SqliteFailure(sqlite3* connection, int result)
 {
     const char* file = sqlite3_db_filename(connection, "main");
-    return SqliteFailure(file ? file : "", result, sqlite3_errmsg(connection));
+    return SqliteFailure(file ? file : "", result, SqliteWords(connection, result));
 }
 
 bool IsBusy(const Failure& failure)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include <sqlite3.h>
@@ -12,6 +13,10 @@ namespace ce::registry {
 
 // A failure of the database at file, with SQLite's own words for it.
 Failure SqliteFailure(const std::filesystem::path& file, int result, std::string_view message);
+
+// SQLite's words for a failure on a connection, with the system's error
+// where SQLite could not open or read a file.
+std::string SqliteWords(sqlite3* connection, int result);
 
 // The same, for a failure on an open connection.
 Failure SqliteFailure(sqlite3* connection, int result);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/device_root.h"
 #include "support/link_swapper.h"
@@ -179,6 +183,62 @@ TEST_F(Modules, ALinkSwappedDuringTheLoadNeverLoadsALibraryOutsideTheDevice)
     }
     EXPECT_EQ(outside, 0) << "a library outside the device was loaded";
     EXPECT_GT(inside, 0);
+}
+
+// Takes every descriptor but the spare ones while it lives, under a lowered
+// limit so that filling them is quick.
+class DescriptorsTaken {
+public:
+    explicit DescriptorsTaken(int spare)
+    {
+        getrlimit(RLIMIT_NOFILE, &limit_);
+        int highest = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        close(highest);
+        rlimit lowered = limit_;
+        lowered.rlim_cur = static_cast<rlim_t>(highest) + 64;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            taken_.push_back(fd);
+        for (int i = 0; i < spare && !taken_.empty(); ++i) {
+            close(taken_.back());
+            taken_.pop_back();
+        }
+    }
+    ~DescriptorsTaken()
+    {
+        for (int fd : taken_)
+            close(fd);
+        setrlimit(RLIMIT_NOFILE, &limit_);
+    }
+    DescriptorsTaken(const DescriptorsTaken&) = delete;
+    DescriptorsTaken& operator=(const DescriptorsTaken&) = delete;
+
+private:
+    rlimit limit_{};
+    std::vector<int> taken_;
+};
+
+TEST_F(Modules, ALibraryThatCannotLoadForWantOfDescriptorsSaysSo)
+{
+    // None left: the device's top cannot be opened; one: the file below it
+    // cannot.
+    for (int spare : {0, 1}) {
+        SCOPED_TRACE(spare);
+        HMODULE module;
+        DWORD error;
+        {
+            DescriptorsTaken taken(spare);
+            SetLastError(NO_ERROR);
+            module = LoadLibrary(u"\\Windows\\fixture.dll");
+            error = GetLastError();
+        }
+        EXPECT_EQ(module, nullptr);
+        EXPECT_EQ(error, static_cast<DWORD>(ERROR_TOO_MANY_OPEN_FILES));
+    }
+    // With descriptors again, it loads.
+    const HMODULE module = LoadLibrary(u"\\Windows\\fixture.dll");
+    ASSERT_NE(module, nullptr) << GetLastError();
+    EXPECT_TRUE(FreeLibrary(module));
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 #include "device_programs/installer/staging.h"
 #include "device_programs/installer/transaction.h"
 #include "device_programs/installer/work_folder.h"
+#include "registry/store_failures.h"
+#include "registry/write_check.h"
 
 namespace ce::installer {
 namespace {
@@ -30,6 +32,16 @@ namespace fs = std::filesystem;
 Outcome Refused(std::string why)
 {
     return Outcome{false, std::move(why), {}};
+}
+
+// What the setup library writes into the registry is part of the outcome: a
+// registry that cannot be written refuses the work before anything changes.
+std::optional<std::string> UnwritableRegistry()
+{
+    const auto writable = registry::CheckWritable();
+    if (writable)
+        return std::nullopt;
+    return "the registry cannot be written (" + registry::FailureWords(writable.failure()) + ")";
 }
 
 // One installation or removal at a time in a device: a lock on the device
@@ -86,34 +98,36 @@ Outcome Install(const fs::path& cabinet, const Options& options, const SetupProc
             return Refused("cannot upgrade " + name + ": " + *running + "; nothing was changed");
     if (auto failed = StageRecord(plan, *work))
         return Refused("the package cannot be unpacked: " + *failed);
+    if (auto unwritable = UnwritableRegistry())
+        return Refused(*unwritable + (plan.earlier ? "; the installed version stays" : "; nothing was installed"));
 
     // From here the journal speaks for the work folder.
     Transaction transaction(std::move(*work), plan.journal, setup);
     work.reset();
     if (auto failed = transaction.Begin()) {
-        transaction.RollBack(false);
+        transaction.RollBack(TakeBack::Files);
         return Refused("the installation cannot begin: " + *failed);
     }
     const bool upgrade = plan.earlier.has_value();
     const std::string nothing = upgrade ? "; the installed version stays" : "; nothing was installed";
-    auto failed = [&](const std::string& what, bool compensate) {
-        return Refused(what + nothing + transaction.RollBack(compensate));
+    auto failed = [&](const std::string& what, TakeBack takeBack) {
+        return Refused(what + nothing + transaction.RollBack(takeBack));
     };
 
     const EntryOutcome init = transaction.Call(EntryPoint::InstallInit, upgrade);
     if (!init.answered)
-        return failed("the setup library of " + name + " failed: " + init.failure, true);
+        return failed("the setup library of " + name + " failed: " + init.failure, TakeBack::FilesAndSetup);
     if (init.answer != codeINSTALL_INIT_CONTINUE)
-        return failed("the setup library of " + name + " cancelled the installation", false);
+        return failed("the setup library of " + name + " cancelled the installation", TakeBack::Files);
     if (auto copy = transaction.ApplyFiles())
-        return failed("copying " + name + " failed: " + *copy, true);
+        return failed("copying " + name + " failed: " + *copy, TakeBack::FilesAndSetup);
     const EntryOutcome exit = transaction.Call(EntryPoint::InstallExit);
     if (!exit.answered)
-        return failed("the setup library of " + name + " failed: " + exit.failure, true);
+        return failed("the setup library of " + name + " failed: " + exit.failure, TakeBack::FilesAndSetup);
     if (exit.answer == codeINSTALL_EXIT_UNINSTALL)
-        return failed("the setup library of " + name + " asked to take the installation back", true);
+        return failed("the setup library of " + name + " asked to take the installation back", TakeBack::FilesAndSetup);
     if (auto commit = transaction.Commit())
-        return failed("the installation cannot be committed: " + *commit, true);
+        return failed("the installation cannot be committed: " + *commit, TakeBack::FilesAndSetup);
     return Outcome{true,
                    std::string(upgrade ? "Upgraded " : "Installed ") + name + ": " +
                        std::to_string(plan.destinations.size()) + " files",
@@ -139,29 +153,31 @@ Outcome Remove(std::string_view packageName, const Options& options, const Setup
         return Refused(name + ": " + checked.failure);
     if (auto running = CloseRunningPrograms(InstalledFiles(*record), options.bound))
         return Refused("cannot remove " + name + ": " + *running + "; nothing was changed");
+    if (auto unwritable = UnwritableRegistry())
+        return Refused(*unwritable + "; " + name + " stays installed");
 
     const RemovalPlan plan = MakeRemovalPlan(*record);
     Transaction transaction(std::move(*work), plan.journal, setup);
     work.reset();
     if (auto failed = transaction.Begin()) {
-        transaction.RollBack(false);
+        transaction.RollBack(TakeBack::Files);
         return Refused("the removal cannot begin: " + *failed);
     }
-    auto failed = [&](const std::string& what, bool compensate) {
-        return Refused(what + "; " + name + " stays installed" + transaction.RollBack(compensate));
+    auto failed = [&](const std::string& what, TakeBack takeBack) {
+        return Refused(what + "; " + name + " stays installed" + transaction.RollBack(takeBack));
     };
     const EntryOutcome init = transaction.Call(EntryPoint::UninstallInit);
     if (!init.answered)
-        return failed("the setup library of " + name + " failed: " + init.failure, true);
+        return failed("the setup library of " + name + " failed: " + init.failure, TakeBack::FilesAndSetup);
     if (init.answer != codeUNINSTALL_INIT_CONTINUE)
-        return failed("the setup library of " + name + " kept the package installed", false);
+        return failed("the setup library of " + name + " kept the package installed", TakeBack::Files);
     if (auto removal = transaction.ApplyFiles())
-        return failed("removing " + name + " failed: " + *removal, true);
+        return failed("removing " + name + " failed: " + *removal, TakeBack::FilesAndSetup);
     const EntryOutcome exit = transaction.Call(EntryPoint::UninstallExit);
     if (!exit.answered)
-        return failed("the setup library of " + name + " failed: " + exit.failure, true);
+        return failed("the setup library of " + name + " failed: " + exit.failure, TakeBack::FilesAndSetup);
     if (auto commit = transaction.Commit())
-        return failed("the removal cannot be committed: " + *commit, true);
+        return failed("the removal cannot be committed: " + *commit, TakeBack::FilesAndSetup);
     return Outcome{true, "Removed " + name + ": " + std::to_string(plan.present) + " files" + plan.trouble, {}};
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -86,11 +87,145 @@ bool ReadPlanLine(const std::vector<std::string_view>& fields, Journal& journal)
     return false;
 }
 
+// The words of the marks, for writing and reading alike.
+constexpr std::string_view kCallWord = "call";
+constexpr std::string_view kCommitWord = "commit";
+constexpr std::string_view kRollBackWord = "roll back";
+constexpr std::string_view kUndoWord = "undo";
+constexpr std::string_view kUndoneWord = "undone";
+constexpr std::string_view kRolledBackWord = "rolled back";
+constexpr std::string_view kFilesWord = "files";
+constexpr std::string_view kFilesAndSetupWord = "files and setup";
+constexpr std::string_view kAnsweredWord = "answered";
+constexpr std::string_view kFailedWord = "failed";
+
+std::string MarkText(const Mark& mark)
+{
+    std::string text;
+    switch (mark.kind) {
+    case Mark::Kind::Call:
+        text = std::string(kCallWord) + "\t" + mark.entryPoint;
+        break;
+    case Mark::Kind::Commit:
+        text = kCommitWord;
+        break;
+    case Mark::Kind::RollBack:
+        text = std::string(kRollBackWord) + "\t" +
+               std::string(mark.rollBack == TakeBack::Files ? kFilesWord : kFilesAndSetupWord);
+        break;
+    case Mark::Kind::Undo:
+        text = std::string(kUndoWord) + "\t" + mark.entryPoint;
+        break;
+    case Mark::Kind::Undone:
+        text = std::string(kUndoneWord) + "\t" + mark.entryPoint + "\t" +
+               std::string(mark.answered ? kAnsweredWord : kFailedWord);
+        break;
+    case Mark::Kind::RolledBack:
+        text = kRolledBackWord;
+        break;
+    }
+    return text + "\n";
+}
+
+// A line after the plan; nothing for a line that is no mark.
+std::optional<Mark> ReadMark(const std::vector<std::string_view>& fields)
+{
+    const std::string_view word = fields[0];
+    if (fields.size() == 1 && word == kCommitWord)
+        return CommitMark();
+    if (fields.size() == 1 && word == kRolledBackWord)
+        return RolledBackMark();
+    if (fields.size() == 2 && word == kCallWord && !fields[1].empty())
+        return CallMark(fields[1]);
+    if (fields.size() == 2 && word == kRollBackWord && (fields[1] == kFilesWord || fields[1] == kFilesAndSetupWord))
+        return RollBackMark(fields[1] == kFilesWord ? TakeBack::Files : TakeBack::FilesAndSetup);
+    if (fields.size() == 2 && word == kUndoWord && !fields[1].empty())
+        return UndoMark(fields[1]);
+    if (fields.size() == 3 && word == kUndoneWord && !fields[1].empty() &&
+        (fields[2] == kAnsweredWord || fields[2] == kFailedWord))
+        return UndoneMark(fields[1], fields[2] == kAnsweredWord);
+    return std::nullopt;
+}
+
+void Apply(Journal& journal, const Mark& mark)
+{
+    switch (mark.kind) {
+    case Mark::Kind::Call:
+        journal.called.insert(mark.entryPoint);
+        break;
+    case Mark::Kind::Commit:
+        journal.committed = true;
+        break;
+    case Mark::Kind::RollBack:
+        // The first says what the rollback takes back.
+        if (!journal.rollBack)
+            journal.rollBack = mark.rollBack;
+        break;
+    case Mark::Kind::Undo:
+        journal.undoing.insert(mark.entryPoint);
+        break;
+    case Mark::Kind::Undone:
+        journal.undone.emplace(mark.entryPoint, mark.answered);
+        break;
+    case Mark::Kind::RolledBack:
+        journal.rolledBack = true;
+        break;
+    }
+}
+
 } // namespace
 
-std::string CallMark(std::string_view entryPoint)
+std::optional<bool> Journal::Undone(std::string_view entryPoint) const
 {
-    return "call\t" + std::string(entryPoint);
+    const auto found = undone.find(std::string(entryPoint));
+    if (found == undone.end())
+        return std::nullopt;
+    return found->second;
+}
+
+Mark CallMark(std::string_view entryPoint)
+{
+    Mark mark;
+    mark.kind = Mark::Kind::Call;
+    mark.entryPoint = entryPoint;
+    return mark;
+}
+
+Mark CommitMark()
+{
+    return Mark{};
+}
+
+Mark RollBackMark(TakeBack what)
+{
+    Mark mark;
+    mark.kind = Mark::Kind::RollBack;
+    mark.rollBack = what;
+    return mark;
+}
+
+Mark UndoMark(std::string_view entryPoint)
+{
+    Mark mark;
+    mark.kind = Mark::Kind::Undo;
+    mark.entryPoint = entryPoint;
+    return mark;
+}
+
+Mark UndoneMark(std::string_view entryPoint, bool answered)
+{
+    Mark mark;
+    mark.kind = Mark::Kind::Undone;
+    mark.entryPoint = entryPoint;
+    mark.answered = answered;
+    return mark;
+}
+
+Mark RolledBackMark()
+{
+    Mark mark;
+    mark.kind = Mark::Kind::RolledBack;
+    return mark;
 }
 
 std::string PlanText(const Journal& journal)
@@ -132,8 +267,8 @@ std::optional<Journal> ParseJournal(std::string_view text)
             } else if (!ReadPlanLine(fields, journal)) {
                 return std::nullopt;
             }
-        } else if (line == Journal::kCommit || (fields.size() == 2 && fields[0] == "call")) {
-            journal.marks.insert(std::string(line));
+        } else if (const std::optional<Mark> mark = ReadMark(fields)) {
+            Apply(journal, *mark);
         }
         at = end + 1;
     }
@@ -151,13 +286,18 @@ std::optional<std::string> WriteJournal(const std::filesystem::path& file, const
     return SyncPath(file.parent_path());
 }
 
-std::optional<std::string> AppendMark(const std::filesystem::path& file, std::string_view mark)
+std::optional<std::string> AppendMark(const std::filesystem::path& file, Journal& journal, const Mark& mark,
+                                      bool ownStep)
 {
-    BeforeChange("journal: " + std::string(mark));
+    const std::string line = MarkText(mark);
+    if (ownStep) {
+        std::string step = line.substr(0, line.size() - 1);
+        std::replace(step.begin(), step.end(), '\t', ' ');
+        BeforeChange("journal: " + step);
+    }
     UniqueFd fd(open(file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
     if (!fd)
         return Why(file, errno);
-    const std::string line = std::string(mark) + "\n";
     ssize_t wrote;
     do {
         wrote = write(fd.Get(), line.data(), line.size());
@@ -166,6 +306,7 @@ std::optional<std::string> AppendMark(const std::filesystem::path& file, std::st
         return Why(file, wrote < 0 ? errno : ENOSPC);
     if (fsync(fd.Get()) != 0)
         return Why(file, errno);
+    Apply(journal, mark);
     return std::nullopt;
 }
 

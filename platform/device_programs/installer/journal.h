@@ -16,13 +16,24 @@
 //   call<TAB>ENTRY-POINT         appended before the setup library's entry
 //                                point runs
 //   commit                       appended once every change is in place
+//   roll back<TAB>files | files and setup
+//                                appended when a rollback begins: what it
+//                                takes back, so that a rollback cut short is
+//                                finished the same way
+//   undo<TAB>ENTRY-POINT         appended as an entry point that takes back
+//                                the setup library's part starts, in the
+//                                same step: it runs once at most
+//   undone<TAB>ENTRY-POINT<TAB>answered | failed
+//                                appended once it has ended
+//   rolled back                  appended once the rollback is complete
 //
 // A line counts only when it is whole (ends with a newline) and exactly as
 // written; a plan without its end line is no journal, since nothing was
-// changed before the plan was synced.
+// changed before the plan was synced. Every line is made and read here.
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,6 +43,10 @@
 namespace ce::installer {
 
 enum class Operation { Install, Upgrade, Remove };
+
+// What a rollback takes back: the files only, or also what the setup
+// library's entry points did.
+enum class TakeBack { Files, FilesAndSetup };
 
 struct JournalPut {
     std::u16string target;
@@ -45,14 +60,35 @@ struct Journal {
     std::vector<JournalPut> puts;
     std::vector<std::u16string> drops;
     std::vector<std::u16string> prunes;
-    // Appended marks: the entry points called and "commit".
-    std::set<std::string> marks;
+    // What the marks after the plan say.
+    std::set<std::string> called; // entry points, by name
+    bool committed = false;
+    std::optional<TakeBack> rollBack;   // begun, and what it takes back
+    std::set<std::string> undoing;      // entry points that take back, started
+    std::map<std::string, bool> undone; // ... and ended: whether they answered
+    bool rolledBack = false;
 
-    bool Committed() const { return marks.contains(kCommit); }
-    bool Called(std::string_view entryPoint) const { return marks.contains("call\t" + std::string(entryPoint)); }
-
-    static constexpr const char* kCommit = "commit";
+    bool Committed() const { return committed; }
+    bool Called(std::string_view entryPoint) const { return called.contains(std::string(entryPoint)); }
+    bool Undoing(std::string_view entryPoint) const { return undoing.contains(std::string(entryPoint)); }
+    // Whether an entry point that takes back ended, and answered.
+    std::optional<bool> Undone(std::string_view entryPoint) const;
 };
+
+// One line after the plan.
+struct Mark {
+    enum class Kind { Call, Commit, RollBack, Undo, Undone, RolledBack };
+    Kind kind = Kind::Commit;
+    std::string entryPoint;              // Call, Undo and Undone
+    TakeBack rollBack = TakeBack::Files; // RollBack
+    bool answered = false;               // Undone
+};
+Mark CallMark(std::string_view entryPoint);
+Mark CommitMark();
+Mark RollBackMark(TakeBack what);
+Mark UndoMark(std::string_view entryPoint);
+Mark UndoneMark(std::string_view entryPoint, bool answered);
+Mark RolledBackMark();
 
 // The plan as written: every line up to and including the end line.
 std::string PlanText(const Journal& journal);
@@ -61,9 +97,11 @@ std::optional<Journal> ParseJournal(std::string_view text);
 
 // Writes the plan into a new file and syncs it and its folder.
 std::optional<std::string> WriteJournal(const std::filesystem::path& file, const Journal& journal);
-// Appends a mark and syncs it.
-std::optional<std::string> AppendMark(const std::filesystem::path& file, std::string_view mark);
-std::string CallMark(std::string_view entryPoint);
+// Appends a mark to the journal's file and syncs it; then the journal says
+// it too. Each mark is a step of its own (change_steps.h), unless it belongs
+// to the step just counted, so that no kill falls between the two.
+std::optional<std::string> AppendMark(const std::filesystem::path& file, Journal& journal, const Mark& mark,
+                                      bool ownStep = true);
 // The journal in a file; nothing when there is none or it is not whole.
 std::optional<Journal> ReadJournal(const std::filesystem::path& file);
 

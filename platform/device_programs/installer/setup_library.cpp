@@ -29,33 +29,25 @@ std::optional<std::string> StageRecordedSetup(const std::string& package, const 
     return std::nullopt;
 }
 
-std::vector<std::string> TakeBack(const SetupProcess& setup, const Journal& journal, const WorkFolder& work)
+std::vector<TakingBack> TakingBackCalls(const Journal& journal, const WorkFolder& work)
 {
-    std::vector<std::string> failures;
-    auto call = [&](const std::u16string& library, EntryPoint entry) {
-        const EntryOutcome outcome = setup.Call(library, entry, true);
-        if (!outcome.answered)
-            failures.push_back("taking back the setup library's part: " + outcome.failure);
-        return outcome.answered;
-    };
     switch (journal.operation) {
     case Operation::Install:
-        if (journal.Called(EntryPointName(EntryPoint::InstallInit)) &&
-            call(StagedSetup(work), EntryPoint::UninstallInit))
-            call(StagedSetup(work), EntryPoint::UninstallExit);
+        if (journal.Called(EntryPointName(EntryPoint::InstallInit)))
+            return {{StagedSetup(work), EntryPoint::UninstallInit}, {StagedSetup(work), EntryPoint::UninstallExit}};
         break;
     case Operation::Upgrade:
-        if (journal.Called(EntryPointName(EntryPoint::InstallInit)) &&
-            call(RecordedSetup(journal.package), EntryPoint::InstallInit))
-            call(RecordedSetup(journal.package), EntryPoint::InstallExit);
+        if (journal.Called(EntryPointName(EntryPoint::InstallInit)))
+            return {{RecordedSetup(journal.package), EntryPoint::InstallInit},
+                    {RecordedSetup(journal.package), EntryPoint::InstallExit}};
         break;
     case Operation::Remove:
-        if (journal.Called(EntryPointName(EntryPoint::UninstallInit)) &&
-            call(RecordedSetup(journal.package), EntryPoint::InstallInit))
-            call(RecordedSetup(journal.package), EntryPoint::InstallExit);
+        if (journal.Called(EntryPointName(EntryPoint::UninstallInit)))
+            return {{RecordedSetup(journal.package), EntryPoint::InstallInit},
+                    {RecordedSetup(journal.package), EntryPoint::InstallExit}};
         break;
     }
-    return failures;
+    return {};
 }
 
 } // namespace ce::installer

@@ -25,11 +25,18 @@ std::u16string RecordedSetup(const std::string& package);
 // the library cannot be loaded, otherwise.
 std::optional<std::string> StageRecordedSetup(const std::string& package, const WorkFolder& work);
 
+// An entry point that takes back part of what an operation's entry points
+// did, and the library it is called in.
+struct TakingBack {
+    std::u16string library;
+    EntryPoint entry;
+};
+
 // A first installation is taken back by the new library's removal entry
 // points, as a failed one always was; an upgrade and a removal by the
 // installed version's own installation entry points, which register it
 // again. Only when the journal says that the entry point before the files
-// may have run. What could not be taken back.
-std::vector<std::string> TakeBack(const SetupProcess& setup, const Journal& journal, const WorkFolder& work);
+// may have run. In order: each is called only when the one before answered.
+std::vector<TakingBack> TakingBackCalls(const Journal& journal, const WorkFolder& work);
 
 } // namespace ce::installer

@@ -21,7 +21,7 @@
 
 #include "base/text_convert.h"
 #include "base/unique_fd.h"
-#include "device_programs/installer/change_steps.h"
+#include "registry/store_failures.h"
 
 namespace ce::installer {
 namespace {
@@ -180,8 +180,6 @@ EntryOutcome SetupProcess::Call(const std::u16string& library, EntryPoint entry,
     if (pid == 0)
         StartHelper(writing.Get(), installer, argv.data());
     writing.Reset();
-    if (entry != EntryPoint::Check)
-        BeforeChange(std::string(EntryPointName(entry)) + " runs");
 
     const Ending ending = WaitForEnd(pid, reading.Get(), bound_);
     const std::string& answer = ending.answer;
@@ -190,13 +188,23 @@ EntryOutcome SetupProcess::Call(const std::u16string& library, EntryPoint entry,
 
     const auto newline = answer.find('\n');
     const std::string line = answer.substr(0, newline);
-    if (newline != std::string::npos && line.starts_with("answer ")) {
+    // A second line, after an answer, names what the registry's store said.
+    const std::string next = newline != std::string::npos ? answer.substr(newline + 1) : std::string();
+    const auto nextEnd = next.find('\n');
+    if (newline != std::string::npos && line.starts_with("answer ") && nextEnd != std::string::npos &&
+        next.starts_with("registry ")) {
+        outcome.answer = std::strtol(line.c_str() + 7, nullptr, 10);
+        outcome.failure = EntryText(entry) + " could not write the registry (" + next.substr(9, nextEnd - 9) + ")";
+    } else if (newline != std::string::npos && line.starts_with("answer ")) {
         outcome.answered = true;
         outcome.answer = std::strtol(line.c_str() + 7, nullptr, 10);
     } else if (newline != std::string::npos && line.starts_with("missing ")) {
         outcome.failure = "the setup library lacks the entry points " + line.substr(8);
     } else if (newline != std::string::npos && line.starts_with("unloadable ")) {
-        outcome.failure = "the setup library cannot be loaded (error " + line.substr(11) + ")";
+        const long error = std::strtol(line.c_str() + 11, nullptr, 10);
+        outcome.failure = error == ERROR_TOO_MANY_OPEN_FILES
+                              ? "the setup library cannot be loaded: Too many open files"
+                              : "the setup library cannot be loaded (error " + line.substr(11) + ")";
     } else if (stopped) {
         outcome.failure = EntryText(entry) + " did not return within " + Seconds(bound_) + " and was stopped";
     } else if (WIFSIGNALED(status)) {
@@ -244,6 +252,7 @@ int RunSetupEntry(int argc, char** argv)
         return 0;
     }
     long answer = 0;
+    ce::registry::ForgetStoreFailures();
     switch (entry) {
     case EntryPoint::Check:
         break;
@@ -261,7 +270,11 @@ int RunSetupEntry(int argc, char** argv)
         break;
     }
     std::fflush(nullptr);
-    Answer("answer " + std::to_string(answer));
+    // One write, so that the answer is read whole or not at all.
+    std::string lines = "answer " + std::to_string(answer);
+    if (const auto failure = ce::registry::FirstStoreFailure())
+        lines += "\nregistry " + ce::registry::FailureWords(*failure);
+    Answer(lines);
     // The library's own clean-up at exit is not the installer's business.
     _exit(0);
 }

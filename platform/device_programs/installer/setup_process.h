@@ -17,9 +17,12 @@ enum class EntryPoint { Check, InstallInit, InstallExit, UninstallInit, Uninstal
 const char* EntryPointName(EntryPoint entry);
 
 struct EntryOutcome {
+    // The entry point returned, and every registry call it made reached the
+    // registry's store: an entry point answers the same whatever happened
+    // inside it, so its registry writes are checked here.
     bool answered = false;
     long answer = 0;
-    std::string failure; // without an answer: what happened, naming the entry point
+    std::string failure; // otherwise: what happened, naming the entry point
 };
 
 class SetupProcess {
@@ -30,7 +33,8 @@ public:
     {}
 
     // Loads the library (a device path) in a new process, checks that it has
-    // all four entry points and calls the one asked (Check calls none).
+    // all four entry points and calls the one asked (Check calls none). The
+    // caller counts the step (change_steps.h) before an entry point runs.
     EntryOutcome Call(const std::u16string& library, EntryPoint entry, bool previouslyInstalled = false) const;
 
 private:
@@ -40,7 +44,9 @@ private:
 
 // The option of the installer's program that makes it the setup process:
 //   PROGRAM --setup-entry LIBRARY ENTRY-NUMBER PREVIOUSLY-INSTALLED
-// It answers one line on descriptor 3.
+// It answers one line on descriptor 3, and after an answer a second line
+// ("registry ...") when a registry call of the entry point failed in the
+// store.
 inline constexpr const char* kSetupEntryOption = "--setup-entry";
 int RunSetupEntry(int argc, char** argv);
 

@@ -1,11 +1,10 @@
 #include "device_programs/installer/transaction.h"
 
+#include "device_programs/installer/change_steps.h"
 #include "device_programs/installer/setup_library.h"
 
 namespace ce::installer {
 namespace {
-
-constexpr char kRolledBack[] = "rolled back";
 
 const char* OperationText(Operation operation)
 {
@@ -33,12 +32,12 @@ std::optional<std::string> Transaction::Begin()
 
 EntryOutcome Transaction::Call(EntryPoint entry, bool previouslyInstalled)
 {
-    if (auto failed = AppendMark(work_.Journal(), CallMark(EntryPointName(entry)))) {
+    if (auto failed = AppendMark(work_.Journal(), journal_, CallMark(EntryPointName(entry)))) {
         EntryOutcome outcome;
         outcome.failure = *failed;
         return outcome;
     }
-    journal_.marks.insert(CallMark(EntryPointName(entry)));
+    BeforeChange(std::string(EntryPointName(entry)) + " runs");
     return setup_.Call(StagedSetup(work_), entry, previouslyInstalled);
 }
 
@@ -49,9 +48,8 @@ std::optional<std::string> Transaction::ApplyFiles()
 
 std::optional<std::string> Transaction::Commit()
 {
-    if (auto failed = AppendMark(work_.Journal(), Journal::kCommit))
+    if (auto failed = AppendMark(work_.Journal(), journal_, CommitMark()))
         return failed;
-    journal_.marks.insert(Journal::kCommit);
     Finish();
     return std::nullopt;
 }
@@ -67,13 +65,37 @@ void Transaction::Clean()
     work_.Remove();
 }
 
-std::string Transaction::RollBack(bool compensate)
+std::string Transaction::RollBack(TakeBack what)
 {
+    // A mark that cannot be written leaves the journal as it was: the next
+    // installer takes back everything, as it would have anyway.
+    if (journal_.rollBack)
+        what = *journal_.rollBack;
+    else
+        AppendMark(work_.Journal(), journal_, RollBackMark(what));
     std::vector<std::string> trouble = files_.Undo();
-    if (compensate)
-        for (std::string& failure : TakeBack(setup_, journal_, work_))
-            trouble.push_back(std::move(failure));
-    AppendMark(work_.Journal(), kRolledBack);
+    if (what == TakeBack::FilesAndSetup)
+        for (const TakingBack& call : TakingBackCalls(journal_, work_)) {
+            const char* name = EntryPointName(call.entry);
+            if (const std::optional<bool> answered = journal_.Undone(name)) {
+                if (!*answered)
+                    break;
+                continue;
+            }
+            // One that started and did not end may have done its part: it is
+            // not run again, and the next goes on as after an answer.
+            if (journal_.Undoing(name))
+                continue;
+            BeforeChange(std::string(name) + " runs");
+            AppendMark(work_.Journal(), journal_, UndoMark(name), false);
+            const EntryOutcome outcome = setup_.Call(call.library, call.entry, true);
+            AppendMark(work_.Journal(), journal_, UndoneMark(name, outcome.answered));
+            if (!outcome.answered) {
+                trouble.push_back("taking back the setup library's part: " + outcome.failure);
+                break;
+            }
+        }
+    AppendMark(work_.Journal(), journal_, RolledBackMark());
     work_.Remove();
     std::string text;
     for (const std::string& part : trouble)
@@ -97,10 +119,10 @@ std::vector<std::string> Recover(const SetupProcess& setup)
         if (journal->Committed()) {
             transaction.Finish();
             notes.push_back(what + " was finished");
-        } else if (journal->marks.contains(kRolledBack)) {
+        } else if (journal->rolledBack) {
             transaction.Clean();
         } else {
-            notes.push_back(what + " was rolled back" + transaction.RollBack(true));
+            notes.push_back(what + " was rolled back" + transaction.RollBack(TakeBack::FilesAndSetup));
         }
     }
     return notes;

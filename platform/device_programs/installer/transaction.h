@@ -37,10 +37,13 @@ public:
     void Finish();
     // After a rollback that was not cleaned up.
     void Clean();
-    // Puts every file back, then has the setup library put back what its
-    // entry points changed (compensate), then lets the work folder go; what
-    // could not be put back, each part after "; ", to follow a message.
-    std::string RollBack(bool compensate);
+    // Marks what it takes back, puts every file back, then has the setup
+    // library put back what its entry points changed (FilesAndSetup), each
+    // entry point at most once however often the rollback is begun again;
+    // marks it rolled back and lets the work folder go. A rollback begun
+    // before goes on as it was begun. What could not be put back, each part
+    // after "; ", to follow a message.
+    std::string RollBack(TakeBack what);
 
 private:
     WorkFolder work_;

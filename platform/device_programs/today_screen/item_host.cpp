@@ -46,14 +46,17 @@ HMODULE ItemHost::Library(const std::u16string& path, const std::u16string& item
     if (auto found = libraries_.find(folded); found != libraries_.end())
         return found->second.module;
     HMODULE module;
+    DWORD error;
     {
         ItemCallScope loading(ItemCall::Load, item, path, nullptr);
         module = LoadLibrary(path.c_str());
+        error = GetLastError();
     }
     if (module != nullptr) {
         libraries_.emplace(folded, LoadedLibrary{path, module});
         WatchLibrary(module, path);
     }
+    SetLastError(error);
     return module;
 }
 
@@ -99,7 +102,7 @@ std::unique_ptr<HostedItem> ItemHost::Start(const Registration& registration)
 {
     HMODULE module = Library(registration.library, registration.name);
     if (module == nullptr) {
-        ReportBadItem(registration.name, "has no library it can load");
+        ReportBadItem(registration.name, LibraryFailure(GetLastError()));
         return nullptr;
     }
     auto initialize = reinterpret_cast<PFNCUSTOMINITIALIZEITEM>(

@@ -40,7 +40,7 @@ public:
 
     // The library at a device path, loaded on first use (for the item
     // named) and kept while the screen runs: a window class an item
-    // registers outlives its windows.
+    // registers outlives its windows. Without it, GetLastError says why.
     HMODULE Library(const std::u16string& path, const std::u16string& item);
 
     const std::vector<std::unique_ptr<HostedItem>>& Items() const { return items_; }

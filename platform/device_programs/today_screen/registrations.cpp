@@ -163,6 +163,18 @@ bool SameDevicePath(std::u16string_view left, std::u16string_view right)
                                                      [&](char16_t a, char16_t b) { return fold(a) == fold(b); });
 }
 
+const char* LibraryFailure(DWORD error)
+{
+    switch (error) {
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return "cannot load its library: Too many open files";
+    case ERROR_NOT_ENOUGH_MEMORY:
+        return "cannot load its library: Cannot allocate memory";
+    default:
+        return "has no library it can load";
+    }
+}
+
 void ReportBadItem(std::u16string_view name, const char* what)
 {
     std::fprintf(stderr, "Today: item %s %s\n", Narrow(name).c_str(), what);

@@ -37,5 +37,8 @@ bool SameDevicePath(std::u16string_view left, std::u16string_view right);
 
 // One line on standard error about a registration that does not work.
 void ReportBadItem(std::u16string_view name, const char* what);
+// What to report of an item whose library LoadLibrary refused with error:
+// the cause, where it lies in the device and not in the item.
+const char* LibraryFailure(DWORD error);
 
 } // namespace ce::today

@@ -98,7 +98,7 @@ void OpenItemOptions(HWND page, OpenPage& open, std::size_t row)
     const Registration& item = open.items[row];
     HMODULE module = open.host->Library(item.library, item.name);
     if (module == nullptr) {
-        ReportBadItem(item.name, "has no library it can load");
+        ReportBadItem(item.name, LibraryFailure(GetLastError()));
         return;
     }
     auto procedure = reinterpret_cast<DLGPROC>(

@@ -3,7 +3,9 @@
 // beside a window of another process that records the broadcasts.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -239,6 +241,34 @@ void InstallOther(const fs::path& device, const std::string& fileInWindows)
     fs::remove(other);
 }
 
+// Installs the bad package into a fresh device, which must refuse it and stay
+// as it was, and so must the folder outside the device.
+void ExpectRefusedAndUnchanged(const BadPackage& bad, const fs::path& outside)
+{
+    testing_support::TempDeviceRoot device;
+    std::optional<SmallFileSystem> small;
+    if (bad.fileSystemBytes != 0) {
+        small.emplace(device.path(), bad.fileSystemBytes, bad.fileSystemFiles);
+        ASSERT_TRUE(small->Mounted()) << small->Why();
+    }
+    fs::create_directories(device.path() / "Windows");
+    WriteBytes(device.path() / "Windows" / "Tallyport.exe.keep", "another program's file");
+    const fs::path package = device.path().parent_path() / (device.path().filename().string() + ".cab");
+    bad.make(package, device.path());
+    const auto before = Snapshot(device.path());
+    const auto outsideBefore = Snapshot(outside);
+    const bool registered = KeyExists(kItemKey);
+
+    const InstallerRun run = Installer(std::string(bad.options) + " " + package.string());
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(bad.says), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Installed"), std::string::npos) << run.output;
+    EXPECT_EQ(Snapshot(device.path()), before);
+    EXPECT_EQ(Snapshot(outside), outsideBefore);
+    EXPECT_EQ(KeyExists(kItemKey), registered);
+    fs::remove(package);
+}
+
 TEST_F(Installation, RefusesEachBadPackageAndChangesNothing)
 {
     const fs::path outside = device_.path().parent_path() / (device_.path().filename().string() + "-outside");
@@ -349,31 +379,6 @@ TEST_F(Installation, RefusesEachBadPackageAndChangesNothing)
          },
          "the folder \\Windows\\Data belongs to package Other"},
 
-        // More than the device holds.
-        {"a bomb: 2 MB unpacking to 1.2 GB",
-         [](const fs::path& package, const fs::path&) {
-             std::vector<CabinetFile> files = PackageFiles();
-             SetManifest(files, ManifestOf(files) + "file Bomb.bin \\Windows\n");
-             ASSERT_EQ(WriteBombCabinet(package, files, "Bomb.bin", 1200ull << 20), std::nullopt);
-             EXPECT_LT(fs::file_size(package), 3u << 20);
-         },
-         "bytes free in the device's file system", "", 32u << 20},
-        {"a full file system",
-         [](const fs::path& package, const fs::path& device) {
-             struct statvfs room {};
-             ASSERT_EQ(statvfs(device.c_str(), &room), 0);
-             const std::uint64_t free = static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
-             std::ofstream filler(device / "filler", std::ios::binary);
-             const std::string block(4096, 'f');
-             for (std::uint64_t done = 0; done + (64u << 10) < free; done += block.size())
-                 filler.write(block.data(), static_cast<std::streamsize>(block.size()));
-             fs::copy_file(PACKAGE, package);
-         },
-         "bytes free in the device's file system", "", 16u << 20},
-        {"no files left in the file system",
-         [](const fs::path& package, const fs::path&) { fs::copy_file(PACKAGE, package); },
-         "the device's file system has room for", "", 16u << 20, 8},
-
         // Setup libraries that end badly: each rolled back, and a first
         // installation's registration taken back by its own removal entry
         // points.
@@ -406,35 +411,124 @@ TEST_F(Installation, RefusesEachBadPackageAndChangesNothing)
              });
          },
          "Install_Init crashed: signal 6 (Aborted); the installed version stays"},
+
+        // A registry that cannot be written: the setup library's registration
+        // is part of the installation.
+        {"a registry that is not a database",
+         [](const fs::path& package, const fs::path& device) {
+             WriteBytes(device / "registry.db", "not a database, only words");
+             fs::copy_file(PACKAGE, package);
+         },
+         "the registry cannot be written ("},
+        {"a registry that is not a database, named",
+         [](const fs::path& package, const fs::path& device) {
+             WriteBytes(device / "registry.db", "not a database, only words");
+             fs::copy_file(PACKAGE, package);
+         },
+         "registry.db: file is not a database); nothing was installed"},
+        {"Install_Init without descriptors for the registry",
+         [](const fs::path& package, const fs::path&) {
+             Repacked(package, [](auto& files) { UseSetupLibrary(files, Misbehaving("StarvedInit")); });
+         },
+         "the setup library of Tallyport failed: Install_Init could not write the registry ("},
+        {"Install_Init without descriptors for the registry, named",
+         [](const fs::path& package, const fs::path&) {
+             Repacked(package, [](auto& files) { UseSetupLibrary(files, Misbehaving("StarvedInit")); });
+         },
+         "Too many open files); nothing was installed"},
+        {"an upgrade whose Install_Init has no descriptors for the registry",
+         [](const fs::path& package, const fs::path&) {
+             ASSERT_EQ(Installer(PACKAGE).status, 0);
+             Repacked(package, [](auto& files) {
+                 Find(files, "Tallyport.exe")->data.push_back(0);
+                 UseSetupLibrary(files, Misbehaving("StarvedInit"));
+             });
+         },
+         "Too many open files); the installed version stays"},
     };
     for (const BadPackage& bad : cases) {
         SCOPED_TRACE(bad.name);
-        testing_support::TempDeviceRoot device;
-        std::optional<SmallFileSystem> small;
-        if (bad.fileSystemBytes != 0) {
-            small.emplace(device.path(), bad.fileSystemBytes, bad.fileSystemFiles);
-            if (!small->Mounted()) {
-                std::printf("[  SKIPPED ] %s: %s\n", bad.name, small->Why().c_str());
-                continue;
-            }
-        }
-        fs::create_directories(device.path() / "Windows");
-        WriteBytes(device.path() / "Windows" / "Tallyport.exe.keep", "another program's file");
-        const fs::path package = device.path().parent_path() / (device.path().filename().string() + ".cab");
-        bad.make(package, device.path());
-        const auto before = Snapshot(device.path());
-        const auto outsideBefore = Snapshot(outside);
-        const bool registered = KeyExists(kItemKey);
-
-        const InstallerRun run = Installer(std::string(bad.options) + " " + package.string());
-        EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_NE(run.output.find(bad.says), std::string::npos) << run.output;
-        EXPECT_EQ(Snapshot(device.path()), before);
-        EXPECT_EQ(Snapshot(outside), outsideBefore);
-        EXPECT_EQ(KeyExists(kItemKey), registered);
-        fs::remove(package);
+        ExpectRefusedAndUnchanged(bad, outside);
     }
     fs::remove_all(outside);
+}
+
+// A device on a small file system of its own: the whole test is skipped
+// where a tmpfs cannot be mounted, and only then.
+TEST_F(Installation, RefusesWhatTheDeviceCannotHoldAndChangesNothing)
+{
+    {
+        fs::create_directories(device_.path() / "probe");
+        SmallFileSystem probe(device_.path() / "probe", 1u << 20);
+        if (!probe.Mounted())
+            GTEST_SKIP() << probe.Why();
+    }
+    const fs::path outside = device_.path().parent_path() / (device_.path().filename().string() + "-outside");
+    fs::create_directories(outside);
+    const BadPackage cases[] = {
+        {"a bomb: 2 MB unpacking to 1.2 GB",
+         [](const fs::path& package, const fs::path&) {
+             std::vector<CabinetFile> files = PackageFiles();
+             SetManifest(files, ManifestOf(files) + "file Bomb.bin \\Windows\n");
+             ASSERT_EQ(WriteBombCabinet(package, files, "Bomb.bin", 1200ull << 20), std::nullopt);
+             EXPECT_LT(fs::file_size(package), 3u << 20);
+         },
+         "bytes free in the device's file system", "", 32u << 20},
+        {"a full file system",
+         [](const fs::path& package, const fs::path& device) {
+             struct statvfs room {};
+             ASSERT_EQ(statvfs(device.c_str(), &room), 0);
+             const std::uint64_t free = static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
+             std::ofstream filler(device / "filler", std::ios::binary);
+             const std::string block(4096, 'f');
+             for (std::uint64_t done = 0; done + (64u << 10) < free; done += block.size())
+                 filler.write(block.data(), static_cast<std::streamsize>(block.size()));
+             fs::copy_file(PACKAGE, package);
+         },
+         "bytes free in the device's file system", "", 16u << 20},
+        {"no files left in the file system",
+         [](const fs::path& package, const fs::path&) { fs::copy_file(PACKAGE, package); },
+         "the device's file system has room for", "", 16u << 20, 8},
+
+    };
+    for (const BadPackage& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        ExpectRefusedAndUnchanged(bad, outside);
+    }
+    fs::remove_all(outside);
+}
+
+// A registry the installer may read but not write: as the device's own user
+// a file without write permission; as root, who writes such files anyway,
+// one under a read-only bind mount. Skipped as a whole where neither holds.
+TEST_F(Installation, RefusesWhenTheRegistryIsReadOnlyAndChangesNothing)
+{
+    HKEY other = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Other", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &other,
+                             &disposition),
+              ERROR_SUCCESS);
+    RegCloseKey(other);
+    const fs::path registry = device_.path() / "registry.db";
+    fs::permissions(registry, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    std::optional<ReadOnlyFile> readOnly;
+    if (const int probe = open(registry.c_str(), O_WRONLY | O_CLOEXEC); probe >= 0) {
+        close(probe);
+        readOnly.emplace(registry);
+        if (!readOnly->Mounted())
+            GTEST_SKIP() << "the registry cannot be made read-only: " << readOnly->Why();
+    }
+    const auto before = Snapshot(device_.path());
+
+    const InstallerRun run = Installer(PACKAGE);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("ceinstall: the registry cannot be written ("), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("readonly database); nothing was installed"), std::string::npos) << run.output;
+    EXPECT_EQ(Snapshot(device_.path()), before);
+    EXPECT_FALSE(KeyExists(kItemKey));
+    readOnly.reset();
+    fs::permissions(registry, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Installer("--list").output, "");
 }
 
 struct BadRemoval {
@@ -454,6 +548,8 @@ TEST_F(Installation, ARemovalWhoseSetupLibraryFailsLeavesThePackageInstalledAndR
         {"ExitRemovalExit",
          "Uninstall_Exit ended the setup process with exit(0) and did not return; Tallyport "
          "stays installed"},
+        {"StarvedRemoval", "the setup library of Tallyport failed: Uninstall_Init could not write the registry ("},
+        {"StarvedRemoval", "Too many open files); Tallyport stays installed"},
     };
     for (const BadRemoval& bad : cases) {
         SCOPED_TRACE(bad.setup);
@@ -472,6 +568,23 @@ TEST_F(Installation, ARemovalWhoseSetupLibraryFailsLeavesThePackageInstalledAndR
         EXPECT_EQ(Installer("--list").output, "Tallyport\n");
         fs::remove(package);
     }
+}
+
+TEST_F(Installation, ARemovalRefusesARegistryThatCannotBeWrittenAndKeepsThePackage)
+{
+    ASSERT_EQ(Installer(PACKAGE).status, 0);
+    WriteBytes(device_.path() / "registry.db", "not a database, only words");
+    for (const char* suffix : {"-wal", "-shm"})
+        fs::remove(device_.path() / ("registry.db" + std::string(suffix)));
+    const auto before = Snapshot(device_.path());
+
+    const InstallerRun run = Installer("--remove Tallyport");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("ceinstall: the registry cannot be written ("), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("registry.db: file is not a database); Tallyport stays installed"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(Snapshot(device_.path()), before);
+    EXPECT_EQ(Installer("--list").output, "Tallyport\n");
 }
 
 } // namespace

@@ -1,6 +1,11 @@
 // The journal's text: a plan counts only whole, up to its end line and its
-// hash; marks after it count only when whole.
+// hash; marks after it count only when whole, and read back as written.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
 
 #include "device_programs/installer/journal.h"
 
@@ -10,6 +15,8 @@ using ce::installer::Journal;
 using ce::installer::Operation;
 using ce::installer::ParseJournal;
 using ce::installer::PlanText;
+using ce::installer::TakeBack;
+namespace fs = std::filesystem;
 
 Journal Upgrade()
 {
@@ -83,6 +90,88 @@ TEST(Journal, MarksCountWhenWhole)
         EXPECT_EQ(read->Called("Install_Exit"), c.calledExit);
         EXPECT_EQ(read->Committed(), c.committed);
     }
+}
+
+// What a rollback's marks say, read back: whether it began and what it
+// takes back, which entry points that take back started and ended, and its
+// end.
+TEST(Journal, ARollbackReadsBackAsFarAsItCame)
+{
+    const std::string plan = PlanText(Upgrade()) + "call\tInstall_Init\n";
+    struct Case {
+        const char* marks;
+        std::optional<TakeBack> begun;
+        bool initUndoing;               // the installed version's Install_Init started
+        std::optional<bool> initUndone; // ... and ended, answering or not
+        std::optional<bool> exitUndone;
+        bool rolledBack;
+    };
+    const Case cases[] = {
+        {"", std::nullopt, false, std::nullopt, std::nullopt, false},
+        {"roll back\tfiles\n", TakeBack::Files, false, std::nullopt, std::nullopt, false},
+        {"roll back\tfiles and setup\n", TakeBack::FilesAndSetup, false, std::nullopt, std::nullopt, false},
+        {"roll back\tfiles and set", std::nullopt, false, std::nullopt, std::nullopt, false},
+        {"roll back\teverything\n", std::nullopt, false, std::nullopt, std::nullopt, false},
+        {"roll back\tfiles and setup\nundo\tInstall_Init\n", TakeBack::FilesAndSetup, true, std::nullopt, std::nullopt,
+         false},
+        {"roll back\tfiles and setup\nundo\tInstall_In", TakeBack::FilesAndSetup, false, std::nullopt, std::nullopt,
+         false},
+        {"roll back\tfiles and setup\nundo\tInstall_Init\nundone\tInstall_Init\tanswered\n", TakeBack::FilesAndSetup,
+         true, true, std::nullopt, false},
+        {"roll back\tfiles and setup\nundo\tInstall_Init\nundone\tInstall_Init\tfailed\n", TakeBack::FilesAndSetup,
+         true, false, std::nullopt, false},
+        {"roll back\tfiles and setup\nundo\tInstall_Init\nundone\tInstall_Init\tanswe", TakeBack::FilesAndSetup, true,
+         std::nullopt, std::nullopt, false},
+        {"roll back\tfiles and setup\nundo\tInstall_Init\nundone\tInstall_Init\n", TakeBack::FilesAndSetup, true,
+         std::nullopt, std::nullopt, false},
+        {"roll back\tfiles and setup\nundo\tInstall_Init\nundone\tInstall_Init\tanswered\nundo\tInstall_Exit\n"
+         "undone\tInstall_Exit\tanswered\nrolled back\n",
+         TakeBack::FilesAndSetup, true, true, true, true},
+        {"roll back\tfiles and setup\nrolled bac", TakeBack::FilesAndSetup, false, std::nullopt, std::nullopt, false},
+        // The first rollback mark says what the rollback takes back.
+        {"roll back\tfiles\nroll back\tfiles and setup\nrolled back\n", TakeBack::Files, false, std::nullopt,
+         std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.marks);
+        const auto read = ParseJournal(plan + c.marks);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_TRUE(read->Called("Install_Init"));
+        EXPECT_FALSE(read->Committed());
+        EXPECT_EQ(read->rollBack, c.begun);
+        EXPECT_EQ(read->Undoing("Install_Init"), c.initUndoing);
+        EXPECT_EQ(read->Undone("Install_Init"), c.initUndone);
+        EXPECT_EQ(read->Undone("Install_Exit"), c.exitUndone);
+        EXPECT_EQ(read->rolledBack, c.rolledBack);
+    }
+}
+
+// Each mark written reads back as the journal said it after the write.
+TEST(Journal, EveryMarkWrittenReadsBack)
+{
+    const fs::path file = fs::temp_directory_path() / ("ceinstall-journal-" + std::to_string(getpid()));
+    fs::remove(file);
+    Journal written = Upgrade();
+    ASSERT_EQ(ce::installer::WriteJournal(file, written), std::nullopt);
+    const ce::installer::Mark marks[] = {
+        ce::installer::CallMark("Install_Init"),          ce::installer::RollBackMark(TakeBack::FilesAndSetup),
+        ce::installer::UndoMark("Install_Init"),          ce::installer::UndoneMark("Install_Init", true),
+        ce::installer::UndoneMark("Install_Exit", false), ce::installer::RolledBackMark(),
+    };
+    for (const ce::installer::Mark& mark : marks) {
+        ASSERT_EQ(ce::installer::AppendMark(file, written, mark), std::nullopt);
+        const auto read = ce::installer::ReadJournal(file);
+        ASSERT_TRUE(read.has_value());
+        ExpectSamePlan(*read, written);
+        EXPECT_EQ(read->called, written.called);
+        EXPECT_EQ(read->rollBack, written.rollBack);
+        EXPECT_EQ(read->undoing, written.undoing);
+        EXPECT_EQ(read->undone, written.undone);
+        EXPECT_EQ(read->rolledBack, written.rolledBack);
+    }
+    EXPECT_TRUE(written.rolledBack);
+    EXPECT_EQ(written.Undone("Install_Exit"), std::optional<bool>(false));
+    fs::remove(file);
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // The installer killed (SIGKILL) just before each of its steps that change
-// the device, in a first installation, an upgrade and a removal. The next
-// command of any kind, here --list, must find the device wholly as it was
-// before or wholly as it is after: its files, the package's record, the Today
-// registration and the list of packages, with no staging left.
+// the device, in a first installation, an upgrade and a removal, and in the
+// rollback of each. The next command of any kind, here --list, must find the
+// device wholly as it was before or wholly as it is after: its files, the
+// package's record, the Today registration and the list of packages, with no
+// staging left; and a rollback's entry points each called once at most.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -45,9 +47,46 @@ void CopyDevice(const fs::path& from, const fs::path& to)
             fs::copy(entry.path(), to / entry.path().filename(), fs::copy_options::recursive);
 }
 
-int StepsIn(const fs::path& trace)
+fs::path Recording(const std::string& name)
 {
-    return static_cast<int>(LinesOf(trace).size());
+    return fs::path(MISBEHAVING_SETUPS) / (name + "Setup.dll");
+}
+
+// The calls the recording setup libraries noted, "LABEL ENTRY-POINT" each.
+std::vector<std::string> CallsIn(const fs::path& device)
+{
+    return LinesOf(device / "calls.log");
+}
+
+long CountOf(const std::vector<std::string>& calls, const std::string& call)
+{
+    return std::count(calls.begin(), calls.end(), call);
+}
+
+// How a command ends when it is not killed.
+struct Ending {
+    int status = 0;
+    // The command fails and takes everything back: the device ends as it was.
+    bool takenBack = false;
+    // Checks the setup libraries' calls of the killed command and the
+    // recovery after it, together.
+    std::function<void(const std::vector<std::string>& calls)> checkCalls;
+};
+
+// A rollback that takes back the setup library's part calls each entry point
+// that takes back once at most: exactly once when the entry point they answer
+// ran, and once or not at all when the installer died between marking that
+// entry point and running it.
+std::function<void(const std::vector<std::string>&)> TakenBackOnce(std::string ran, std::vector<std::string> takeBack)
+{
+    return [ran = std::move(ran), takeBack = std::move(takeBack)](const std::vector<std::string>& calls) {
+        for (const std::string& call : takeBack) {
+            if (CountOf(calls, ran) > 0)
+                EXPECT_EQ(CountOf(calls, call), 1) << call << " in " << testing::PrintToString(calls);
+            else
+                EXPECT_LE(CountOf(calls, call), 1) << call << " in " << testing::PrintToString(calls);
+        }
+    };
 }
 
 class KilledInstaller : public testing::Test {
@@ -74,32 +113,47 @@ protected:
 
     // Traces the command once on a clean device, then kills it before each
     // step in turn on a fresh copy of the device as prepare left it.
-    void KillAtEveryStep(const char* what, const std::function<void()>& prepare, const std::string& command)
+    void KillAtEveryStep(const char* what, const std::function<void()>& prepare, const std::string& command,
+                         const Ending& ending = {})
     {
         const fs::path prepared = packages_ / "device";
         {
             testing_support::TempDeviceRoot device;
             prepare();
             CopyDevice(device.path(), prepared);
+            fs::remove(prepared / "calls.log");
         }
         DeviceState before, after;
-        int steps = 0;
+        std::vector<std::string> steps;
         {
             testing_support::TempDeviceRoot device;
             CopyDevice(prepared, device.path());
             before = StateOf(device.path());
             const fs::path trace = device.path().parent_path() / (device.path().filename().string() + ".trace");
             const InstallerRun run = Installer(command, "CEINSTALL_TRACE=" + trace.string());
-            ASSERT_EQ(run.status, 0) << run.output;
-            steps = StepsIn(trace);
+            ASSERT_EQ(run.status, ending.status) << run.output;
+            steps = LinesOf(trace);
             fs::remove(trace);
             after = StateOf(device.path());
+            if (ending.checkCalls)
+                ending.checkCalls(CallsIn(device.path()));
         }
-        ASSERT_NE(before, after);
-        ASSERT_GT(steps, 10);
+        if (ending.takenBack) {
+            ASSERT_EQ(before, after);
+            // The sweep reaches the rollback's own steps, its last mark too.
+            auto marks = [&](const char* mark) {
+                return std::any_of(steps.begin(), steps.end(),
+                                   [&](const std::string& step) { return step.ends_with(mark); });
+            };
+            ASSERT_TRUE(marks("journal: roll back files and setup")) << testing::PrintToString(steps);
+            ASSERT_TRUE(marks("journal: rolled back")) << testing::PrintToString(steps);
+        } else {
+            ASSERT_NE(before, after);
+        }
+        ASSERT_GT(steps.size(), 10u);
 
         int old = 0, whole = 0;
-        for (int step = 1; step <= steps; ++step) {
+        for (int step = 1; step <= static_cast<int>(steps.size()); ++step) {
             SCOPED_TRACE(std::string(what) + ", killed before step " + std::to_string(step));
             testing_support::TempDeviceRoot device;
             CopyDevice(prepared, device.path());
@@ -115,10 +169,12 @@ protected:
                               << testing::PrintToString(state) << "\nbefore:\n"
                               << testing::PrintToString(before) << "\nafter:\n"
                               << testing::PrintToString(after);
+            if (ending.checkCalls)
+                ending.checkCalls(CallsIn(device.path()));
         }
-        std::printf("%s: %d steps; killed before each, the next command left %d as before, %d as after\n", what, steps,
-                    old, whole);
-        RecordProperty("steps", steps);
+        std::printf("%s: %zu steps; killed before each, the next command left %d as before, %d as after\n", what,
+                    steps.size(), old, whole);
+        RecordProperty("steps", static_cast<int>(steps.size()));
         RecordProperty("before", old);
         RecordProperty("after", whole);
     }
@@ -148,6 +204,39 @@ TEST_F(KilledInstaller, ARemovalLeavesThePackageInstalledOrGone)
 {
     KillAtEveryStep(
         "removal", [&] { Install(Second()); }, "--remove Tallyport");
+}
+
+// The rollbacks: the setup library asks to take a first installation or an
+// upgrade back, or fails at the end of a removal.
+TEST_F(KilledInstaller, AFirstInstallationTakenBackIsNotThereAndTakenBackOnce)
+{
+    std::vector<CabinetFile> files = PackageFiles();
+    UseSetupLibrary(files, Recording("TakeBack"));
+    Write(First(), files);
+    KillAtEveryStep("first installation taken back", [] {}, First().string(),
+                    {1, true, TakenBackOnce("new Install_Init", {"new Uninstall_Init", "new Uninstall_Exit"})});
+}
+
+TEST_F(KilledInstaller, AnUpgradeTakenBackLeavesTheOldVersionRegisteredOnce)
+{
+    std::vector<CabinetFile> files = PackageFiles();
+    UseSetupLibrary(files, Recording("Recording"));
+    Write(First(), files);
+    UseSetupLibrary(files, Recording("TakeBack"));
+    Find(files, "Tallyport.exe")->data.push_back(0);
+    Write(Second(), files);
+    KillAtEveryStep("upgrade taken back", [&] { Install(First()); }, Second().string(),
+                    {1, true, TakenBackOnce("new Install_Init", {"old Install_Init", "old Install_Exit"})});
+}
+
+TEST_F(KilledInstaller, ARemovalTakenBackLeavesThePackageRegisteredOnce)
+{
+    std::vector<CabinetFile> files = PackageFiles();
+    UseSetupLibrary(files, Recording("FailingRemoval"));
+    Write(First(), files);
+    KillAtEveryStep(
+        "removal taken back", [&] { Install(First()); }, "--remove Tallyport",
+        {1, true, TakenBackOnce("removed Uninstall_Init", {"removed Install_Init", "removed Install_Exit"})});
 }
 
 } // namespace

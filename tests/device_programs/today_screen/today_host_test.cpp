@@ -130,6 +130,26 @@ TEST_F(TodayTest, BadRegistrationsLeaveTheOtherItemsWorkingWithOneLineEach)
     EXPECT_LE(tall->bottom, 26 + 268);
 }
 
+// An item library that cannot be loaded because the screen has no
+// descriptor left is reported with that cause, not as a library missing.
+TEST_F(TodayTest, AnItemWhoseLibraryCannotLoadForWantOfDescriptorsSaysSo)
+{
+    // Items start in the order of their names, in one message: Greedy takes
+    // every descriptor, then Hungry's library, not loaded yet, cannot be
+    // opened; the descriptors come back at the next timer tick.
+    ASSERT_EQ(Register({u"Greedy", u"\\Windows\\Misfit.dll"}), ERROR_SUCCESS);
+    ASSERT_EQ(Register({u"Hungry", u"\\Windows\\NoEntry.dll"}), ERROR_SUCCESS);
+    RunningProgram today("today.exe");
+    const std::string line = "Today: item Hungry cannot load its library: Too many open files\n";
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (today.Errors().find(line) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    const std::string errors = today.Errors();
+    EXPECT_NE(errors.find(line), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Hungry has no library it can load"), std::string::npos) << errors;
+    EXPECT_TRUE(today.Answers());
+}
+
 TEST_F(TodayTest, TapStartsTheViewerAndASecondTapBringsItForward)
 {
     ASSERT_EQ(Register(kTallyport), ERROR_SUCCESS);

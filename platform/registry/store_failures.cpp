@@ -1,0 +1,57 @@
+#include "registry/store_failures.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string_view>
+
+namespace ce::registry {
+namespace {
+
+struct Noted {
+    std::mutex mutex;
+    std::optional<Failure> first;
+};
+
+Noted& State()
+{
+    static Noted noted;
+    return noted;
+}
+
+} // namespace
+
+void NoteStoreFailure(const Failure& failure)
+{
+    Noted& noted = State();
+    const std::lock_guard lock(noted.mutex);
+    if (!noted.first)
+        noted.first = failure;
+}
+
+std::optional<Failure> FirstStoreFailure()
+{
+    Noted& noted = State();
+    const std::lock_guard lock(noted.mutex);
+    return noted.first;
+}
+
+void ForgetStoreFailures()
+{
+    Noted& noted = State();
+    const std::lock_guard lock(noted.mutex);
+    noted.first.reset();
+}
+
+std::string FailureWords(const Failure& failure)
+{
+    std::string text = failure.diagnostic;
+    if (text.empty())
+        return "error " + std::to_string(failure.code);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    constexpr std::string_view kLabel = "registry: ";
+    if (text.starts_with(kLabel))
+        text.erase(0, kLabel.size());
+    return text;
+}
+
+} // namespace ce::registry

@@ -1,0 +1,15 @@
+// Whether the registry of the device root can be changed now: asked by a
+// program before it begins work whose outcome includes registry writes, so
+// that it can refuse before anything changed.
+#pragma once
+
+#include "registry/outcome.h"
+
+namespace ce::registry {
+
+// Opens the database on a connection of its own (making it when the device
+// has none yet), takes the writers' turn and runs a write that changes
+// nothing. The store's failure, when it cannot.
+Outcome<Done> CheckWritable();
+
+} // namespace ce::registry
