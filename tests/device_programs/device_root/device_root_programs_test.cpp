@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -180,14 +181,22 @@ TEST_F(RefusedDeviceRoot, NoProgramUsesARootSomeoneElseCouldHaveFilled)
             }
         }
 
-        RunningProgram cereg(CEREG_PROGRAM, RunningProgram::StandardError::Kept,
-                             {"set", "HKLM", "Software\\Marked", "n", "dword", "1"});
-        const std::optional<int> status = cereg.WaitExit();
-        if (root.programsRun) {
-            EXPECT_EQ(status, std::optional<int>(0)) << cereg.Errors();
-        } else {
+        // The tools judge the root before anything else they do.
+        const std::pair<const char*, std::vector<std::string>> tools[] = {
+            {CEREG_PROGRAM, {"set", "HKLM", "Software\\Marked", "n", "dword", "1"}},
+            {CEINSTALL_PROGRAM, {"--list"}},
+            {CEINSPECT_PROGRAM, {"list"}},
+        };
+        for (const auto& [program, arguments] : tools) {
+            SCOPED_TRACE(program);
+            RunningProgram tool(program, RunningProgram::StandardError::Kept, arguments);
+            const std::optional<int> status = tool.WaitExit();
+            const std::string errors = tool.Errors();
+            if (root.programsRun) {
+                EXPECT_EQ(status, std::optional<int>(0)) << errors;
+                continue;
+            }
             EXPECT_EQ(status, std::optional<int>(1));
-            const std::string errors = cereg.Errors();
             EXPECT_NE(errors.find(root.said), std::string::npos) << errors;
             EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         }
