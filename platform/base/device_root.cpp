@@ -1,16 +1,15 @@
 #include "base/device_root.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "base/private_folder.h"
+#include "base/said_once.h"
 #include "base/text_convert.h"
 
 namespace ce {
@@ -23,50 +22,58 @@ std::filesystem::path DeviceRoot()
         return std::filesystem::path(data) / "ce-device";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local" / "share" / "ce-device";
-    return std::filesystem::path("/tmp") / "ce-device";
+    return {};
 }
 
 namespace {
 
-// Makes each missing folder of the path from the top down; the errno of the
-// first that cannot be made, or 0.
-int MakeFolders(const std::filesystem::path& folder)
+// Says the line once, or hands it to the caller who asked for it.
+void Tell(std::string* why, std::string line)
 {
-    std::filesystem::path made;
-    for (const auto& part : folder) {
-        made /= part;
-        if (::mkdir(made.c_str(), 0700) == 0 || errno == EEXIST)
-            continue;
-        // A folder that cannot be made may still be there (a parent that
-        // refuses to be written, say); only a missing one is a failure.
-        int error = errno;
-        struct stat info {};
-        if (::stat(made.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-            return error;
-    }
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0)
-        return errno;
-    return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    if (why != nullptr)
+        *why = std::move(line);
+    else
+        SayOnce(line);
 }
 
 } // namespace
 
-std::optional<std::filesystem::path> PrepareDeviceRoot()
+std::optional<std::filesystem::path> TrustedDeviceRoot(std::string* why)
 {
     std::filesystem::path root = DeviceRoot();
+    if (root.empty()) {
+        Tell(why, std::string("no device root: HOME is not set, nor ") + kDeviceRootVariable + " or XDG_DATA_HOME");
+        return std::nullopt;
+    }
+    if (auto refused = WhyNotPrivate(root, ::geteuid())) {
+        Tell(why, "refusing the device root " + root.string() + ": " + *refused);
+        return std::nullopt;
+    }
+    return root;
+}
+
+std::optional<std::filesystem::path> PrepareDeviceRoot(std::string* why)
+{
+    std::optional<std::filesystem::path> root = TrustedDeviceRoot(why);
+    if (!root)
+        return std::nullopt;
     std::error_code ignored;
-    std::filesystem::path absolute = root.is_absolute() ? root : std::filesystem::absolute(root, ignored);
-    int error = absolute.empty() ? ENOENT : MakeFolders(absolute);
-    if (error == 0)
-        return root;
-    // Said once for each root, not on every call that needs one.
-    static std::mutex mutex;
-    static std::set<std::string> told;
-    std::lock_guard lock(mutex);
-    if (told.insert(root.string()).second)
-        std::fprintf(stderr, "device root: cannot make %s: %s\n", root.c_str(), std::strerror(error));
-    return std::nullopt;
+    std::filesystem::path absolute = root->is_absolute() ? *root : std::filesystem::absolute(*root, ignored);
+    int error = absolute.empty() ? ENOENT : MakePrivateFolders(absolute);
+    if (error != 0) {
+        Tell(why, "cannot make the device root " + root->string() + ": " + std::strerror(error));
+        return std::nullopt;
+    }
+    // Someone else may have made it first, between the look and the making.
+    if (auto refused = WhyNotPrivate(*root, ::geteuid())) {
+        Tell(why, "refusing the device root " + root->string() + ": " + *refused);
+        return std::nullopt;
+    }
+    if (::access(absolute.c_str(), W_OK | X_OK) != 0) {
+        Tell(why, "cannot write the device root " + root->string() + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    return root;
 }
 
 std::optional<std::filesystem::path> MapDevicePath(std::u16string_view devicePath)
@@ -81,6 +88,8 @@ std::optional<std::filesystem::path> MapDevicePath(std::u16string_view devicePat
         }
     }
     std::filesystem::path mapped = DeviceRoot();
+    if (mapped.empty())
+        return std::nullopt;
     for (std::u16string_view part : parts) {
         if (part == u".")
             continue;

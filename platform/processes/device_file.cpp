@@ -13,6 +13,8 @@
 #include <system_error>
 
 #include "base/device_root.h"
+#include "base/private_folder.h"
+#include "base/said_once.h"
 #include "base/text_convert.h"
 #include "winerror.h"
 
@@ -62,6 +64,22 @@ DeviceFile Refused(DWORD error)
     return file;
 }
 
+// Whether every folder from the root down to the file, and the file itself,
+// is the user's and written by no one else; both paths are canonical. What
+// is loaded or run from the device is what its user put there.
+bool OwnAllTheWay(const fs::path& root, const fs::path& file)
+{
+    fs::path at = root;
+    for (const fs::path& part : file.lexically_relative(root)) {
+        at /= part;
+        if (auto why = WhyNotOwn(at, geteuid())) {
+            SayOnce("refusing to load or run from the device: " + *why);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 DWORD ErrorOfOpen(int error, DWORD otherwise)
@@ -90,6 +108,8 @@ DeviceFile ResolveDeviceFile(LPCWSTR name, FileUse use)
     if (!mapped)
         return Refused(ERROR_BAD_PATHNAME);
 
+    if (!TrustedDeviceRoot())
+        return Refused(ERROR_ACCESS_DENIED);
     const std::optional<fs::path> root = CanonicalRoot();
     if (!root)
         return Refused(ERROR_PATH_NOT_FOUND);
@@ -109,6 +129,8 @@ DeviceFile ResolveDeviceFile(LPCWSTR name, FileUse use)
     // where it leads.
     resolved = fs::canonical(resolved, error);
     if (error || !IsBelow(resolved, *root))
+        return Refused(ERROR_ACCESS_DENIED);
+    if (!OwnAllTheWay(*root, resolved))
         return Refused(ERROR_ACCESS_DENIED);
 
     UniqueFd opened = OpenBeneath(*root, resolved.lexically_relative(*root));

@@ -17,23 +17,34 @@ void Connection::Reset()
     database_.reset();
     handles_.Clear();
     cursors_.clear();
+    root_.reset();
+    trusted_ = false;
     file_.clear();
 }
 
 void Connection::FollowDeviceRoot()
 {
-    std::filesystem::path file = DeviceRoot() / "registry.db";
-    if (file == file_)
+    std::filesystem::path root = DeviceRoot();
+    if (root_ && root == *root_)
         return;
     database_.reset();
     handles_.Clear();
     cursors_.clear();
-    file_ = std::move(file);
+    root_ = std::move(root);
+    // A root the process may not trust has no registry to read; why is said
+    // once, as the root is judged.
+    trusted_ = TrustedDeviceRoot() == root_;
+    file_ = *root_ / "registry.db";
 }
 
 Outcome<Database*> Connection::Connect(Access access)
 {
+    if (!trusted_)
+        return Failure{ERROR_ACCESS_DENIED, {}};
     if (!database_) {
+        // The first write into a fresh device makes its root, privately.
+        if (access == Access::Create && !PrepareDeviceRoot())
+            return Failure{ERROR_ACCESS_DENIED, {}};
         auto opened = Database::Open(file_, access);
         if (!opened)
             return opened.failure();

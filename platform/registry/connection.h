@@ -56,6 +56,8 @@ private:
     Outcome<Entry> Nth(HKEY handle, Walk walk, DWORD index, Find&& find);
 
     std::mutex mutex_;
+    std::optional<std::filesystem::path> root_; // the device root last followed, and whether it may be used
+    bool trusted_ = false;
     std::filesystem::path file_;
     std::optional<Database> database_;
     KeyHandles handles_;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/private_folder.h"
 #include "base/unique_fd.h"
 
 namespace ce::registry {
@@ -191,10 +192,8 @@ Outcome<Done> SyncFile(const std::filesystem::path& path, int flags)
 Outcome<Done> Create(const std::filesystem::path& file)
 {
     const std::filesystem::path folder = file.parent_path();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return SystemFailure(ERROR_CANTOPEN, folder, "cannot make the folder", error.value());
+    if (const int error = MakePrivateFolders(folder); error != 0)
+        return SystemFailure(ERROR_CANTOPEN, folder, "cannot make the folder", error);
 
     std::string pattern = (folder / ".registry-new-XXXXXX").string();
     {

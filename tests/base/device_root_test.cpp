@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "base/device_root.h"
+#include "base/run_folder.h"
 #include "support/device_root.h"
 #include "support/output_capture.h"
 
@@ -131,6 +135,62 @@ TEST(DeviceRoot, ARootThatCannotBeMadeIsToldOnceOnStandardError)
     testing_support::StderrCapture more;
     EXPECT_EQ(ce::PrepareDeviceRoot(), std::nullopt);
     EXPECT_NE(more.Finish(), "");
+}
+
+TEST(DeviceRoot, WithoutHomeNoRootIsNamedAndNoneIsUsed)
+{
+    for (const std::optional<std::string>& home : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        SCOPED_TRACE(home ? "HOME empty" : "HOME unset");
+        ScopedEnvironment environment;
+        environment.Set(ce::kDeviceRootVariable, std::nullopt);
+        environment.Set("XDG_DATA_HOME", std::nullopt);
+        environment.Set("HOME", home);
+        EXPECT_EQ(ce::DeviceRoot(), fs::path());
+        EXPECT_EQ(ce::RunFolder(), fs::path());
+        EXPECT_EQ(ce::MapDevicePath(u"\\Windows\\today.exe"), std::nullopt);
+        std::string why;
+        EXPECT_EQ(ce::TrustedDeviceRoot(&why), std::nullopt);
+        EXPECT_EQ(why, "no device root: HOME is not set, nor CE_DEVICE_ROOT or XDG_DATA_HOME");
+        why.clear();
+        EXPECT_EQ(ce::PrepareDeviceRoot(&why), std::nullopt);
+        EXPECT_NE(why, "");
+        EXPECT_EQ(ce::PrepareRunFolder(), std::nullopt);
+    }
+}
+
+TEST(DeviceRoot, ARootThatCannotBeWrittenSaysWhyInOneLine)
+{
+    testing_support::TempDeviceRoot scratch;
+    const fs::path root = scratch.path() / "read-only";
+    fs::create_directory(root);
+    if (mount("tallyport-test", root.c_str(), "tmpfs", MS_RDONLY, "mode=0700") != 0) {
+        GTEST_SKIP() << "a read-only file system cannot be mounted here: " << std::strerror(errno);
+    }
+    ScopedEnvironment environment;
+    environment.Set(ce::kDeviceRootVariable, root.string());
+    std::string why;
+    EXPECT_EQ(ce::PrepareDeviceRoot(&why), std::nullopt);
+    EXPECT_EQ(why, "cannot write the device root " + root.string() + ": Read-only file system");
+    EXPECT_EQ(ce::TrustedDeviceRoot(), std::optional<fs::path>(root)) << "it may still be read";
+    umount(root.c_str());
+}
+
+TEST(DeviceRoot, ARootMadeFirstBySomeoneElseIsRefused)
+{
+    testing_support::TempDeviceRoot scratch;
+    const fs::path root = scratch.path() / "device";
+    fs::create_directory(root);
+    ASSERT_EQ(chmod(root.c_str(), 0777), 0);
+    ScopedEnvironment environment;
+    environment.Set(ce::kDeviceRootVariable, root.string());
+    std::string why;
+    EXPECT_EQ(ce::PrepareDeviceRoot(&why), std::nullopt);
+    EXPECT_EQ(why.rfind("refusing the device root " + root.string() + ": " + root.string() + " may be written", 0), 0u)
+        << why;
+    testing_support::StderrCapture errors;
+    EXPECT_EQ(ce::PrepareRunFolder(), std::nullopt);
+    EXPECT_FALSE(fs::exists(root / "run")) << "nothing is made in a refused root";
+    EXPECT_NE(errors.Finish().find(root.string()), std::string::npos);
 }
 
 } // namespace

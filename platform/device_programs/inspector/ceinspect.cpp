@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/device_root.h"
 #include "base/text_convert.h"
 #include "session/inspector.h"
 #include "session/report_printing.h"
@@ -99,6 +100,10 @@ int Finish(const ce::session::Outcome& outcome)
 
 int main(int argc, char** argv)
 {
+    // The run folder's sockets and listings are only asked in a root that is
+    // the user's own.
+    if (!ce::TrustedDeviceRoot())
+        return 1;
     if (argc < 2)
         return Usage();
     std::string_view command = argv[1];

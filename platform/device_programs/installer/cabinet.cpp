@@ -3,6 +3,8 @@
 #include <libgcab.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -241,6 +243,9 @@ std::optional<std::string> CabinetReader::Extract(const std::filesystem::path& f
         const std::filesystem::path out = folder / *names[i];
         if (stat(out.c_str(), &status) != 0 || static_cast<std::uint64_t>(status.st_size) != entries_[i].size)
             return "holds a damaged file: " + entries_[i].name;
+        // Unpacked as any file is made; private like everything in a device.
+        if (chmod(out.c_str(), 0600) != 0)
+            return out.string() + ": " + std::strerror(errno);
     }
     return std::nullopt;
 }

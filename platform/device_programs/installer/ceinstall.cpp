@@ -51,6 +51,8 @@ int Report(const ce::installer::Outcome& outcome)
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    if (!ce::TrustedDeviceRoot())
+        return 1;
     if (argc >= 2 && std::string_view(argv[1]) == ce::installer::kSetupEntryOption)
         return ce::installer::RunSetupEntry(argc, argv);
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/device_root.h"
 #include "base/unique_fd.h"
 
 namespace ce::installer {
@@ -18,7 +19,7 @@ std::string Why(const std::filesystem::path& path, int error)
 
 std::optional<std::string> WriteNewFile(const std::filesystem::path& file, std::span<const char> data)
 {
-    UniqueFd fd(open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    UniqueFd fd(open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd)
         return Why(file, errno);
     std::size_t done = 0;
@@ -43,7 +44,10 @@ std::optional<std::string> WriteNewFile(const std::filesystem::path& file, std::
 
 std::optional<std::string> SyncPath(const std::filesystem::path& path)
 {
-    UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // The device's top folder is reached through its link when it is one,
+    // as every program of the device reaches it; nothing below it is.
+    const int follow = path == DeviceRoot() ? 0 : O_NOFOLLOW;
+    UniqueFd fd(open(path.c_str(), O_RDONLY | follow | O_CLOEXEC));
     if (!fd)
         return Why(path, errno);
     if (fsync(fd.Get()) != 0)

@@ -12,11 +12,12 @@ namespace ce::installer {
 // An error text for a path and an errno value.
 std::string Why(const std::filesystem::path& path, int error);
 
-// Creates file (which must not exist) with data, synced; an error text
-// otherwise, and then no file is left.
+// Creates file (which must not exist, mode 0600) with data, synced; an error
+// text otherwise, and then no file is left.
 std::optional<std::string> WriteNewFile(const std::filesystem::path& file, std::span<const char> data);
 
-// Syncs the file's contents, or a folder's names.
+// Syncs the file's contents, or a folder's names. A link is not followed,
+// except that the device root itself may be one.
 std::optional<std::string> SyncPath(const std::filesystem::path& path);
 
 // Whether anything stands at path; a link counts as itself.

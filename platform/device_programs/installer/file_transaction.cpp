@@ -45,7 +45,7 @@ std::optional<std::string> FileTransaction::Apply()
         if (!host)
             return why;
         BeforeChange("make " + ToUtf8(folder));
-        if (mkdir(host->c_str(), 0755) != 0 && errno != EEXIST)
+        if (mkdir(host->c_str(), 0700) != 0 && errno != EEXIST)
             return Why(*host, errno);
         if (auto failed = SyncPath(host->parent_path()))
             return failed;

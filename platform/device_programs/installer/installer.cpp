@@ -185,9 +185,10 @@ Outcome Remove(std::string_view packageName, const Options& options, const Setup
 
 Outcome InstallPackage(const fs::path& cabinet, const Options& options)
 {
-    // A fresh device starts as an empty folder.
-    std::error_code rootError;
-    fs::create_directories(DeviceRoot(), rootError);
+    // A fresh device starts as an empty folder, the user's alone.
+    std::string why;
+    if (!PrepareDeviceRoot(&why))
+        return Refused(why);
     DeviceLock lock;
     const SetupProcess setup(options.helper, options.bound);
     std::vector<std::string> notes = Recover(setup);
@@ -201,6 +202,9 @@ Outcome RemovePackage(std::string_view name, const Options& options)
     const PackageManifest check = ReadManifest("name " + std::string(name) + "\nsetup x\n");
     if (!check.error.empty())
         return Refused("\"" + std::string(name) + "\" is not a package name");
+    std::string why;
+    if (!TrustedDeviceRoot(&why))
+        return Refused(why);
     std::error_code rootError;
     if (!fs::is_directory(DeviceRoot(), rootError))
         return Refused(std::string(name) + " is not installed");
@@ -215,6 +219,11 @@ Outcome RemovePackage(std::string_view name, const Options& options)
 Listing ListPackages(const Options& options)
 {
     Listing listing;
+    std::string why;
+    if (!TrustedDeviceRoot(&why)) {
+        listing.notes.push_back(why);
+        return listing;
+    }
     std::error_code rootError;
     if (!fs::is_directory(DeviceRoot(), rootError))
         return listing; // nothing was ever installed

@@ -133,8 +133,9 @@ std::optional<std::string> Staging::UnpackFiles(const WorkFolder& work, std::siz
             if (error)
                 return "the package cannot be unpacked: " + target.string() + ": " + error.message();
         }
-        // Programs and libraries alike may be started or loaded.
-        chmod(target.c_str(), 0755);
+        // Programs and libraries alike may be started or loaded, by the
+        // device's user alone.
+        chmod(target.c_str(), 0700);
         if (auto failed = SyncPath(target))
             return "the package cannot be unpacked: " + *failed;
     }

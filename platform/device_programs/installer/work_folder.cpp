@@ -78,7 +78,7 @@ std::optional<WorkFolder> WorkFolder::Make(std::string& why)
     const fs::path made = pattern;
     const fs::path inside = made / (std::string(kMadeTempPrefix) +
                                     made.filename().string().substr(std::string_view(kNewTempPrefix).size()));
-    if (chmod(made.c_str(), 0755) != 0 || mkdir(inside.c_str(), 0700) != 0 || SyncPath(made) ||
+    if (chmod(made.c_str(), 0700) != 0 || mkdir(inside.c_str(), 0700) != 0 || SyncPath(made) ||
         rename(made.c_str(), temp.c_str()) != 0) {
         why = Why(temp, errno);
         std::error_code ignored;

@@ -12,6 +12,8 @@
 
 #include <windows.h>
 
+#include "base/device_root.h"
+
 namespace {
 
 constexpr const char* kUsage =
@@ -85,6 +87,8 @@ int SetValue(HKEY root, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (!ce::TrustedDeviceRoot())
+        return 1;
     if (argc < 4)
         return Usage();
     std::string_view command = argv[1];

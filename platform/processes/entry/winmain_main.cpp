@@ -1,9 +1,10 @@
-// The program's start-up code: hands the command line to WinMain as wide text
-// and ends the process with the value WinMain returns. Ctrl+C and SIGTERM end
+// The program's start-up code: judges the device root, hands the command line
+// to WinMain as wide text and ends the process with the value WinMain returns. Ctrl+C and SIGTERM end
 // it as they end any Linux program.
 #include <cstdio>
 #include <string>
 
+#include "base/device_root.h"
 #include "base/text_convert.h"
 #include "processes/entry/termination_signals.h"
 #include "resources/module_base.h"
@@ -14,6 +15,10 @@ int main(int argc, char** argv)
     // Each diagnostic line reaches a pipe at once, not when the buffer fills.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     ce::processes::EndOnTerminationSignals();
+    // Nothing of a device that someone else could have put there is used;
+    // the reason is on standard error already.
+    if (!ce::TrustedDeviceRoot())
+        return 1;
     std::u16string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1)
