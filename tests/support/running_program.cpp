@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "drawing/png_io.h"
+#include "support/child_processes.h"
 #include "support/read_file.h"
 
 namespace testing_support {
@@ -41,8 +41,7 @@ pid_t Start(const fs::path& program, const std::vector<std::string>& arguments, 
     if (pid == 0) {
         // A test that dies (a crash, a failed assertion's abort) takes its
         // program along, so that nothing is left holding the run's files.
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != test)
-            _exit(127);
+        EndWithTest(test);
         int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, STDOUT_FILENO);
         if (!errors.empty()) {
@@ -90,14 +89,9 @@ RunningProgram::RunningProgram(const fs::path& program, StandardError errors, co
 
 RunningProgram::~RunningProgram()
 {
-    if (pid_ > 0 && !ended_) {
-        // A program that does not end on SIGTERM is killed.
-        kill(pid_, SIGTERM);
-        if (!Reap(pid_, 10s)) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+    // A program that does not end on SIGTERM is killed.
+    if (pid_ > 0 && !ended_)
+        EndChild(pid_, 10s);
     fs::remove(output_);
     if (!errors_.empty())
         fs::remove(errors_);

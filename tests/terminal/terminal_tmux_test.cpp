@@ -22,6 +22,7 @@
 
 #include <windows.h>
 
+#include "support/child_processes.h"
 #include "support/device_root.h"
 #include "viewer_harness.h"
 
@@ -92,19 +93,35 @@ bool HasTmux()
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A tmux server of its own with one window.
+// A tmux server of its own with one window. The server is the test's own
+// child, not a daemon, so that it goes with the test however the test ends;
+// the window's programs (the Today screen, the viewer it starts) form the
+// pane's process group, which is ended first, while the server still reaps
+// them.
 class Terminal {
 public:
     explicit Terminal(const fs::path& folder) : socket_((folder / "tmux.sock").string()) {}
-    ~Terminal() { Output({"tmux", "-S", socket_, "kill-server"}); }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    ~Terminal()
+    {
+        testing_support::EndGroup(pane_, 10s);
+        if (server_ > 0)
+            Output({"tmux", "-S", socket_, "kill-server"});
+        testing_support::EndChild(server_);
+    }
 
     void Start(int cols, int rows, const std::string& command)
     {
-        Output({"tmux", "-S", socket_, "-f", "/dev/null", "new-session", "-d", "-x", std::to_string(cols), "-y",
-                std::to_string(rows), "-s", "t", command},
+        StartServer();
+        Output({"tmux", "-S", socket_, "new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows),
+                "-s", "t", command},
                nullptr, false);
         // The window keeps its size, whatever clients attach.
         Output({"tmux", "-S", socket_, "set-option", "-g", "window-size", "manual"});
+        // The pane's first process leads the pane's session and group.
+        const std::string pane = Output({"tmux", "-S", socket_, "display-message", "-p", "-t", "t", "#{pane_pid}"});
+        pane_ = static_cast<pid_t>(std::atol(pane.c_str()));
     }
     std::string Pane() { return Output({"tmux", "-S", socket_, "capture-pane", "-p", "-t", "t"}); }
     std::vector<std::string> Lines()
@@ -156,7 +173,35 @@ public:
     }
 
 private:
+    // Waits (bounded) for the server's socket, so that no client starts a
+    // daemon server of its own in the meantime.
+    void StartServer()
+    {
+        const pid_t test = getpid();
+        server_ = fork();
+        if (server_ == 0) {
+            testing_support::EndWithTest(test);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            execlp("tmux", "tmux", "-D", "-S", socket_.c_str(), "-f", "/dev/null", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        bool ended = false;
+        Eventually(
+            [&] {
+                ended = ended || waitpid(server_, nullptr, WNOHANG) == server_;
+                return ended || fs::exists(socket_);
+            },
+            20s);
+        if (ended)
+            server_ = -1;
+    }
+
     std::string socket_;
+    pid_t server_ = -1;
+    pid_t pane_ = -1;
 };
 
 // The pid of the device's program by name, as the inspector lists it.
