@@ -6,8 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace testing_support {
 
@@ -27,9 +33,36 @@ bool Within(std::chrono::milliseconds bound, const std::function<bool()>& condit
     return true;
 }
 
-bool GroupGone(pid_t group)
+struct ProcessStat {
+    char state = 0;
+    long session = 0;
+};
+
+// A process's state and session from /proc; nothing once it is gone.
+std::optional<ProcessStat> ReadStat(const std::filesystem::path& folder)
 {
-    return ::kill(-group, 0) != 0 && errno == ESRCH;
+    std::ifstream stat(folder / "stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return std::nullopt;
+    // The name in parentheses may hold anything; the fields follow the last ')'.
+    const auto end = line.rfind(')');
+    if (end == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(line.substr(end + 1));
+    ProcessStat read;
+    long parent = 0, group = 0;
+    if (!(fields >> read.state >> parent >> group >> read.session))
+        return std::nullopt;
+    return read;
+}
+
+bool Signal(pid_t session, int signal)
+{
+    const std::vector<pid_t> members = SessionMembers(session);
+    for (pid_t member : members)
+        ::kill(member, signal);
+    return members.empty();
 }
 
 } // namespace
@@ -56,16 +89,37 @@ bool EndChild(pid_t pid, std::chrono::milliseconds grace)
     return false;
 }
 
-bool EndGroup(pid_t group, std::chrono::milliseconds grace)
+bool EndSession(pid_t session, std::chrono::milliseconds grace)
 {
-    if (group <= 0 || GroupGone(group))
+    if (session <= 0 || Signal(session, SIGTERM))
         return true;
-    ::kill(-group, SIGTERM);
-    if (Within(grace, [group] { return GroupGone(group); }))
+    if (Within(grace, [session] { return SessionMembers(session).empty(); }))
         return true;
-    ::kill(-group, SIGKILL);
-    // A killed process leaves the group once its parent, or init, reaps it.
-    return Within(5s, [group] { return GroupGone(group); });
+    return Within(5s, [session] { return Signal(session, SIGKILL); });
+}
+
+std::vector<pid_t> SessionMembers(pid_t session)
+{
+    std::vector<pid_t> members;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // A zombie has ended; only its reaping is left.
+        auto stat = ReadStat(entry.path());
+        if (stat && stat->session == session && stat->state != 'Z')
+            members.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return members;
+}
+
+bool Running(pid_t pid)
+{
+    if (pid <= 0)
+        return false;
+    auto stat = ReadStat("/proc/" + std::to_string(pid));
+    return stat && stat->state != 'Z';
 }
 
 } // namespace testing_support

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <vector>
 
 namespace testing_support {
 
@@ -17,10 +18,16 @@ void EndWithTest(pid_t test);
 // not ended within the grace. True when it ended on SIGTERM.
 bool EndChild(pid_t pid, std::chrono::milliseconds grace = std::chrono::seconds(5));
 
-// Ends a process group the test started but whose members are not its
-// children (a terminal's programs): SIGTERM to the group, then SIGKILL to
-// whatever is left after the grace; returns once none is left, or a bound
-// later. True when none is left.
-bool EndGroup(pid_t group, std::chrono::milliseconds grace = std::chrono::seconds(5));
+// Ends a session the test started but whose members are not its children
+// (a terminal's programs, with the jobs a shell in it made): SIGTERM to each
+// member, then SIGKILL to whatever is left after the grace; returns once
+// none is left, or a bound later. True when none is left.
+bool EndSession(pid_t session, std::chrono::milliseconds grace = std::chrono::seconds(5));
+
+// The live (not yet ended) processes of a session, and whether a process
+// runs: both from /proc, so they see processes that are not the test's
+// children.
+std::vector<pid_t> SessionMembers(pid_t session);
+bool Running(pid_t pid);
 
 } // namespace testing_support

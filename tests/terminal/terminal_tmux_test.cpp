@@ -94,10 +94,11 @@ bool HasTmux()
 }
 
 // A tmux server of its own with one window. The server is the test's own
-// child, not a daemon, so that it goes with the test however the test ends;
-// the window's programs (the Today screen, the viewer it starts) form the
-// pane's process group, which is ended first, while the server still reaps
-// them.
+// child, not a daemon, so that it goes with the test however the test ends
+// (and the window's programs with it, as their terminal hangs up); at the
+// end the window's programs (the pane's session: the Today screen, the
+// viewer it starts, a shell's jobs) are ended first, while the server still
+// reaps them.
 class Terminal {
 public:
     explicit Terminal(const fs::path& folder) : socket_((folder / "tmux.sock").string()) {}
@@ -105,7 +106,7 @@ public:
     Terminal& operator=(const Terminal&) = delete;
     ~Terminal()
     {
-        testing_support::EndGroup(pane_, 10s);
+        testing_support::EndSession(pane_, 10s);
         if (server_ > 0)
             Output({"tmux", "-S", socket_, "kill-server"});
         testing_support::EndChild(server_);
@@ -119,7 +120,7 @@ public:
                nullptr, false);
         // The window keeps its size, whatever clients attach.
         Output({"tmux", "-S", socket_, "set-option", "-g", "window-size", "manual"});
-        // The pane's first process leads the pane's session and group.
+        // The pane's first process leads the pane's session.
         const std::string pane = Output({"tmux", "-S", socket_, "display-message", "-p", "-t", "t", "#{pane_pid}"});
         pane_ = static_cast<pid_t>(std::atol(pane.c_str()));
     }
@@ -171,6 +172,9 @@ public:
     {
         Send("\x1b[<65;" + std::to_string(col + 1) + ";" + std::to_string(row + 1) + "M");
     }
+
+    pid_t Server() const { return server_; }
+    pid_t PaneSession() const { return pane_; }
 
 private:
     // Waits (bounded) for the server's socket, so that no client starts a
@@ -408,6 +412,43 @@ TEST_F(TerminalDevice, SigtermLeavesTheTerminalAsItWas)
 TEST_F(TerminalDevice, SighupLeavesTheTerminalAsItWas)
 {
     EndsWithTheTerminalAsItWas(terminal, root.path(), TodayCommand(), SIGHUP);
+}
+
+// A test that dies takes its terminal along: the tmux server, and with it
+// the Today screen in the window, so that nothing it started runs on.
+TEST_F(TerminalDevice, TheTerminalAndItsProgramsEndWhenTheirTestDies)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t test = fork();
+    ASSERT_GE(test, 0);
+    if (test == 0) {
+        close(ends[0]);
+        fs::create_directories(root.path() / "dying");
+        auto* dying = new Terminal(root.path() / "dying"); // never destroyed: the test is killed
+        dying->Start(80, 24, TodayCommand());
+        const pid_t started[2] = {dying->Server(), dying->PaneSession()};
+        if (!dying->Shows("Tap here to set owner information") ||
+            write(ends[1], started, sizeof started) != sizeof started)
+            _exit(1);
+        raise(SIGKILL);
+    }
+    close(ends[1]);
+    pid_t started[2] = {-1, -1};
+    const bool told = read(ends[0], started, sizeof started) == sizeof started;
+    close(ends[0]);
+    waitpid(test, nullptr, 0);
+    ASSERT_TRUE(told) << "the Today screen did not show in the dying test's terminal";
+    const auto [server, pane] = started;
+
+    const bool serverEnded = Eventually([&] { return !testing_support::Running(server); }, 10s);
+    const bool programsEnded = Eventually([&] { return testing_support::SessionMembers(pane).empty(); }, 10s);
+    // Whatever outlived its test is ended here, so that a failure leaves nothing either.
+    testing_support::EndSession(pane);
+    if (testing_support::Running(server))
+        kill(server, SIGKILL);
+    EXPECT_TRUE(serverEnded) << "the tmux server outlived its test";
+    EXPECT_TRUE(programsEnded) << "the window's programs outlived their test";
 }
 
 } // namespace
