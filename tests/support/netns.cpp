@@ -47,17 +47,9 @@ std::optional<std::string> EnterOwnUserAndNetwork()
     return WriteProc("/proc/self/gid_map", "0 " + std::to_string(group) + " 1\n");
 }
 
-} // namespace
-
-std::optional<std::string> EnterPrivateNetwork()
+// Brings the new namespace's loopback interface up.
+std::optional<std::string> LoopbackUp()
 {
-    // Where the process may make a network namespace itself (root), it
-    // stays the user it is.
-    if (::unshare(CLONE_NEWNET) != 0) {
-        const std::string alone = Failure("unshare(CLONE_NEWNET)");
-        if (auto failed = EnterOwnUserAndNetwork())
-            return alone + "; " + *failed;
-    }
     // Opened after the move, so the interface requests reach the new namespace.
     ce::UniqueFd control(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!control)
@@ -70,6 +62,27 @@ std::optional<std::string> EnterPrivateNetwork()
     if (::ioctl(control.Get(), SIOCSIFFLAGS, &request) != 0)
         return Failure("SIOCSIFFLAGS lo");
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> EnterPrivateNetwork()
+{
+    // Where the process may make a network namespace itself (root), it
+    // stays the user it is.
+    if (::unshare(CLONE_NEWNET) != 0) {
+        const std::string alone = Failure("unshare(CLONE_NEWNET)");
+        if (auto failed = EnterOwnUserAndNetwork())
+            return alone + "; " + *failed;
+    }
+    return LoopbackUp();
+}
+
+std::optional<std::string> EnterPrivateNetworkAsOwnUser()
+{
+    if (auto failed = EnterOwnUserAndNetwork())
+        return failed;
+    return LoopbackUp();
 }
 
 } // namespace testing_support

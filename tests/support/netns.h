@@ -15,4 +15,8 @@ namespace testing_support {
 // namespaces or the process already runs threads.
 std::optional<std::string> EnterPrivateNetwork();
 
+// The ordinary user's way alone, whoever calls it: a network namespace in
+// a new user namespace in which the process is root. For the tests of it.
+std::optional<std::string> EnterPrivateNetworkAsOwnUser();
+
 } // namespace testing_support
