@@ -94,12 +94,38 @@ void ConnectionLoop::Run()
             PauseListener(false);
     }
     // The stop ends every wait for the windows' thread; the requests being
-    // handled come back at once, and nothing is written any more.
+    // handled come back at once.
     workers_.Stop();
+    FlushReplies();
     connections_.clear();
     deadlines_.clear();
-    std::lock_guard lock(finishedMutex_);
-    finished_.clear();
+}
+
+void ConnectionLoop::FlushReplies()
+{
+    // A reply made is owed: a close whose program ends right after it was
+    // done still tells its client so. Nothing new is taken or read.
+    ::epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, listener_.Get(), nullptr);
+    ::epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, stop_.Get(), nullptr);
+    TakeFinished();
+    std::erase_if(connections_, [this](const auto& entry) {
+        if (entry.second.phase == Phase::Writing)
+            return false;
+        deadlines_.erase({entry.second.deadline, entry.first});
+        return true;
+    });
+    constexpr int kEvents = 64;
+    epoll_event events[kEvents];
+    while (!connections_.empty()) {
+        int count = ::epoll_wait(epoll_.Get(), events, kEvents, Timeout());
+        if (count < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < count; ++i)
+            if (auto found = connections_.find(events[i].data.u64); found != connections_.end())
+                Write(found->first, found->second);
+        // Each within its reply bound, as while serving.
+        ExpireDeadlines();
+    }
 }
 
 int ConnectionLoop::Timeout() const

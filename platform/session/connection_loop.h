@@ -38,8 +38,9 @@ public:
     ConnectionLoop& operator=(const ConnectionLoop&) = delete;
 
     bool Ready() const { return epoll_ && stop_ && wake_ && listener_; }
-    // Serves until Stop(); then waits for the requests being handled and
-    // closes every connection.
+    // Serves until Stop(); then waits for the requests being handled, sends
+    // every reply made (each within the reply bound) and closes every
+    // connection.
     void Run();
     // From any thread: the loop ends and every wait for the windows' thread
     // gives up.
@@ -70,6 +71,8 @@ private:
     void StartReply(std::uint64_t id, Connection& connection, std::vector<std::uint8_t> payload);
     void SetDeadline(std::uint64_t id, Connection& connection, Clock::time_point deadline);
     void TakeFinished();
+    // After the stop: the replies made go out, the other connections close.
+    void FlushReplies();
     void ExpireDeadlines();
     // Closes the connection that has waited longest for its request, once a
     // last read finds it still waiting; false when none waits.

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <thread>
 
+#include "support/child_processes.h"
+
 namespace display_test {
 
 namespace {
@@ -36,10 +38,7 @@ pid_t LockHolder(int number)
 
 void Stop(pid_t pid)
 {
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
+    testing_support::EndChild(pid);
 }
 
 } // namespace
@@ -72,8 +71,10 @@ VirtualDesktop::VirtualDesktop(int width, int height)
         if (std::ifstream(LockFile(number)))
             continue;
         std::string name = ":" + std::to_string(number);
+        const pid_t test = getpid();
         server_ = fork();
         if (server_ == 0) {
+            testing_support::EndWithTest(test);
             int null = open("/dev/null", O_WRONLY);
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
@@ -98,8 +99,10 @@ VirtualDesktop::VirtualDesktop(int width, int height)
         failure_ = "Xvfb did not start";
         return;
     }
+    const pid_t test = getpid();
     manager_ = fork();
     if (manager_ == 0) {
+        testing_support::EndWithTest(test);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
@@ -148,8 +151,10 @@ void VirtualDesktop::End()
 
 ChildProcess::ChildProcess(const std::function<void()>& inChild, bool ownGroup) : ownGroup_(ownGroup)
 {
+    const pid_t test = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        testing_support::EndWithTest(test);
         if (ownGroup)
             setpgid(0, 0);
         inChild();

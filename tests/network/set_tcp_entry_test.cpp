@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
+#include <string>
 
 #include "iphlpapi.h"
 #include "network/loopback.h"
+#include "support/netns.h"
 
 namespace {
 
@@ -108,6 +111,53 @@ TEST_F(SetTcpEntryTest, WithoutNetAdminAccessIsDeniedAndNothingChanges)
     EXPECT_EQ(WEXITSTATUS(status), ERROR_ACCESS_DENIED);
     EXPECT_EQ(::send(connection.client.Get(), "x", 1, MSG_NOSIGNAL), 1);
     EXPECT_EQ(::send(connection.server.Get(), "y", 1, MSG_NOSIGNAL), 1);
+}
+
+// In a user namespace of its own (an ordinary user's way, taken here
+// whoever runs the test) the test is root and holds CAP_NET_ADMIN over its
+// network: a delete cuts the connection. What the child saw, as text.
+std::string DeleteInOwnUserNamespace()
+{
+    if (auto why = testing_support::EnterPrivateNetworkAsOwnUser())
+        return "no user namespace: " + *why;
+    if (::geteuid() != 0)
+        return "uid " + std::to_string(::geteuid()) + " in its namespace, not root";
+    try {
+        UniqueFd listener = TcpListener(Endpoint("127.0.0.1", 4000));
+        Connection connection = Connect(listener.Get());
+        MIB_TCPROW row = ClientRow(connection);
+        const DWORD result = SetTcpEntry(&row);
+        if (result != NO_ERROR)
+            return "SetTcpEntry answered " + std::to_string(result);
+        return ReadError(connection.client.Get()) == ECONNABORTED ? "cut" : "the connection stayed";
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
+}
+
+TEST(SetTcpEntryInOwnUserNamespace, DeleteCutsTheConnection)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ends[0]);
+        const std::string saw = DeleteInOwnUserNamespace();
+        _exit(::write(ends[1], saw.data(), saw.size()) == static_cast<ssize_t>(saw.size()) ? 0 : 1);
+    }
+    ::close(ends[1]);
+    std::string saw;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        saw.append(buffer, static_cast<std::size_t>(got));
+    ::close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (saw.starts_with("no user namespace: "))
+        GTEST_SKIP() << saw;
+    EXPECT_EQ(saw, "cut");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <string>
 
@@ -369,6 +370,48 @@ TEST_F(InspectorTest, CommandLineProgramPrintsTheReport)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
     EXPECT_NE(output.find("\"class\":\"InspectedPad\""), std::string::npos) << output;
     EXPECT_NE(output.find("\"check\":1"), std::string::npos) << output;
+}
+
+// A program that ends as soon as its main window is minimised, as the
+// viewer does: the quit comes right after the close request is done, and
+// the session stops on the way out (exit runs its destructors).
+LRESULT CALLBACK EndsOnMinimiseProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SIZE && wParam == SIZE_MINIMIZED)
+        PostQuitMessage(0);
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+void RunUntilMinimised()
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = EndsOnMinimiseProc;
+    wc.lpszClassName = u"EndsOnMinimise";
+    RegisterClass(&wc);
+    CreateWindowEx(0, u"EndsOnMinimise", u"Ends", WS_POPUP | WS_VISIBLE, 0, 26, 240, 294, nullptr, nullptr, nullptr,
+                   nullptr);
+    MSG message;
+    while (GetMessage(&message, nullptr, 0, 0) > 0)
+        DispatchMessage(&message);
+    std::exit(0);
+}
+
+using ClosingPeer = PeerProcessTest;
+
+// The reply to a close is made before the program ends, and goes out
+// before its session stops, however quickly the end follows; each round is
+// a race between the two.
+TEST_F(ClosingPeer, ACloseThatEndsTheProgramIsAnswered)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const pid_t pid = peers.Start(RunUntilMinimised);
+        ASSERT_NE(pid, 0);
+        const ce::session::Outcome closed = Inspector().Close(pid);
+        EXPECT_TRUE(closed) << closed.error;
+        const int status = peers.End(pid, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "base/device_root.h"
 #include "base/text_convert.h"
 #include "session/inspector.h"
+#include "support/child_processes.h"
 
 namespace {
 
@@ -54,8 +55,10 @@ PeerProcesses::~PeerProcesses()
 
 pid_t PeerProcesses::Start(std::function<void()> makeWindows)
 {
+    const pid_t test = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        testing_support::EndWithTest(test);
         makeWindows();
         MSG message;
         while (GetMessage(&message, nullptr, 0, 0) > 0)

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "drawing/png_io.h"
+#include "support/child_processes.h"
 #include "support/read_file.h"
 
 namespace testing_support {
@@ -42,8 +42,7 @@ pid_t Start(const fs::path& program, const std::vector<std::string>& arguments, 
     if (pid == 0) {
         // A test that dies (a crash, a failed assertion's abort) takes its
         // program along, so that nothing is left holding the run's files.
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != test)
-            _exit(127);
+        EndWithTest(test);
         int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, STDOUT_FILENO);
         if (!errors.empty()) {
@@ -94,14 +93,9 @@ RunningProgram::RunningProgram(const fs::path& program, StandardError errors, co
 
 RunningProgram::~RunningProgram()
 {
-    if (pid_ > 0 && !ended_) {
-        // A program that does not end on SIGTERM is killed.
-        kill(pid_, SIGTERM);
-        if (!Reap(pid_, 10s)) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+    // A program that does not end on SIGTERM is killed.
+    if (pid_ > 0 && !ended_)
+        EndChild(pid_, 10s);
     fs::remove(output_);
     if (!errors_.empty())
         fs::remove(errors_);
@@ -126,32 +120,46 @@ RunningProgram::WaitFor(const std::function<bool(const ce::session::WindowReport
     return report;
 }
 
-bool RunningProgram::Tap(int x, int y) const
+::testing::AssertionResult Succeeded(const ce::session::Outcome& outcome, const char* what, pid_t pid)
 {
-    bool tapped = static_cast<bool>(inspector_.Tap(pid_, x, y));
-    inspector_.WaitIdle(pid_);
-    return tapped;
+    if (outcome)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << what << " to process " << pid << " failed: " << outcome.error;
 }
 
-bool RunningProgram::Key(unsigned key, std::uint32_t modifiers) const
+// Input is handled before the call returns; a program that the input ended
+// is not waited for.
+::testing::AssertionResult RunningProgram::Tap(int x, int y) const
 {
-    bool sent = static_cast<bool>(inspector_.Key(pid_, key, modifiers));
+    auto tapped = Succeeded(inspector_.Tap(pid_, x, y), "a tap", pid_);
     inspector_.WaitIdle(pid_);
-    return sent;
+    return tapped << " (at " << x << "," << y << ")";
 }
 
-bool RunningProgram::Type(std::u16string_view text) const
+::testing::AssertionResult RunningProgram::Key(unsigned key, std::uint32_t modifiers) const
 {
-    bool typed = static_cast<bool>(inspector_.Type(pid_, text));
+    auto sent = Succeeded(inspector_.Key(pid_, key, modifiers), "a key", pid_);
+    inspector_.WaitIdle(pid_);
+    return sent << " (key " << key << ", modifiers " << modifiers << ")";
+}
+
+::testing::AssertionResult RunningProgram::Type(std::u16string_view text) const
+{
+    auto typed = Succeeded(inspector_.Type(pid_, text), "typed text", pid_);
     inspector_.WaitIdle(pid_);
     return typed;
 }
 
-bool RunningProgram::Wheel(int x, int y, int turn) const
+::testing::AssertionResult RunningProgram::Wheel(int x, int y, int turn) const
 {
-    bool turned = static_cast<bool>(inspector_.Wheel(pid_, x, y, turn));
+    auto turned = Succeeded(inspector_.Wheel(pid_, x, y, turn), "a wheel turn", pid_);
     inspector_.WaitIdle(pid_);
-    return turned;
+    return turned << " (at " << x << "," << y << ")";
+}
+
+::testing::AssertionResult RunningProgram::Close() const
+{
+    return Succeeded(inspector_.Close(pid_), "a close", pid_);
 }
 
 ce::gdi::Surface RunningProgram::Screen() const

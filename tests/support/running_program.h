@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "drawing/surface.h"
 #include "session/inspector.h"
 
@@ -50,11 +52,14 @@ public:
                                       std::chrono::milliseconds bound = std::chrono::seconds(10)) const;
 
     // Input, each handled before it returns. Keys carry the modifier keys
-    // (ce::session::KeyModifier bits) held.
-    bool Tap(int x, int y) const;
-    bool Key(unsigned key, std::uint32_t modifiers = 0) const;
-    bool Type(std::u16string_view text) const;
-    bool Wheel(int x, int y, int turn) const;
+    // (ce::session::KeyModifier bits) held. A failure says why.
+    ::testing::AssertionResult Tap(int x, int y) const;
+    ::testing::AssertionResult Key(unsigned key, std::uint32_t modifiers = 0) const;
+    ::testing::AssertionResult Type(std::u16string_view text) const;
+    ::testing::AssertionResult Wheel(int x, int y, int turn) const;
+    // Closes the program as its frame's close button (the handheld's X)
+    // does; the answer comes before the program ends.
+    ::testing::AssertionResult Close() const;
     // The screen as the program shows it; one pixel when it cannot be had.
     ce::gdi::Surface Screen() const;
 
@@ -71,6 +76,9 @@ private:
     bool answers_ = false;
     std::optional<int> ended_; // the exit status, once reaped
 };
+
+// An inspector's answer as a test's: a failure names the program and why.
+::testing::AssertionResult Succeeded(const ce::session::Outcome& outcome, const char* what, pid_t pid);
 
 // A program started and waited for until it ends, within the bound (killed
 // after it): its exit status, its standard output and, when it ran with an

@@ -22,6 +22,7 @@
 
 #include <windows.h>
 
+#include "support/child_processes.h"
 #include "support/device_root.h"
 #include "viewer_harness.h"
 
@@ -92,19 +93,36 @@ bool HasTmux()
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A tmux server of its own with one window.
+// A tmux server of its own with one window. The server is the test's own
+// child, not a daemon, so that it goes with the test however the test ends
+// (and the window's programs with it, as their terminal hangs up); at the
+// end the window's programs (the pane's session: the Today screen, the
+// viewer it starts, a shell's jobs) are ended first, while the server still
+// reaps them.
 class Terminal {
 public:
     explicit Terminal(const fs::path& folder) : socket_((folder / "tmux.sock").string()) {}
-    ~Terminal() { Output({"tmux", "-S", socket_, "kill-server"}); }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    ~Terminal()
+    {
+        testing_support::EndSession(pane_, 10s);
+        if (server_ > 0)
+            Output({"tmux", "-S", socket_, "kill-server"});
+        testing_support::EndChild(server_);
+    }
 
     void Start(int cols, int rows, const std::string& command)
     {
-        Output({"tmux", "-S", socket_, "-f", "/dev/null", "new-session", "-d", "-x", std::to_string(cols), "-y",
-                std::to_string(rows), "-s", "t", command},
+        StartServer();
+        Output({"tmux", "-S", socket_, "new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows),
+                "-s", "t", command},
                nullptr, false);
         // The window keeps its size, whatever clients attach.
         Output({"tmux", "-S", socket_, "set-option", "-g", "window-size", "manual"});
+        // The pane's first process leads the pane's session.
+        const std::string pane = Output({"tmux", "-S", socket_, "display-message", "-p", "-t", "t", "#{pane_pid}"});
+        pane_ = static_cast<pid_t>(std::atol(pane.c_str()));
     }
     std::string Pane() { return Output({"tmux", "-S", socket_, "capture-pane", "-p", "-t", "t"}); }
     std::vector<std::string> Lines()
@@ -155,8 +173,39 @@ public:
         Send("\x1b[<65;" + std::to_string(col + 1) + ";" + std::to_string(row + 1) + "M");
     }
 
+    pid_t Server() const { return server_; }
+    pid_t PaneSession() const { return pane_; }
+
 private:
+    // Waits (bounded) for the server's socket, so that no client starts a
+    // daemon server of its own in the meantime.
+    void StartServer()
+    {
+        const pid_t test = getpid();
+        server_ = fork();
+        if (server_ == 0) {
+            testing_support::EndWithTest(test);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            execlp("tmux", "tmux", "-D", "-S", socket_.c_str(), "-f", "/dev/null", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        bool ended = false;
+        Eventually(
+            [&] {
+                ended = ended || waitpid(server_, nullptr, WNOHANG) == server_;
+                return ended || fs::exists(socket_);
+            },
+            20s);
+        if (ended)
+            server_ = -1;
+    }
+
     std::string socket_;
+    pid_t server_ = -1;
+    pid_t pane_ = -1;
 };
 
 // The pid of the device's program by name, as the inspector lists it.
@@ -363,6 +412,43 @@ TEST_F(TerminalDevice, SigtermLeavesTheTerminalAsItWas)
 TEST_F(TerminalDevice, SighupLeavesTheTerminalAsItWas)
 {
     EndsWithTheTerminalAsItWas(terminal, root.path(), TodayCommand(), SIGHUP);
+}
+
+// A test that dies takes its terminal along: the tmux server, and with it
+// the Today screen in the window, so that nothing it started runs on.
+TEST_F(TerminalDevice, TheTerminalAndItsProgramsEndWhenTheirTestDies)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t test = fork();
+    ASSERT_GE(test, 0);
+    if (test == 0) {
+        close(ends[0]);
+        fs::create_directories(root.path() / "dying");
+        auto* dying = new Terminal(root.path() / "dying"); // never destroyed: the test is killed
+        dying->Start(80, 24, TodayCommand());
+        const pid_t started[2] = {dying->Server(), dying->PaneSession()};
+        if (!dying->Shows("Tap here to set owner information") ||
+            write(ends[1], started, sizeof started) != sizeof started)
+            _exit(1);
+        raise(SIGKILL);
+    }
+    close(ends[1]);
+    pid_t started[2] = {-1, -1};
+    const bool told = read(ends[0], started, sizeof started) == sizeof started;
+    close(ends[0]);
+    waitpid(test, nullptr, 0);
+    ASSERT_TRUE(told) << "the Today screen did not show in the dying test's terminal";
+    const auto [server, pane] = started;
+
+    const bool serverEnded = Eventually([&] { return !testing_support::Running(server); }, 10s);
+    const bool programsEnded = Eventually([&] { return testing_support::SessionMembers(pane).empty(); }, 10s);
+    // Whatever outlived its test is ended here, so that a failure leaves nothing either.
+    testing_support::EndSession(pane);
+    if (testing_support::Running(server))
+        kill(server, SIGKILL);
+    EXPECT_TRUE(serverEnded) << "the tmux server outlived its test";
+    EXPECT_TRUE(programsEnded) << "the window's programs outlived their test";
 }
 
 } // namespace

@@ -68,7 +68,7 @@ TEST_F(ViewerDisconnect, ChoosingDisconnectCutsTheTappedConnection)
     // Closed without a choice, the pop-up changes nothing.
     ASSERT_TRUE(viewer.TapRow(IDC_TCP_LIST, 2));
     ASSERT_NE(PopupMenu(viewer.Report()), nullptr);
-    ASSERT_TRUE(viewer.Inspector().Key(viewer.Pid(), VK_ESCAPE));
+    ASSERT_TRUE(viewer.Key(VK_ESCAPE));
     EXPECT_EQ(PopupMenu(viewer.Report()), nullptr);
 
     // The pop-up opens with its top-left corner at the tap.

@@ -90,21 +90,23 @@ Rows ListRows(const WindowReport& report, int id)
 
 RunningViewer::RunningViewer() : RunningProgram(ViewerProgram(), StandardError::Shown) {}
 
-bool RunningViewer::TapTab(int index) const
+::testing::AssertionResult RunningViewer::TapTab(int index) const
 {
     const WindowReport report = Report();
     const ReportedWindow* tabs = Control(report, IDC_PAGE_TABS);
-    if (tabs == nullptr || index < 0 || index > 2)
-        return false;
+    if (tabs == nullptr)
+        return ::testing::AssertionFailure() << "the viewer's report shows no tabs";
+    if (index < 0 || index > 2)
+        return ::testing::AssertionFailure() << "no tab " << index;
     return Tap(tabs->left + kTabOffsets[index], tabs->top + 8);
 }
 
-bool RunningViewer::TapRow(int list, int row) const
+::testing::AssertionResult RunningViewer::TapRow(int list, int row) const
 {
     const WindowReport report = Report();
     const ReportedWindow* view = Control(report, list);
     if (view == nullptr || !view->rowTop || !view->rowHeight)
-        return false;
+        return ::testing::AssertionFailure() << "the viewer's report shows no rows of list " << list;
     return Tap(view->left + 20, *view->rowTop + row * *view->rowHeight + *view->rowHeight / 2);
 }
 

@@ -70,9 +70,9 @@ class RunningViewer : public testing_support::RunningProgram {
 public:
     RunningViewer();
 
-    bool TapTab(int index) const;
+    ::testing::AssertionResult TapTab(int index) const;
     // Taps row `row` of a list, on its first column.
-    bool TapRow(int list, int row) const;
+    ::testing::AssertionResult TapRow(int list, int row) const;
 };
 
 // Starts a viewer process and waits for it to end; its exit status and its

@@ -72,8 +72,8 @@ TEST_F(ViewerLifecycle, AboutOpensOnceAndMinimisingEndsBoth)
         [](const WindowReport& r) { return Control(r, IDC_TITLE_BANNER) && Control(r, IDC_TITLE_BANNER)->visible; });
 
     // Enter and Escape do not close the viewer.
-    ASSERT_TRUE(viewer.Inspector().Key(viewer.Pid(), VK_RETURN));
-    ASSERT_TRUE(viewer.Inspector().Key(viewer.Pid(), VK_ESCAPE));
+    ASSERT_TRUE(viewer.Key(VK_RETURN));
+    ASSERT_TRUE(viewer.Key(VK_ESCAPE));
     EXPECT_TRUE(IsForeground(viewer.Report(), u"Quorvik Tallyport"));
 
     ChooseAbout(viewer);
@@ -100,7 +100,7 @@ TEST_F(ViewerLifecycle, AboutOpensOnceAndMinimisingEndsBoth)
     EXPECT_TRUE(IsForeground(report, u"About Tallyport"));
 
     // Escape closes the box and leaves the viewer running.
-    ASSERT_TRUE(viewer.Inspector().Key(viewer.Pid(), VK_ESCAPE));
+    ASSERT_TRUE(viewer.Key(VK_ESCAPE));
     report = viewer.Report();
     EXPECT_TRUE(TopLevel(report, u"About Tallyport").empty());
     EXPECT_EQ(TopLevel(report, u"Quorvik Tallyport").size(), 1u);
@@ -119,7 +119,7 @@ TEST_F(ViewerLifecycle, ClosingAsTheFrameDoesEndsTheViewerWithZeroWhileTheAboutB
     ChooseAbout(viewer);
     const WindowReport report = viewer.Report();
     ASSERT_EQ(TopLevel(report, u"About Tallyport").size(), 1u);
-    ASSERT_TRUE(viewer.Inspector().Close(viewer.Pid()));
+    ASSERT_TRUE(viewer.Close());
     EXPECT_EQ(viewer.WaitExit(), std::optional<int>(0));
 }
 
