@@ -120,21 +120,23 @@ void JoinSession()
         session.listing.Publish(session.listingPath, EncodeListing(CollectOwnListing(session.program)));
     }
     session.socketPath = SocketPath(pid);
+    Listener listener = Listen(session.socketPath);
     auto loop =
-        std::make_unique<ConnectionLoop>(ListenAt(session.socketPath), ce::windows::MessageQueue::ForCurrentThread());
-    auto stayAlone = [&session](const char* why) {
-        std::fprintf(stderr, "desktop session: %s at %s; this process stays alone\n", why, session.socketPath.c_str());
+        std::make_unique<ConnectionLoop>(std::move(listener.socket), ce::windows::MessageQueue::ForCurrentThread());
+    auto stayAlone = [&session](const std::string& why) {
+        std::fprintf(stderr, "desktop session: %s; this process stays alone\n", why.c_str());
         ::unlink(session.socketPath.c_str());
         std::lock_guard publishLock(session.publishMutex);
         session.publishing = false;
         session.listing.Withdraw();
     };
     if (!loop->Ready())
-        return stayAlone("cannot listen");
+        return stayAlone(listener.failure.empty() ? "cannot listen at " + session.socketPath.string()
+                                                  : listener.failure);
     try {
         session.thread = std::make_unique<std::thread>([loop = loop.get()] { loop->Run(); });
     } catch (const std::system_error&) {
-        return stayAlone("no thread to serve");
+        return stayAlone("no thread to serve " + session.socketPath.string());
     }
     session.loop = std::move(loop);
 }

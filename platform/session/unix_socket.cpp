@@ -210,14 +210,6 @@ Listener Listen(const std::filesystem::path& path)
     return result;
 }
 
-UniqueFd ListenAt(const std::filesystem::path& path)
-{
-    Listener listener = Listen(path);
-    if (!listener.socket)
-        std::fprintf(stderr, "desktop session: %s\n", listener.failure.c_str());
-    return std::move(listener.socket);
-}
-
 ConnectResult ConnectTo(const std::filesystem::path& path, UniqueFd& socket)
 {
     socket.Reset();

@@ -26,8 +26,6 @@ struct Listener {
     std::string failure; // why there is no socket, in one line
 };
 Listener Listen(const std::filesystem::path& path);
-// The same, saying why on standard error when there is no socket.
-UniqueFd ListenAt(const std::filesystem::path& path);
 
 enum class ConnectResult { Connected, Refused, Missing, Busy, Failed };
 // Connects without waiting, to a path of any length as Listen makes one;
