@@ -17,6 +17,7 @@
 #include "base/run_folder.h"
 #include "support/device_root.h"
 #include "support/output_capture.h"
+#include "support/scoped_environment.h"
 
 namespace {
 
@@ -40,31 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets or clears environment variables for the life of the object.
-class ScopedEnvironment {
-public:
-    ~ScopedEnvironment()
-    {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
-    }
-    void Set(const char* name, const std::optional<std::string>& value)
-    {
-        const char* old = std::getenv(name);
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using testing_support::ScopedEnvironment;
 
 // Where a fresh account's device root lies, and which folders are missing
 // above it.

@@ -22,6 +22,7 @@
 #include "support/device_root.h"
 #include "support/read_file.h"
 #include "support/running_program.h"
+#include "support/scoped_environment.h"
 #include "today_harness.h"
 
 namespace {
@@ -29,35 +30,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_support::RunningProgram;
+using testing_support::ScopedEnvironment;
 
 constexpr uid_t kNobody = 65534;
-
-// Sets or clears environment variables for the life of the object; started
-// programs inherit them.
-class ScopedEnvironment {
-public:
-    ~ScopedEnvironment()
-    {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
-    }
-    void Set(const char* name, const std::optional<std::string>& value)
-    {
-        const char* old = std::getenv(name);
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 // How a device root is spoilt after it was filled with the marking library
 // and its registration.
