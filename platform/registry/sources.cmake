@@ -9,5 +9,6 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sqlite_failure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wait_bound.cpp
   ${CMAKE_CURRENT_LIST_DIR}/write_turn.cpp)
 target_link_libraries(ceplat PRIVATE SQLite::SQLite3)
