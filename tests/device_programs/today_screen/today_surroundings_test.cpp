@@ -1,6 +1,7 @@
 // The Today screen and the programs it starts in the surroundings a shell
 // may give them: standard output a pipe whose reader has gone, standard
-// descriptors closed, a supervisor killed from outside.
+// descriptors closed, a supervisor killed from outside, another writer
+// holding the registry.
 #include <poll.h>
 #include <signal.h>
 #include <sys/pidfd.h>
@@ -8,10 +9,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/run_folder.h"
 #include "base/unique_fd.h"
+#include "registry/write_turn.h"
 #include "support/sockets.h"
 #include "today_harness.h"
 #include "todayitem/strip_layout.h"
@@ -143,6 +148,61 @@ TEST_F(TodayTest, AKilledSupervisorTakesTheViewerItsScreenStartedAlong)
     EXPECT_EQ(LeftBy(*viewer), std::vector<std::string>());
     if (!Ends(*viewer))
         kill(*viewer, SIGKILL);
+}
+
+// An item crashes while another process holds the registry's turn for
+// longer than one registry call waits: the supervisor goes on trying, and
+// once the turn is let go it switches the item off and starts the screen
+// again, as it does with the registry free.
+TEST_F(TodayTest, TheSupervisorWaitsOutAWriterHoldingTheRegistryToSwitchACrashedItemOff)
+{
+    ASSERT_EQ(Register(kTallyport), ERROR_SUCCESS);
+    const Registration tick{u"Tick", u"\\Windows\\Misfit.dll", 0};
+    ASSERT_EQ(Register(tick), ERROR_SUCCESS);
+    SignalsEndPrograms signalsEnd;
+    RunningProgram today("today.exe");
+    ASSERT_TRUE(HasItem(today.WaitFor(HasItem)));
+    const std::optional<pid_t> screen = WaitForProgram("today.exe");
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(SetEnabled(tick.name, 1), ERROR_SUCCESS);
+
+    auto turn = ce::registry::WriteTurn::Open(root.path() / "registry.db");
+    ASSERT_TRUE(turn);
+    std::optional<ce::registry::WriteTurn::Held> held;
+    {
+        auto taken = turn->Take(5s);
+        ASSERT_TRUE(taken);
+        held.emplace(std::move(*taken));
+    }
+    // The item starts at the reload and crashes at its first tick; the
+    // screen's own writes on the way are refused as the turn is held.
+    BroadcastReload();
+    ASSERT_TRUE(Ends(*screen));
+    auto refusals = [&] {
+        const std::string errors = today.Errors();
+        int count = 0;
+        for (auto at = errors.find("another writer holds the registry"); at != std::string::npos;
+             at = errors.find("another writer holds the registry", at + 1))
+            ++count;
+        return count;
+    };
+    // A refusal after the screen's end is the supervisor's.
+    const int byTheScreen = refusals();
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (refusals() == byTheScreen && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_GT(refusals(), byTheScreen) << today.Errors();
+    EXPECT_EQ(StoredEnabled(tick.name), 1u);
+    held.reset();
+
+    const auto switchedOff = std::chrono::steady_clock::now() + 30s;
+    while (StoredEnabled(tick.name) != 0u && std::chrono::steady_clock::now() < switchedOff)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(StoredEnabled(tick.name), 0u);
+    EXPECT_EQ(StoredFault(tick.name), u"crashed (SIGSEGV) in its window's WM_TIMER");
+    EXPECT_TRUE(HasItem(today.WaitFor(HasItem, 30s))) << today.Errors();
+    EXPECT_EQ(today.Errors().find("cannot be switched off"), std::string::npos) << today.Errors();
+    EXPECT_EQ(today.WaitExit(0ms), std::nullopt) << "the supervisor ended";
 }
 
 } // namespace
