@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <future>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace ce::processes {
 namespace {
@@ -21,17 +23,27 @@ void ReapNow(pid_t pid)
 
 } // namespace
 
-std::shared_ptr<ChildProcess> ChildProcess::Watch(pid_t pid)
+ChildProcess::Started ChildProcess::Start(int file, const std::vector<std::string>& arguments, Lifetime lifetime)
 {
-    auto child = std::make_shared<ChildProcess>(pid);
+    auto child = std::make_shared<ChildProcess>();
+    std::promise<int> spawnedPromise;
+    std::future<int> spawned = spawnedPromise.get_future();
     try {
-        std::thread([child] { child->AwaitEnd(); }).detach();
-    } catch (const std::system_error&) {
-        kill(pid, SIGKILL);
-        ReapNow(pid);
-        return nullptr;
+        // The caller keeps file open until the answer comes.
+        std::thread([child, file, arguments, lifetime, answer = std::move(spawnedPromise)]() mutable {
+            const Spawned result = Spawn(file, arguments, lifetime);
+            child->pid_ = result.pid;
+            answer.set_value(result.error);
+            if (result.pid > 0)
+                child->AwaitEnd();
+        }).detach();
+    } catch (const std::system_error& failure) {
+        return Started{nullptr, failure.code().value()};
     }
-    return child;
+    const int error = spawned.get();
+    if (child->pid_ < 0)
+        return Started{nullptr, error};
+    return Started{std::move(child), 0};
 }
 
 void ChildProcess::AwaitEnd()

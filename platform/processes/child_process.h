@@ -8,6 +8,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "processes/spawn.h"
 
 #include "windef.h"
 
@@ -15,12 +19,19 @@ namespace ce::processes {
 
 class ChildProcess {
 public:
-    // Starts a thread that waits for exactly this child and reaps it, so the
-    // child never lingers as a zombie and no other child is taken. Null when
-    // no thread can be started; the child is then killed and reaped at once.
-    static std::shared_ptr<ChildProcess> Watch(pid_t pid);
+    struct Started {
+        std::shared_ptr<ChildProcess> child; // null when nothing started
+        int error = 0;                       // then an errno value
+    };
 
-    explicit ChildProcess(pid_t pid) : pid_(pid) {}
+    // Spawns the program (spawn.h) from a thread of its own, which then
+    // waits for exactly this child and reaps it, so the child never lingers
+    // as a zombie and no other child is taken. A child that ends with its
+    // spawner is so tied to a thread that outlives it and ends only with the
+    // process. Nothing starts when no thread can be made.
+    static Started Start(int file, const std::vector<std::string>& arguments, Lifetime lifetime);
+
+    ChildProcess() = default;
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
@@ -35,7 +46,7 @@ public:
 private:
     void AwaitEnd();
 
-    const pid_t pid_;
+    pid_t pid_ = -1; // set before Start returns, never after
     mutable std::mutex mutex_;
     mutable std::condition_variable ended_;
     std::optional<DWORD> exitCode_;

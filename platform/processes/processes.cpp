@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "processes/child_lifetime.h"
 #include "processes/child_process.h"
 #include "processes/command_line.h"
 #include "processes/device_file.h"
@@ -64,12 +65,13 @@ BOOL CreateProcess(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRI
         for (std::string& word : ce::processes::SplitCommandLine(commandLine))
             arguments.push_back(std::move(word));
 
-    const auto spawned = ce::processes::Spawn(file.opened.Get(), arguments);
-    if (spawned.pid == -1)
-        return Fail(ErrorOfSpawn(spawned.error));
-    std::shared_ptr<ChildProcess> child = ChildProcess::Watch(spawned.pid);
-    if (!child)
-        return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    const auto lifetime = ce::processes::ChildrenEndWithThisProcess() ? ce::processes::Lifetime::EndsWithSpawner
+                                                                      : ce::processes::Lifetime::Own;
+    auto started = ChildProcess::Start(file.opened.Get(), arguments, lifetime);
+    if (!started.child)
+        return Fail(ErrorOfSpawn(started.error));
+    std::shared_ptr<ChildProcess> child = std::move(started.child);
+    const pid_t pid = child->Pid();
 
     if (processInformation != nullptr) {
         ProcessHandles& handles = ProcessHandles::Instance();
@@ -81,8 +83,7 @@ BOOL CreateProcess(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRI
             return Fail(ERROR_NOT_ENOUGH_MEMORY);
         }
         // The main thread's id is the process id.
-        *processInformation =
-            PROCESS_INFORMATION{process, thread, static_cast<DWORD>(spawned.pid), static_cast<DWORD>(spawned.pid)};
+        *processInformation = PROCESS_INFORMATION{process, thread, static_cast<DWORD>(pid), static_cast<DWORD>(pid)};
     }
     return TRUE;
 }

@@ -2,9 +2,12 @@
 # with the libraries' generated export tables, the WinMain start-up library,
 # and the ce_add_program() / ce_add_module() build helpers.
 target_sources(ceplat PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/child_lifetime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/entry/broken_pipes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/entry/standard_descriptors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/termination_signals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loaded_modules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/module_exports.cpp

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +19,14 @@ namespace {
 
 // Between fork and exec only async-signal-safe calls are made: the parent
 // may have other threads holding locks that the child cannot see released.
-[[noreturn]] void RunChild(int file, char* const* argv, int report)
+[[noreturn]] void RunChild(int file, char* const* argv, int report, Lifetime lifetime, pid_t spawner)
 {
+    if (lifetime == Lifetime::EndsWithSpawner) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // A spawner gone before the tie was made never sends it.
+        if (getppid() != spawner)
+            _exit(127);
+    }
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     for (int signal = 1; signal < NSIG; ++signal) {
@@ -46,7 +53,7 @@ namespace {
 
 } // namespace
 
-Spawned Spawn(int file, const std::vector<std::string>& arguments)
+Spawned Spawn(int file, const std::vector<std::string>& arguments, Lifetime lifetime)
 {
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
@@ -60,11 +67,12 @@ Spawned Spawn(int file, const std::vector<std::string>& arguments)
     UniqueFd reading(ends[0]);
     UniqueFd writing(ends[1]);
 
+    const pid_t spawner = getpid();
     const pid_t pid = fork();
     if (pid < 0)
         return Spawned{-1, errno};
     if (pid == 0)
-        RunChild(file, argv.data(), writing.Get());
+        RunChild(file, argv.data(), writing.Get(), lifetime, spawner);
     writing.Reset();
 
     // The pipe closes at a successful exec; otherwise it carries errno.

@@ -8,6 +8,10 @@
 
 namespace ce::processes {
 
+// Whether the child runs on by itself or ends with the thread that spawns it
+// (SIGTERM, as when a user ends it, also when that thread dies of SIGKILL).
+enum class Lifetime { Own, EndsWithSpawner };
+
 struct Spawned {
     pid_t pid = -1;
     int error = 0; // an errno value when pid is -1
@@ -17,7 +21,10 @@ struct Spawned {
 // given arguments (argv[0] first) and the caller's environment. The file that
 // runs is the one the descriptor holds, whatever its path names by now. Only
 // standard input, output and error pass to the child; the child starts with
-// no signal blocked and every signal at its default.
-Spawned Spawn(int file, const std::vector<std::string>& arguments);
+// no signal blocked and every signal at its default. A child that ends with
+// its spawner is tied to the calling thread, not its process: the caller
+// spawns from a thread that lives as long as the child may
+// (child_process.h).
+Spawned Spawn(int file, const std::vector<std::string>& arguments, Lifetime lifetime = Lifetime::Own);
 
 } // namespace ce::processes

@@ -1,5 +1,6 @@
 #include "registry/database.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -21,8 +22,6 @@ namespace {
 #define CE_REGISTRY_SCHEMA_VERSION 1
 #define CE_REGISTRY_TEXT(x) #x
 #define CE_REGISTRY_NUMBER(x) CE_REGISTRY_TEXT(x)
-
-constexpr int kBusyTimeoutMs = 5000;
 
 // Keys form a tree under the four predefined roots (ids 1 to 4); names are
 // kept as written and folded for lookups. Ids never come back, so a handle
@@ -88,7 +87,7 @@ Outcome<Database::Handle> Connect(const std::filesystem::path& file, int flags)
     if (result != SQLITE_OK) {
         return SqliteFailure(file, result, connection ? SqliteWords(connection.get(), result) : sqlite3_errstr(result));
     }
-    sqlite3_busy_timeout(connection.get(), kBusyTimeoutMs);
+    sqlite3_busy_timeout(connection.get(), static_cast<int>(WaitBound().count()));
     return connection;
 }
 
@@ -258,7 +257,13 @@ Outcome<Database> Database::Open(const std::filesystem::path& file, Access acces
     return Database(std::move(*connection), file);
 }
 
-Outcome<WriteTurn::Held> Database::TakeTurn()
+std::chrono::milliseconds Database::Deadline::Left() const
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+    return std::max(left, std::chrono::milliseconds(0));
+}
+
+Outcome<WriteTurn::Held> Database::TakeTurn(std::chrono::milliseconds wait)
 {
     if (!turn_) {
         auto opened = WriteTurn::Open(file_);
@@ -266,7 +271,7 @@ Outcome<WriteTurn::Held> Database::TakeTurn()
             return opened.failure();
         turn_.emplace(std::move(*opened));
     }
-    return turn_->Take(kTurnWait);
+    return turn_->Take(wait);
 }
 
 } // namespace ce::registry

@@ -12,6 +12,7 @@
 #include "registry/outcome.h"
 #include "registry/sqlite_failure.h"
 #include "registry/statement.h"
+#include "registry/wait_bound.h"
 #include "registry/write_turn.h"
 
 namespace ce::registry {
@@ -32,7 +33,9 @@ public:
 
     // Runs work in one transaction and commits when it succeeds. Writers wait
     // for their turn, in order, and then take the write lock up front; a run
-    // that meets a busy database is repeated a bounded number of times.
+    // that meets a busy database is repeated a bounded number of times. All
+    // the waiting comes out of one bound (wait_bound.h): past it the call
+    // fails with ERROR_TIMEOUT.
     template <typename Work>
     auto Transact(Access access, Work&& work) -> decltype(work());
 
@@ -43,12 +46,21 @@ public:
 
 private:
     static constexpr int kAttempts = 3;
-    static constexpr std::chrono::seconds kTurnWait{15};
 
     Database(Handle connection, std::filesystem::path file) : connection_(std::move(connection)), file_(std::move(file))
     {}
 
-    Outcome<WriteTurn::Held> TakeTurn();
+    Outcome<WriteTurn::Held> TakeTurn(std::chrono::milliseconds wait);
+
+    // What is left of a call's bound, from its start.
+    class Deadline {
+    public:
+        Deadline() : end_(std::chrono::steady_clock::now() + WaitBound()) {}
+        std::chrono::milliseconds Left() const;
+
+    private:
+        std::chrono::steady_clock::time_point end_;
+    };
 
     // Rolls back a transaction that did not commit.
     class Rollback {
@@ -74,16 +86,20 @@ private:
 template <typename Work>
 auto Database::Transact(Access access, Work&& work) -> decltype(work())
 {
+    const Deadline deadline;
     std::optional<WriteTurn::Held> turn;
     if (access != Access::Read) {
-        auto taken = TakeTurn();
+        auto taken = TakeTurn(deadline.Left());
         if (!taken)
             return taken.failure();
         turn.emplace(std::move(*taken));
     }
     for (int attempt = 1;; ++attempt) {
+        // SQLite waits for a busy database only as long as the call has left.
+        const std::chrono::milliseconds left = deadline.Left();
+        sqlite3_busy_timeout(connection(), static_cast<int>(left.count()));
         auto result = TransactOnce(access, work);
-        if (result || !IsBusy(result.failure()) || attempt >= kAttempts)
+        if (result || !IsBusy(result.failure()) || attempt >= kAttempts || left.count() == 0)
             return result;
     }
 }

@@ -11,5 +11,6 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/statement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/store_failures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/write_check.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wait_bound.cpp
   ${CMAKE_CURRENT_LIST_DIR}/write_turn.cpp)
 target_link_libraries(ceplat PRIVATE SQLite::SQLite3)

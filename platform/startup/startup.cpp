@@ -8,6 +8,8 @@
 #include "controls/system_classes.h"
 #include "display/display.h"
 #include "menus/popup_window.h"
+#include "processes/entry/broken_pipes.h"
+#include "processes/entry/standard_descriptors.h"
 #include "processes/entry/termination_signals.h"
 #include "session/foreign_windows.h"
 #include "session/session_server.h"
@@ -38,6 +40,16 @@ const windows::SystemClass kSystemClasses[] = {
     {shell::kNavigationBarClass, shell::NavigationBarProcedure, 0, kControlExtraBytes},
     {shell::kMenuBarClass, shell::MenuBarProcedure, 0, kControlExtraBytes},
 };
+
+// Runs before every other start-up code of the library (a constructor with a
+// priority comes before the static objects), so no descriptor it opens can
+// take the number of a closed standard one, and no program of the platform
+// dies of a write to a closed pipe.
+[[gnu::constructor(101)]] void SettleTheProcess()
+{
+    processes::OpenClosedStandardDescriptors();
+    processes::IgnoreBrokenPipes();
+}
 
 struct Startup {
     Startup()

@@ -4,15 +4,19 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "base/unique_fd.h"
 #include "support/device_root.h"
 #include "support/link_swapper.h"
 #include "support/read_file.h"
@@ -302,6 +306,134 @@ TEST_F(Processes, ClosedAndForeignHandlesAreRefused)
     DWORD status = 0;
     EXPECT_FALSE(GetExitCodeProcess(started.info.hThread, &status));
     EXPECT_TRUE(CloseHandle(started.info.hThread));
+}
+
+// A program started with its standard input and output on pipes whose other
+// ends the test keeps.
+struct Piped {
+    Started started;
+    ce::UniqueFd input;
+    ce::UniqueFd output;
+};
+
+Piped StartPiped(const std::string& commandLine)
+{
+    int input[2], output[2];
+    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0)
+        return {};
+    std::fflush(stdout);
+    const int savedInput = dup(STDIN_FILENO);
+    const int savedOutput = dup(STDOUT_FILENO);
+    dup2(input[0], STDIN_FILENO);
+    dup2(output[1], STDOUT_FILENO);
+    Piped piped{Start(u"\\Windows\\fixture.exe", commandLine), ce::UniqueFd(input[1]), ce::UniqueFd(output[0])};
+    dup2(savedInput, STDIN_FILENO);
+    dup2(savedOutput, STDOUT_FILENO);
+    for (int fd : {savedInput, savedOutput, input[0], output[1]})
+        close(fd);
+    return piped;
+}
+
+enum class Reply { Line, Ended, Silent };
+
+// The next line on fd, within a bound that only ends a failing wait.
+Reply ReadLine(int fd, std::string& line)
+{
+    line.clear();
+    for (;;) {
+        pollfd readable{fd, POLLIN, 0};
+        if (poll(&readable, 1, 20000) != 1)
+            return Reply::Silent;
+        char byte;
+        const ssize_t got = read(fd, &byte, 1);
+        if (got <= 0)
+            return Reply::Ended;
+        if (byte == '\n')
+            return Reply::Line;
+        line += byte;
+    }
+}
+
+// Whether the answering program answers a line: Ended once it and every
+// other writer of its output are gone.
+Reply Ask(const Piped& piped)
+{
+    const char ping[] = "ping\n";
+    if (write(piped.input.Get(), ping, sizeof ping - 1) != static_cast<ssize_t>(sizeof ping - 1))
+        return Reply::Ended;
+    std::string line;
+    const Reply reply = ReadLine(piped.output.Get(), line);
+    return reply == Reply::Line && line != "ping" ? Reply::Silent : reply;
+}
+
+// A program started by a process that ties its children to itself ends
+// when that process is killed, even when a thread that ended started it; the
+// children of other processes run on.
+TEST_F(Processes, ProgramsTiedToTheirStarterEndWhenItIsKilled)
+{
+    struct Case {
+        const char* starter;
+        Reply afterStarterKilled;
+    };
+    const Case cases[] = {
+        {"start tied", Reply::Ended},
+        {"start tied thread", Reply::Ended},
+        {"start own", Reply::Line},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.starter);
+        Piped piped = StartPiped(c.starter);
+        ASSERT_TRUE(piped.started.ok) << piped.started.error;
+        std::string pid;
+        ASSERT_EQ(ReadLine(piped.output.Get(), pid), Reply::Line);
+        ASSERT_FALSE(pid.empty());
+        EXPECT_EQ(Ask(piped), Reply::Line) << "the started program runs while its starter does";
+
+        ASSERT_TRUE(TerminateProcess(piped.started.info.hProcess, 9));
+        ASSERT_EQ(WaitForSingleObject(piped.started.info.hProcess, INFINITE), WAIT_OBJECT_0);
+        EXPECT_EQ(Ask(piped), c.afterStarterKilled);
+        // The one left running ends with its input.
+        piped.input.Reset();
+        std::string rest;
+        EXPECT_EQ(ReadLine(piped.output.Get(), rest), Reply::Ended);
+        CloseHandle(piped.started.info.hThread);
+        CloseHandle(piped.started.info.hProcess);
+    }
+}
+
+// A program started with standard input, output or error closed finds them
+// open on /dev/null, and its first line of output does not end it.
+TEST_F(Processes, AProgramStartedWithStandardDescriptorsClosedRunsWithThemOnDevNull)
+{
+    const std::string program = (Windows() / "fixture.exe").string();
+    const std::string report = Report().string();
+    const std::string streams = (root_.path() / "streams.txt").string();
+    const std::vector<std::vector<int>> cases = {{0, 1, 2}, {1}, {0, 2}};
+    for (const std::vector<int>& closed : cases) {
+        SCOPED_TRACE(::testing::PrintToString(closed));
+        fs::remove(Report());
+        std::string expected;
+        for (int fd = 0; fd <= 2; ++fd) {
+            const bool wasClosed = std::find(closed.begin(), closed.end(), fd) != closed.end();
+            expected += std::to_string(fd) + ": " + (wasClosed ? "/dev/null" : streams) + "\n";
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // The open ones on a file of the test's, not its terminal or log.
+            const int file = open(streams.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            for (int fd = 0; fd <= 2; ++fd)
+                dup2(file, fd);
+            for (int fd : closed)
+                close(fd);
+            execl(program.c_str(), program.c_str(), "descriptors", report.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_EQ(ReadFile(Report()), expected);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -12,6 +13,7 @@
 
 #include "base/text_convert.h"
 #include "registry/connection.h"
+#include "registry/wait_bound.h"
 #include "registry/write_turn.h"
 #include "registry_fixture.h"
 
@@ -196,6 +198,8 @@ TEST_F(RegistryProcesses, NoWriterIsStarved)
 // the order they came.
 TEST_F(RegistryProcesses, WritersWaitForTheirTurnInOrder)
 {
+    // The writers wait through the sleeps below, longer than a call would.
+    ce::registry::SetWaitBoundForTesting(std::chrono::seconds(30));
     ASSERT_EQ(SetDword(HKEY_LOCAL_MACHINE, u"Before", 1), ERROR_SUCCESS);
     auto turn = ce::registry::WriteTurn::Open(DatabaseFile());
     ASSERT_TRUE(turn);
@@ -220,6 +224,74 @@ TEST_F(RegistryProcesses, WritersWaitForTheirTurnInOrder)
     EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, u"Order").data, (std::vector<BYTE>{2, 0, 0, 0}))
         << "the second writer went first";
 }
+
+// What keeps a writer waiting: another writer in its turn, or a connection
+// outside the turns that holds the database's write lock. Each holds on
+// until released.
+struct Blocker {
+    const char* name;
+    std::function<std::function<void()>(const std::filesystem::path& database)> hold;
+};
+
+std::function<void()> HoldTurn(const std::filesystem::path& database)
+{
+    auto opened = ce::registry::WriteTurn::Open(database);
+    if (!opened)
+        return nullptr;
+    auto turn = std::make_shared<ce::registry::WriteTurn>(std::move(*opened));
+    auto taken = turn->Take(std::chrono::seconds(5));
+    if (!taken)
+        return nullptr;
+    auto held = std::make_shared<std::optional<ce::registry::WriteTurn::Held>>(std::move(*taken));
+    return [turn, held] { held->reset(); };
+}
+
+std::function<void()> HoldWriteLock(const std::filesystem::path& database)
+{
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(raw);
+        return nullptr;
+    }
+    std::shared_ptr<sqlite3> db(raw, &sqlite3_close);
+    if (sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return nullptr;
+    return [db] { sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr); };
+}
+
+class RegistryWaits : public RegistryTest, public ::testing::WithParamInterface<Blocker> {};
+
+// A write kept waiting past the bound fails with ERROR_TIMEOUT while the
+// other still holds on, and changes nothing; once it lets go, writes go on.
+TEST_P(RegistryWaits, AWriteKeptWaitingPastTheBoundFailsAndChangesNothing)
+{
+    ASSERT_EQ(SetDword(HKEY_LOCAL_MACHINE, u"Kept", 1), ERROR_SUCCESS);
+    constexpr std::chrono::milliseconds kBound{100};
+    ce::registry::SetWaitBoundForTesting(kBound);
+    std::function<void()> release = GetParam().hold(DatabaseFile());
+    ASSERT_TRUE(release);
+
+    // The child's call returns while the parent holds on; it waited for the
+    // bound it was given, not for the default one.
+    const pid_t writer = Spawn([&] {
+        const auto started = std::chrono::steady_clock::now();
+        if (SetDword(HKEY_LOCAL_MACHINE, u"Kept", 2) != ERROR_TIMEOUT)
+            return 1;
+        const auto waited = std::chrono::steady_clock::now() - started;
+        return waited < kBound ? 2 : waited >= ce::registry::kWaitBound ? 3 : 0;
+    });
+    EXPECT_EQ(ExitCode(writer), 0) << "1: not refused, 2: refused before the bound, 3: waited the default bound";
+    release();
+
+    EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, u"Kept").data, (std::vector<BYTE>{1, 0, 0, 0}));
+    ASSERT_EQ(SetDword(HKEY_LOCAL_MACHINE, u"Kept", 3), ERROR_SUCCESS);
+    EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, u"Kept").data, (std::vector<BYTE>{3, 0, 0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, RegistryWaits,
+                         ::testing::Values(Blocker{"AnotherWritersTurn", HoldTurn},
+                                           Blocker{"AWriteLockOutsideTheTurns", HoldWriteLock}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A writer that dies inside its turn does not hold up the next one.
 TEST_F(RegistryProcesses, AWriterThatDiesInItsTurnLeavesItToTheNext)

@@ -4,17 +4,20 @@
 #include <iterator>
 
 #include "registry/connection.h"
+#include "registry/wait_bound.h"
 
 namespace registry_test {
 
 RegistryTest::RegistryTest()
 {
     ce::registry::ResetForTesting();
+    ce::registry::SetWaitBoundForTesting(ce::registry::kWaitBound);
 }
 
 RegistryTest::~RegistryTest()
 {
     ce::registry::ResetForTesting();
+    ce::registry::SetWaitBoundForTesting(ce::registry::kWaitBound);
 }
 
 HKEY CreateKey(const char16_t* path, HKEY parent)

@@ -28,10 +28,11 @@ fs::path TempPath(const char* what)
 }
 
 // Starts the program headless, unless the environment says otherwise, its
-// standard output in `output` and, when one is named, its standard error in
-// `errors`.
+// standard output in `output` (or as `into` says) and, when one is named, its
+// standard error in `errors`.
 pid_t Start(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& output,
-            const fs::path& errors, const Environment& environment = {})
+            const fs::path& errors, const Environment& environment = {},
+            RunningProgram::Streams into = RunningProgram::Streams::Files)
 {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments)
@@ -49,9 +50,21 @@ pid_t Start(const fs::path& program, const std::vector<std::string>& arguments, 
             int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(err, STDERR_FILENO);
         }
+        if (into == RunningProgram::Streams::OutputToClosedPipe) {
+            int ends[2];
+            if (pipe(ends) != 0)
+                _exit(127);
+            dup2(ends[1], STDOUT_FILENO);
+            close(ends[0]);
+            close(ends[1]);
+        }
         setenv("CE_DISPLAY", "headless", 1);
         for (const auto& [name, value] : environment)
             setenv(name.c_str(), value.c_str(), 1);
+        if (into == RunningProgram::Streams::Closed) {
+            for (int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+                close(standard);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -75,10 +88,10 @@ std::optional<int> Reap(pid_t pid, std::chrono::milliseconds bound)
 } // namespace
 
 RunningProgram::RunningProgram(const fs::path& program, StandardError errors, const std::vector<std::string>& arguments,
-                               const Environment& environment)
+                               const Environment& environment, Streams streams)
     : output_(TempPath("out")), errors_(errors == StandardError::Kept ? TempPath("err") : fs::path())
 {
-    pid_ = Start(program, arguments, output_, errors_, environment);
+    pid_ = Start(program, arguments, output_, errors_, environment, streams);
     if (pid_ < 0)
         return;
     // A loaded machine may take a while to start a program; one that ended

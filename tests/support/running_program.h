@@ -29,10 +29,15 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 class RunningProgram {
 public:
     enum class StandardError { Shown, Kept }; // the test's own, or a file of the program's
+    // Where standard output goes: a file of the program's; a pipe whose
+    // reader is gone (`program | head` once head has ended); or nowhere, with
+    // standard input, output and error all closed (errors then too).
+    enum class Streams { Files, OutputToClosedPipe, Closed };
     // Starts the program and waits (bounded) until it answers the inspector.
     // A test that dies takes the program along.
     explicit RunningProgram(const std::filesystem::path& program, StandardError errors = StandardError::Kept,
-                            const std::vector<std::string>& arguments = {}, const Environment& environment = {});
+                            const std::vector<std::string>& arguments = {}, const Environment& environment = {},
+                            Streams streams = Streams::Files);
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
     // Ends the program (SIGTERM, then SIGKILL after 10 s) unless it has

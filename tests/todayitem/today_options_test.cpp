@@ -2,6 +2,9 @@
 // what it shows of the stored settings, what it saves, and what it ignores.
 #include <thread>
 
+#include "device_programs/today_screen/call_bound.h"
+#include "registry/wait_bound.h"
+#include "registry/write_turn.h"
 #include "session/wire.h"
 #include "support/sockets.h"
 #include "today_harness.h"
@@ -213,6 +216,67 @@ TEST_F(TodayTest, TheOptionsDialogIsFilledFromTheKeyboardAlone)
                                                        {u"Listen", 1}, {u"Connected", 0}, {u"Refresh", 2500}};
     for (auto [name, value] : saved)
         EXPECT_EQ(StoredSetting(name), value) << std::string(name, name + 3);
+}
+
+// A registry call that waits for other writers gives up while the Today
+// screen still counts the item's call as live, with time left over for the
+// rest of the call.
+TEST(TodayRegistryWait, EndsWellInsideTheTimeTheScreenGivesAnItemsCall)
+{
+    EXPECT_LE(2 * ce::registry::kWaitBound, ce::today::kItemCallBound);
+}
+
+// Another process holds the registry's turn for as long as the test likes,
+// far past the screen's bound for an item's call: confirming the dialog is
+// refused as a failed save, the dialog closes as it always does, and the
+// item stays on. Once the turn is let go, the next save is stored.
+TEST_F(TodayTest, ASaveWhileAnotherWriterHoldsTheRegistryIsRefusedAndTheItemStaysOn)
+{
+    for (auto [name, value] :
+         {std::pair{u"TCP", 1}, {u"UDP", 1}, {u"ICMP", 1}, {u"Listen", 0}, {u"Connected", 0}, {u"Refresh", 1000}})
+        ASSERT_EQ(StoreSetting(name, static_cast<DWORD>(value)), ERROR_SUCCESS);
+    ASSERT_EQ(Register(kTallyport), ERROR_SUCCESS);
+    RunningProgram today("today.exe");
+    WindowReport report = OpenOptions(today);
+    ASSERT_TRUE(HasOptions(report));
+    const ReportedWindow* listen = Find(report, u"Button", 1003);
+    ASSERT_NE(listen, nullptr);
+    int x, y;
+    Centre(*listen, x, y);
+    today.Tap(listen->left + 6, y);
+    ASSERT_EQ(Check(today.Report(), 1003), 1);
+
+    auto turn = ce::registry::WriteTurn::Open(root.path() / "registry.db");
+    ASSERT_TRUE(turn);
+    std::optional<ce::registry::WriteTurn::Held> held;
+    {
+        auto taken = turn->Take(5s);
+        ASSERT_TRUE(taken);
+        held.emplace(std::move(*taken));
+    }
+    TapDone(today);
+    report = today.WaitFor([](const WindowReport& r) { return !HasOptions(r); }, 30s);
+    EXPECT_FALSE(HasOptions(report));
+    EXPECT_NE(Find(report, u"Tallyport"), nullptr);
+    EXPECT_EQ(StoredSetting(u"Listen"), 0u);
+    EXPECT_EQ(StoredEnabled(kTallyport.name), 1u);
+    EXPECT_EQ(StoredFault(kTallyport.name), std::nullopt);
+    EXPECT_NE(today.Errors().find("another writer holds the registry"), std::string::npos) << today.Errors();
+    held.reset();
+
+    report = OpenOptions(today);
+    ASSERT_TRUE(HasOptions(report));
+    EXPECT_EQ(Check(report, 1003), 0) << "the refused save stored nothing";
+    listen = Find(report, u"Button", 1003);
+    ASSERT_NE(listen, nullptr);
+    Centre(*listen, x, y);
+    today.Tap(listen->left + 6, y);
+    TapDone(today);
+    report = today.WaitFor([](const WindowReport& r) { return !HasOptions(r); });
+    EXPECT_FALSE(HasOptions(report));
+    EXPECT_EQ(StoredSetting(u"Listen"), 1u);
+    EXPECT_NE(Find(report, u"Tallyport"), nullptr);
+    EXPECT_EQ(today.Errors().find("Today: item"), std::string::npos) << today.Errors();
 }
 
 } // namespace

@@ -116,19 +116,33 @@ LONG StoreEnabled(std::u16string_view name, bool enabled)
 
 namespace {
 
+// The supervisor, which switches items off, runs no item's code and shows no
+// window, so it may wait for a writer holding the registry's turn longer
+// than one registry call waits (wait_bound.h): a call that gives up is tried
+// again, for up to some 16 s in all.
+constexpr int kFaultTries = 8;
+
+LONG StoreFaultOnce(HKEY item, std::u16string_view reason)
+{
+    DWORD off = 0;
+    LONG status = RegSetValueEx(item, u"Enabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
+    if (status != ERROR_SUCCESS)
+        return status;
+    std::u16string text(reason);
+    return RegSetValueEx(item, kFaultValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                         static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
+}
+
 LONG StoreFault(std::u16string_view name, std::u16string_view reason)
 {
     Key items(HKEY_LOCAL_MACHINE, TODAY_ITEMS_KEY);
     Key item(items.Get(), name);
     if (!items || !item)
         return ERROR_FILE_NOT_FOUND;
-    DWORD off = 0;
-    LONG status = RegSetValueEx(item.Get(), u"Enabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
-    if (status != ERROR_SUCCESS)
-        return status;
-    std::u16string text(reason);
-    return RegSetValueEx(item.Get(), kFaultValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                         static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
+    LONG status = ERROR_TIMEOUT;
+    for (int tries = 0; tries < kFaultTries && status == ERROR_TIMEOUT; ++tries)
+        status = StoreFaultOnce(item.Get(), reason);
+    return status;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "date_line.h"
 #include "item_calls.h"
+#include "processes/child_lifetime.h"
 #include "item_host.h"
 #include "resource.h"
 #include "settings_page.h"
@@ -159,6 +160,9 @@ int RunScreen(HINSTANCE instance, std::optional<MarkPage> page)
         SetForegroundWindow(running);
         return 0;
     }
+    // What a tap on an item starts (the viewer) goes with the screen, and so
+    // with its supervisor.
+    ce::processes::SetChildrenEndWithThisProcess(true);
     WatchItemCalls(std::move(page));
     if (!CreateScreen(instance))
         return 1;

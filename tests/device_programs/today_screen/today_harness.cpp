@@ -172,8 +172,9 @@ SignalsEndPrograms::~SignalsEndPrograms()
         unsetenv(kSanitizerOptions);
 }
 
-RunningProgram::RunningProgram(const char* name)
-    : testing_support::RunningProgram(fs::path(std::getenv(ce::kDeviceRootVariable)) / "Windows" / name)
+RunningProgram::RunningProgram(const char* name, Streams streams)
+    : testing_support::RunningProgram(fs::path(std::getenv(ce::kDeviceRootVariable)) / "Windows" / name,
+                                      StandardError::Kept, {}, {}, streams)
 {}
 
 int RunningProgram::TcpFetches() const

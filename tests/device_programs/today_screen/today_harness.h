@@ -89,7 +89,7 @@ private:
 // error in files.
 class RunningProgram : public testing_support::RunningProgram {
 public:
-    explicit RunningProgram(const char* name);
+    explicit RunningProgram(const char* name, Streams streams = Streams::Files);
 
     // Times "TCP TABLE" was written: one per fetch of the item's TCP page.
     int TcpFetches() const;
