@@ -129,17 +129,33 @@ WriteTurn::Held::~Held()
         pthread_mutex_unlock(static_cast<pthread_mutex_t*>(mutex_));
 }
 
-Outcome<WriteTurn::Held> WriteTurn::Take(std::chrono::milliseconds wait)
+namespace {
+
+timespec DeadlineOn(clockid_t clock, std::chrono::milliseconds wait)
 {
-    // Priority-inheriting waits measure their deadline on the real-time clock.
     timespec deadline{};
-    clock_gettime(CLOCK_REALTIME, &deadline);
+    clock_gettime(clock, &deadline);
     const auto total = std::chrono::nanoseconds(wait).count() + deadline.tv_nsec;
     deadline.tv_sec += static_cast<time_t>(total / 1000000000);
     deadline.tv_nsec = static_cast<long>(total % 1000000000);
+    return deadline;
+}
 
+} // namespace
+
+Outcome<WriteTurn::Held> WriteTurn::Take(std::chrono::milliseconds wait)
+{
+    // The wait is measured on the monotonic clock, so a step of the wall
+    // clock neither ends it early nor stretches it; a kernel whose
+    // priority-inheriting waits know only the real-time clock refuses that
+    // with EINVAL, and gets the real-time deadline instead.
     pthread_mutex_t* mutex = &shared_->mutex;
-    const int taken = pthread_mutex_timedlock(mutex, &deadline);
+    timespec deadline = DeadlineOn(CLOCK_MONOTONIC, wait);
+    int taken = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+    if (taken == EINVAL) {
+        deadline = DeadlineOn(CLOCK_REALTIME, wait);
+        taken = pthread_mutex_timedlock(mutex, &deadline);
+    }
     switch (taken) {
     case 0:
         return Held(mutex);
