@@ -471,7 +471,13 @@ TEST_F(Installation, RefusesWhatTheDeviceCannotHoldAndChangesNothing)
              std::vector<CabinetFile> files = PackageFiles();
              SetManifest(files, ManifestOf(files) + "file Bomb.bin \\Windows\n");
              ASSERT_EQ(WriteBombCabinet(package, files, "Bomb.bin", 1200ull << 20), std::nullopt);
-             EXPECT_LT(fs::file_size(package), 3u << 20);
+             // The package's own files go in stored, as large as the build
+             // makes them (the sanitizers' builds are larger); the bomb adds
+             // its 2 MB.
+             std::uintmax_t stored = 0;
+             for (const CabinetFile& file : files)
+                 stored += file.data.size();
+             EXPECT_LT(fs::file_size(package), stored + (3u << 20));
          },
          "bytes free in the device's file system", "", 32u << 20},
         {"a full file system",
