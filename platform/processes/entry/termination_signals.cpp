@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,14 +33,35 @@ void RestoreDefault(int signal)
     ::sigaction(signal, &action, nullptr);
 }
 
+// Who sent the signal being handled, while it is.
+std::atomic<pid_t> firstSender{0};
+std::atomic<int> firstSignal{0};
+
+// A parent's death signal comes again each time the child passes to another
+// thread of the dying parent, and once more when it passes on from the
+// process: the same signal from the same sender repeated, not a second
+// request.
+bool RepeatsTheFirst(int signal, const siginfo_t* info)
+{
+    return info != nullptr && info->si_pid != 0 && info->si_pid == firstSender.load() && signal == firstSignal.load();
+}
+
 // Only async-signal-safe calls here.
-void OnTerminationSignal(int signal)
+void OnTerminationSignal(int signal, siginfo_t* info, void*)
 {
     int savedErrno = errno;
+    if (arrived.load() && RepeatsTheFirst(signal, info)) {
+        errno = savedErrno;
+        return;
+    }
     if (arrived.exchange(true) || reportFd.load() < 0) {
         RestoreDefault(signal);
         ::raise(signal);
     } else {
+        firstSender.store(info != nullptr ? info->si_pid : 0);
+        firstSignal.store(signal);
+        // The parent's death has been heard; no more of it is wanted.
+        ::prctl(PR_SET_PDEATHSIG, 0);
         unsigned char number = static_cast<unsigned char>(signal);
         [[maybe_unused]] auto written = ::write(reportFd.load(), &number, 1);
     }
@@ -95,9 +118,9 @@ void EndOnTerminationSignals()
         });
         std::thread(Watch, std::move(readEnd)).detach();
         struct sigaction action {};
-        action.sa_handler = OnTerminationSignal;
+        action.sa_sigaction = OnTerminationSignal;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
+        action.sa_flags = SA_RESTART | SA_SIGINFO;
         for (int signal : kSignals) {
             // A signal ignored from the start (a background job, nohup)
             // stays ignored, as it would for any program.

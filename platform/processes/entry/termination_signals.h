@@ -11,7 +11,9 @@ void SetTerminationCleanup(void (*cleanup)());
 
 // Installs the handlers, and a watcher thread that runs the cleanup and
 // then ends the process by the same signal with its default action. A second
-// signal while the first is handled ends the process at once. A signal that
+// signal while the first is handled ends the process at once, unless it only
+// repeats the first (the same signal from the same process, as a parent's
+// death signal comes once for each of its threads). A signal that
 // the process was started ignoring stays ignored. Calls after the first do
 // nothing.
 void EndOnTerminationSignals();
