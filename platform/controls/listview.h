@@ -4,6 +4,7 @@
 // columns in listview_header.cpp, the scroll frame in listview_scroll_frame.cpp.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "commctrl.h"
@@ -119,6 +120,7 @@ private:
     bool ToggleCheck(int row);
     bool ShowsSelection() const { return focused_ || (StyleOf(window_) & LVS_SHOWSELALWAYS); }
     void InvalidateRow(int row) const;
+    std::optional<int> RowForKey(WPARAM key, int mark) const;
 
     // Painting
     void PaintHeader(HDC dc, const RECT& client) const;
