@@ -166,12 +166,6 @@ void ListView::PaintRow(HDC dc, int row) const
 
 void ListView::OnPenDown(POINT point)
 {
-    if (GetFocus() != window_) {
-        AliveGuard guard(*this);
-        SetFocus(window_);
-        if (guard.Gone())
-            return; // destroyed by whoever heard of the focus
-    }
     if (frame_.PenDown(point))
         return;
     penOnRows_ = true;

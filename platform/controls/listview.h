@@ -39,7 +39,9 @@ public:
     }
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // The pen, keys, focus and capture (routed by ControlProcedure)
+    // The pen, keys, focus and capture (routed by ControlProcedure); a tap
+    // anywhere on the list, its bars too, takes the focus.
+    bool TakesFocusOnPen() const override { return true; }
     void OnPenDown(POINT point) override;
     void OnPenMove(POINT point, bool penDown) override;
     void OnPenUp(POINT point) override;
