@@ -47,7 +47,9 @@ public:
     static std::unique_ptr<Button> Create(HWND window, const CREATESTRUCT&) { return std::make_unique<Button>(window); }
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // The pen, keys, focus and capture (routed by ControlProcedure)
+    // The pen, keys, focus and capture (routed by ControlProcedure); a tap
+    // that the button takes gives it the focus.
+    bool TakesFocusOnPen() const override { return TakesTaps(); }
     void OnPenDown(POINT point) override;
     void OnPenMove(POINT point, bool penDown) override;
     void OnPenUp(POINT point) override;
@@ -172,10 +174,6 @@ void Button::OnPenDown(POINT)
 {
     if (!TakesTaps())
         return;
-    AliveGuard guard(*this);
-    SetFocus(window_);
-    if (guard.Gone())
-        return; // destroyed by whoever heard of the focus
     SetCapture(window_);
     tracking_ = true;
     SetPushed(true);

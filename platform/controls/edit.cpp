@@ -33,7 +33,8 @@ public:
     static std::unique_ptr<Edit> Create(HWND window, const CREATESTRUCT&) { return std::make_unique<Edit>(window); }
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // The pen, keys and focus (routed by ControlProcedure)
+    // The pen, keys and focus (routed by ControlProcedure); a tap takes the focus.
+    bool TakesFocusOnPen() const override { return true; }
     void OnPenDown(POINT point) override; // a tap places the caret
     void OnDoubleTap(POINT point) override;
     void OnChar(WPARAM character) override;
@@ -253,10 +254,6 @@ std::size_t Edit::NearestCaret(POINT point)
 
 void Edit::OnPenDown(POINT point)
 {
-    AliveGuard guard(*this);
-    SetFocus(window_);
-    if (guard.Gone())
-        return; // destroyed by whoever heard of the focus
     MoveCaret(NearestCaret(point));
 }
 
@@ -264,10 +261,6 @@ void Edit::OnPenDown(POINT point)
 // digits around it, or of other marks; on a blank it only places the caret.
 void Edit::OnDoubleTap(POINT point)
 {
-    AliveGuard guard(*this);
-    SetFocus(window_);
-    if (guard.Gone())
-        return;
     std::u16string text = Text();
     std::vector<int> offsets = Offsets(text);
     int x = point.x - style::kEditMargin + scroll_;

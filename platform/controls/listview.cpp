@@ -1,6 +1,7 @@
 // The list view's rows: painting them, the pen and keys on them, the
 // selection and its notifications, and the message adapter.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "controls/common_controls.h"
@@ -165,12 +166,6 @@ void ListView::PaintRow(HDC dc, int row) const
 
 void ListView::OnPenDown(POINT point)
 {
-    if (GetFocus() != window_) {
-        AliveGuard guard(*this);
-        SetFocus(window_);
-        if (guard.Gone())
-            return; // destroyed by whoever heard of the focus
-    }
     if (frame_.PenDown(point))
         return;
     penOnRows_ = true;
@@ -231,14 +226,43 @@ void ListView::OnKeyDown(WPARAM key)
             ToggleCheck(row);
         return;
     }
-    if ((key != VK_UP && key != VK_DOWN) || count == 0)
+    if (count == 0)
         return;
-    int mark = model_.SelectionMark();
-    int next = mark < 0 ? 0 : std::clamp(mark + (key == VK_DOWN ? 1 : -1), 0, count - 1);
-    if (!SelectOnly(next))
+    std::optional<int> next = RowForKey(key, model_.SelectionMark());
+    if (!next)
         return;
-    model_.SetSelectionMark(next);
-    EnsureVisible(next);
+    int row = std::clamp(*next, 0, count - 1);
+    if (!SelectOnly(row))
+        return;
+    model_.SetSelectionMark(row);
+    EnsureVisible(row);
+}
+
+// The row a moving key chooses, from the selection mark (-1: none), before
+// it is held to the rows there are; none for a key that does not move. Page
+// Up and Page Down go to the first or last row wholly in view, and from
+// there a page on, the row they leave staying in sight. Ctrl changes
+// nothing: with one selection, Ctrl+Home and Ctrl+End are Home and End.
+std::optional<int> ListView::RowForKey(WPARAM key, int mark) const
+{
+    const int firstShown = Top();
+    const int lastShown = std::min(model_.RowCount(), Top() + frame_.PerPage()) - 1;
+    const int page = std::max(1, frame_.PerPage() - 1);
+    switch (key) {
+    case VK_UP:
+        return mark < 0 ? 0 : mark - 1;
+    case VK_DOWN:
+        return mark < 0 ? 0 : mark + 1;
+    case VK_HOME:
+        return 0;
+    case VK_END:
+        return model_.RowCount() - 1;
+    case VK_PRIOR:
+        return mark < 0 || mark > firstShown ? firstShown : mark - page;
+    case VK_NEXT:
+        return mark < lastShown ? lastShown : mark + page;
+    }
+    return std::nullopt;
 }
 
 bool ListView::Wheel(int turn)

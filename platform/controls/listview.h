@@ -4,6 +4,7 @@
 // columns in listview_header.cpp, the scroll frame in listview_scroll_frame.cpp.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "commctrl.h"
@@ -38,7 +39,9 @@ public:
     }
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // The pen, keys, focus and capture (routed by ControlProcedure)
+    // The pen, keys, focus and capture (routed by ControlProcedure); a tap
+    // anywhere on the list, its bars too, takes the focus.
+    bool TakesFocusOnPen() const override { return true; }
     void OnPenDown(POINT point) override;
     void OnPenMove(POINT point, bool penDown) override;
     void OnPenUp(POINT point) override;
@@ -119,6 +122,7 @@ private:
     bool ToggleCheck(int row);
     bool ShowsSelection() const { return focused_ || (StyleOf(window_) & LVS_SHOWSELALWAYS); }
     void InvalidateRow(int row) const;
+    std::optional<int> RowForKey(WPARAM key, int mark) const;
 
     // Painting
     void PaintHeader(HDC dc, const RECT& client) const;

@@ -33,7 +33,9 @@ public:
     }
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // The pen and keys (routed by ControlProcedure)
+    // The pen and keys (routed by ControlProcedure); a tap takes the focus
+    // unless the style says never.
+    bool TakesFocusOnPen() const override { return !(StyleOf(window_) & TCS_FOCUSNEVER); }
     void OnPenDown(POINT point) override;
     void OnDoubleTap(POINT point) override { OnPenDown(point); } // a quick second tap is a tap too
     void OnKeyDown(WPARAM key) override;
@@ -137,12 +139,6 @@ void TabControl::Paint()
 
 void TabControl::OnPenDown(POINT point)
 {
-    if (!(StyleOf(window_) & TCS_FOCUSNEVER) && GetFocus() != window_) {
-        AliveGuard guard(*this);
-        SetFocus(window_);
-        if (guard.Gone())
-            return;
-    }
     int index = TabAt(point);
     if (index >= 0)
         ChooseByPen(index);

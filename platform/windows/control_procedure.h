@@ -44,6 +44,10 @@ public:
     // keys. A class overrides what it answers; what it leaves does nothing,
     // as DefWindowProc does, except that a cancelled mode ends the pen's
     // work (OnCaptureLost) and lets the capture go.
+    //
+    // Whether a pen down or a double tap first gives the control the
+    // focus (its focus policy); what the pen does then is the class's own.
+    virtual bool TakesFocusOnPen() const { return false; }
     virtual void OnPenDown(POINT) {}                   // WM_LBUTTONDOWN
     virtual void OnPenMove(POINT, bool /*penDown*/) {} // WM_MOUSEMOVE
     virtual void OnPenUp(POINT) {}                     // WM_LBUTTONUP
@@ -97,6 +101,18 @@ inline Control* ControlOf(HWND window)
     return reinterpret_cast<Control*>(value);
 }
 
+// The focus a pen down gives by the control's policy; false when the
+// control went away while the focus changed hands.
+inline bool FocusForPen(const Control& control)
+{
+    HWND window = control.Window();
+    if (!control.TakesFocusOnPen() || GetFocus() == window)
+        return true;
+    AliveGuard guard(control);
+    SetFocus(window);
+    return !guard.Gone();
+}
+
 } // namespace detail
 
 // The window procedure of a control class T, which provides
@@ -140,7 +156,8 @@ LRESULT CALLBACK ControlProcedure(HWND window, UINT message, WPARAM wParam, LPAR
         result = reinterpret_cast<LRESULT>(control->Font());
         break;
     case WM_LBUTTONDOWN:
-        base->OnPenDown(PointFrom(lParam));
+        if (detail::FocusForPen(*base))
+            base->OnPenDown(PointFrom(lParam));
         break;
     case WM_MOUSEMOVE:
         base->OnPenMove(PointFrom(lParam), (wParam & MK_LBUTTON) != 0);
@@ -149,7 +166,8 @@ LRESULT CALLBACK ControlProcedure(HWND window, UINT message, WPARAM wParam, LPAR
         base->OnPenUp(PointFrom(lParam));
         break;
     case WM_LBUTTONDBLCLK:
-        base->OnDoubleTap(PointFrom(lParam));
+        if (detail::FocusForPen(*base))
+            base->OnDoubleTap(PointFrom(lParam));
         break;
     case WM_KEYDOWN:
         base->OnKeyDown(wParam);

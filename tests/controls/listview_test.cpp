@@ -708,6 +708,149 @@ INSTANTIATE_TEST_SUITE_P(ListView, Wheel,
                                            WheelCase{"AListThatFitsPassesItOn", 3, 0, {-120, 120}, 0, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- keys that choose a row ---------------------------------------------------------
+
+// A row counted from the first row (or, fromLast, from the last) in pages
+// of fully visible rows and single rows, since how many rows a page holds
+// depends on the font.
+struct RowSpot {
+    int pages = 0;
+    int rows = 0;
+    bool fromLast = false;
+    int Resolve(int perPage, int count) const { return (fromLast ? count - 1 : 0) + pages * perPage + rows; }
+};
+constexpr RowSpot RowAt(int row)
+{
+    return RowSpot{0, row, false};
+}
+constexpr RowSpot Pages(int pages, int rows)
+{
+    return RowSpot{pages, rows, false};
+}
+constexpr RowSpot FromLast(int pages, int rows)
+{
+    return RowSpot{pages, rows, true};
+}
+constexpr RowSpot kNoRow = RowAt(-1);
+// The top row when the last row shows at the bottom.
+constexpr RowSpot kLastPage = FromLast(-1, 1);
+
+struct RowKeyCase {
+    const char* name;
+    RowSpot from; // selected before the key (kNoRow: none)
+    RowSpot top;  // the top row before the key
+    UINT key;
+    unsigned modifiers;
+    RowSpot row; // selected after
+    RowSpot topAfter;
+};
+
+class RowKeys : public ListViewTest, public ::testing::WithParamInterface<RowKeyCase> {};
+
+// A key that moves the selection does what a tap on the new row does to the
+// selection (the old row is let go, then the new one chosen, each with
+// LVN_ITEMCHANGING and LVN_ITEMCHANGED), as Up and Down do, and brings the
+// row into view; like them it sends no NM_CLICK.
+TEST_P(RowKeys, ChooseTheRowAndBringItIntoView)
+{
+    using testing_support::PressKey;
+    const RowKeyCase& c = GetParam();
+    constexpr int kRows = 100;
+    ce::windows::ResetKeyState();
+    Fill(list, kRows, u"row");
+    Pump();
+    const int perPage = static_cast<int>(SendMessage(list, LVM_GETCOUNTPERPAGE, 0, 0));
+    ASSERT_GE(perPage, 4);
+    ASSERT_LT(4 * perPage, kRows);
+    const int from = c.from.Resolve(perPage, kRows);
+    const int top = c.top.Resolve(perPage, kRows);
+    if (from >= 0)
+        Select(list, from);
+    const int rowHeight = ItemRect(list, 0).bottom - ItemRect(list, 0).top;
+    SendMessage(list, LVM_SCROLL, 0, top * rowHeight);
+    ASSERT_EQ(SendMessage(list, LVM_GETTOPINDEX, 0, 0), top);
+    SetFocus(list);
+    Pump();
+    notes.clear();
+
+    PressKey(c.key, c.modifiers, dialog);
+
+    const int row = c.row.Resolve(perPage, kRows);
+    std::vector<std::pair<UINT, int>> expected;
+    if (row != from) {
+        if (from >= 0)
+            expected = {{LVN_ITEMCHANGING, from}, {LVN_ITEMCHANGED, from}};
+        expected.insert(expected.end(), {{LVN_ITEMCHANGING, row}, {LVN_ITEMCHANGED, row}});
+    }
+    std::vector<std::pair<UINT, int>> heard;
+    for (const Note& note : notes)
+        if (note.id == kListId)
+            heard.emplace_back(note.code, note.item);
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(SendMessage(list, LVM_GETSELECTIONMARK, 0, 0), row);
+    EXPECT_EQ(SendMessage(list, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+    EXPECT_TRUE(IsSelected(list, row));
+    EXPECT_EQ(SendMessage(list, LVM_GETTOPINDEX, 0, 0), c.topAfter.Resolve(perPage, kRows));
+    RECT client{};
+    GetClientRect(list, &client);
+    RECT chosen = ItemRect(list, row);
+    EXPECT_TRUE(chosen.top >= 0 && chosen.bottom <= client.bottom) << "the row is wholly in view";
+    EXPECT_EQ(GetFocus(), list);
+    SetFocus(nullptr);
+}
+
+using testing_support::kControl;
+
+INSTANTIATE_TEST_SUITE_P(
+    ListView, RowKeys,
+    ::testing::Values(
+        RowKeyCase{"Down", RowAt(4), RowAt(0), VK_DOWN, 0, RowAt(5), RowAt(0)},
+        RowKeyCase{"UpStopsAtTheFirst", RowAt(0), RowAt(0), VK_UP, 0, RowAt(0), RowAt(0)},
+        RowKeyCase{"DownWithNoneChoosesTheFirst", kNoRow, RowAt(0), VK_DOWN, 0, RowAt(0), RowAt(0)},
+        RowKeyCase{"Home", Pages(2, 0), Pages(2, 0), VK_HOME, 0, RowAt(0), RowAt(0)},
+        RowKeyCase{"HomeWithNone", kNoRow, RowAt(30), VK_HOME, 0, RowAt(0), RowAt(0)},
+        RowKeyCase{"HomeOnTheFirstBringsItBack", RowAt(0), RowAt(30), VK_HOME, 0, RowAt(0), RowAt(0)},
+        RowKeyCase{"End", RowAt(3), RowAt(0), VK_END, 0, FromLast(0, 0), kLastPage},
+        RowKeyCase{"CtrlHome", FromLast(0, 0), kLastPage, VK_HOME, kControl, RowAt(0), RowAt(0)},
+        RowKeyCase{"CtrlEnd", RowAt(0), RowAt(0), VK_END, kControl, FromLast(0, 0), kLastPage},
+        RowKeyCase{"PageDownToTheLastInView", RowAt(0), RowAt(0), VK_NEXT, 0, Pages(1, -1), RowAt(0)},
+        RowKeyCase{"PageDownFromTheLastInView", Pages(1, -1), RowAt(0), VK_NEXT, 0, Pages(2, -2), Pages(1, -1)},
+        RowKeyCase{"PageDownWithNone", kNoRow, RowAt(10), VK_NEXT, 0, Pages(1, 9), RowAt(10)},
+        RowKeyCase{"PageDownStopsAtTheLast", FromLast(0, -1), kLastPage, VK_NEXT, 0, FromLast(0, 0), kLastPage},
+        RowKeyCase{"PageDownOnTheLast", FromLast(0, 0), kLastPage, VK_NEXT, 0, FromLast(0, 0), kLastPage},
+        RowKeyCase{"PageDownFromARowScrolledAway", RowAt(2), RowAt(40), VK_NEXT, 0, Pages(1, 39), RowAt(40)},
+        RowKeyCase{"PageUpToTheFirstInView", Pages(2, 0), Pages(1, 1), VK_PRIOR, 0, Pages(1, 1), Pages(1, 1)},
+        RowKeyCase{"PageUpFromTheFirstInView", Pages(1, 1), Pages(1, 1), VK_PRIOR, 0, RowAt(2), RowAt(2)},
+        RowKeyCase{"PageUpStopsAtTheFirst", RowAt(1), RowAt(1), VK_PRIOR, 0, RowAt(0), RowAt(0)},
+        RowKeyCase{"PageUpOnTheFirst", RowAt(0), RowAt(0), VK_PRIOR, 0, RowAt(0), RowAt(0)},
+        RowKeyCase{"PageUpWithNone", kNoRow, RowAt(10), VK_PRIOR, 0, RowAt(10), RowAt(10)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A key that chooses no row changes nothing, and a list without rows
+// ignores every key.
+TEST_F(ListViewTest, KeysOnAnEmptyListAndOtherKeysChooseNothing)
+{
+    using testing_support::PressKey;
+    ce::windows::ResetKeyState();
+    SetFocus(list);
+    Pump();
+    notes.clear();
+    for (UINT key : {VK_UP, VK_DOWN, VK_HOME, VK_END, VK_PRIOR, VK_NEXT})
+        PressKey(key, 0, dialog);
+    EXPECT_TRUE(Codes(kListId).empty());
+    EXPECT_EQ(SendMessage(list, LVM_GETSELECTIONMARK, 0, 0), -1);
+
+    Fill(list, 10, u"row");
+    Select(list, 4);
+    Pump();
+    notes.clear();
+    for (UINT key : {UINT{VK_LEFT}, UINT{VK_RIGHT}, UINT{'A'}, UINT{VK_INSERT}})
+        PressKey(key, 0, dialog);
+    EXPECT_TRUE(Codes(kListId).empty());
+    EXPECT_EQ(SendMessage(list, LVM_GETSELECTIONMARK, 0, 0), 4);
+    SetFocus(nullptr);
+}
+
 // --- Shift+F10 ------------------------------------------------------------------
 
 struct ContextKeyCase {

@@ -174,6 +174,74 @@ INSTANTIATE_TEST_SUITE_P(
                       TabKeyCase{"TabAloneSwitchesNoPage", false, 0, VK_TAB, 0, false, {}, {}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A tab control is a tab stop when its template says WS_TABSTOP, and takes
+// the focus on a tap unless it has TCS_FOCUSNEVER; with the focus, Right
+// switches the page as a tap does. The viewer's tab bar has neither.
+struct TabFocusCase {
+    const char* name;
+    DWORD style;
+    bool reachedByTab;
+    bool focusedByTap;
+};
+
+class TabFocus : public TabControlTest, public ::testing::WithParamInterface<TabFocusCase> {};
+
+TEST_P(TabFocus, ATabStopIsReachedByTabAndSwitchedByRight)
+{
+    using testing_support::kShift;
+    using testing_support::PressKey;
+    const TabFocusCase& c = GetParam();
+    ce::windows::ResetKeyState();
+    DestroyWindow(dialog);
+    TemplateWriter layout(WS_POPUP | WS_VISIBLE, 0, 0, 162, 166, u"Tab stops");
+    layout.Control(kListId, u"SysListView32", u"List1", 0x50810001, 0, 20, 161, 125)
+        .Control(kTabId, u"SysTabControl32", u"Tab1", c.style, 0, 151, 160, 16);
+    dialog = CreateDialogIndirectParam(GetModuleHandle(nullptr), layout.Get(), nullptr, RecordingDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    list = GetDlgItem(dialog, kListId);
+    tabs = GetDlgItem(dialog, kTabId);
+    CreatePageTabs();
+    ASSERT_EQ(GetFocus(), list) << "the first tab stop has the focus";
+
+    PressKey(VK_TAB, 0, dialog);
+    EXPECT_EQ(GetFocus(), c.reachedByTab ? tabs : list);
+    EXPECT_TRUE(Codes(kTabId).empty()) << "the focus alone switches no page";
+    PressKey(VK_RIGHT, 0, dialog);
+    if (c.reachedByTab) {
+        EXPECT_EQ(Codes(kTabId), (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE}));
+        EXPECT_EQ(SendMessage(tabs, TCM_GETCURSEL, 0, 0), 1);
+        notes.clear();
+        PressKey(VK_TAB, kShift, dialog);
+        EXPECT_EQ(GetFocus(), list) << "Shift+Tab goes back to the list";
+    } else {
+        EXPECT_TRUE(Codes(kTabId).empty()) << "Right went to the list";
+        EXPECT_EQ(SendMessage(tabs, TCM_GETCURSEL, 0, 0), 0);
+    }
+
+    notes.clear();
+    RECT last = TabRect(tabs, 2);
+    Tap(tabs, POINT{(last.left + last.right) / 2, (last.top + last.bottom) / 2});
+    EXPECT_EQ(GetFocus(), c.focusedByTap ? tabs : list);
+    EXPECT_EQ(Codes(kTabId), (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE}));
+    EXPECT_EQ(SendMessage(tabs, TCM_GETCURSEL, 0, 0), 2);
+    if (c.focusedByTap) {
+        notes.clear();
+        PressKey(VK_LEFT, 0, dialog);
+        EXPECT_EQ(Codes(kTabId), (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE}));
+        EXPECT_EQ(SendMessage(tabs, TCM_GETCURSEL, 0, 0), 1) << "Left after the tap";
+    }
+    SetFocus(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TabControl, TabFocus,
+    ::testing::Values(TabFocusCase{"TheViewersTabBar", WS_CHILD | WS_VISIBLE | TCS_FOCUSNEVER, false, false},
+                      TabFocusCase{"ATabStop", WS_CHILD | WS_VISIBLE | WS_TABSTOP, true, true},
+                      TabFocusCase{"ATabStopThatATapLeavesAlone", WS_CHILD | WS_VISIBLE | WS_TABSTOP | TCS_FOCUSNEVER,
+                                   true, false},
+                      TabFocusCase{"NoTabStopButATapFocuses", WS_CHILD | WS_VISIBLE, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TabControlTest, AQuickSecondTapIsATapToo)
 {
     const ce::SettableClockInUse clock(kStandingClock); // the two taps come at one moment

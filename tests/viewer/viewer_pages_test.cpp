@@ -205,4 +205,38 @@ TEST_F(ViewerPages, TheWheelScrollsALongList)
     EXPECT_EQ(Control(report, IDC_UDP_LIST)->selectionMark, 3) << "a notch back up";
 }
 
+// From the keyboard alone: Ctrl+Tab brings the UDP page, and its long list
+// answers End, Home and Page Down; the second Page Down goes a page on from
+// the last row in view, keeping that row in sight.
+TEST_F(ViewerPages, TheKeyboardAloneReachesAnyRowOfALongList)
+{
+    Endpoints endpoints;
+    constexpr int kListeners = 40;
+    for (int i = 0; i < kListeners; ++i)
+        ASSERT_GE(endpoints.BindUdp(21000 + i, "127.0.0.1"), 0);
+    RunningViewer viewer;
+    ASSERT_TRUE(viewer.Key(VK_TAB, ce::session::kControlKey));
+    WindowReport report =
+        viewer.WaitFor([](const WindowReport& r) { return ListRows(r, IDC_UDP_LIST).size() == kListeners; });
+    ASSERT_EQ(ListRows(report, IDC_UDP_LIST).size(), static_cast<std::size_t>(kListeners));
+    auto mark = [&viewer] {
+        WindowReport now = viewer.Report();
+        const ReportedWindow* list = Control(now, IDC_UDP_LIST);
+        return list && list->selectionMark ? *list->selectionMark : -2;
+    };
+
+    ASSERT_TRUE(viewer.Key(VK_END));
+    EXPECT_EQ(mark(), kListeners - 1);
+    ASSERT_TRUE(viewer.Key(VK_HOME));
+    EXPECT_EQ(mark(), 0);
+    ASSERT_TRUE(viewer.Key(VK_NEXT));
+    const int lastInView = mark();
+    EXPECT_GT(lastInView, 1);
+    EXPECT_LT(lastInView, kListeners - 1);
+    ASSERT_TRUE(viewer.Key(VK_NEXT));
+    EXPECT_EQ(mark(), 2 * lastInView);
+    ASSERT_TRUE(viewer.Key(VK_PRIOR));
+    EXPECT_EQ(mark(), lastInView) << "the first row in view";
+}
+
 } // namespace
