@@ -11,7 +11,8 @@ ce_add_program(cetoday OUTPUT_NAME today.exe
   ${CMAKE_CURRENT_LIST_DIR}/supervisor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/theme.cpp
   ${CMAKE_CURRENT_LIST_DIR}/today_lines.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/today_main.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/today_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/today_selection.cpp)
 ce_add_resources(cetoday ${CMAKE_CURRENT_LIST_DIR}/today.rc)
 # The item host swaps an item library whose file an upgrade replaced, and
 # watches the calls into item libraries.

@@ -171,6 +171,30 @@ TEST_F(TodayTest, TapStartsTheViewerAndASecondTapBringsItForward)
             kill(process.pid, SIGTERM);
 }
 
+TEST_F(TodayTest, EnterOnTheItemTheKeysChoseStartsTheViewer)
+{
+    ASSERT_EQ(Register(kTallyport), ERROR_SUCCESS);
+    RunningProgram today("today.exe");
+    ASSERT_TRUE(HasItem(today.Report()));
+    // On the date line, Enter starts nothing.
+    ASSERT_TRUE(today.Key(VK_DOWN));
+    ASSERT_TRUE(today.Key(VK_RETURN));
+    ASSERT_TRUE(today.Key(VK_SPACE));
+    // Down twice more: the owner line, then the item.
+    ASSERT_TRUE(today.Key(VK_DOWN));
+    ASSERT_TRUE(today.Key(VK_DOWN));
+    ASSERT_TRUE(today.Answers());
+    EXPECT_EQ(ViewerCount(), 0);
+    ASSERT_TRUE(today.Key(VK_RETURN));
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (ViewerCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(ViewerCount(), 1);
+    for (const auto& process : ce::session::Inspector().Processes())
+        if (process.program == "Tallyport.exe")
+            kill(process.pid, SIGTERM);
+}
+
 // A device root too deep for a socket address to hold its run folder's
 // path still gets one Today screen: a second start finds the first and ends.
 TEST_F(TodayTest, ASecondStartInADeepDeviceRootEndsAndLeavesOneScreen)
