@@ -7,6 +7,7 @@ ce_add_program(cetoday OUTPUT_NAME today.exe
   ${CMAKE_CURRENT_LIST_DIR}/item_mark.cpp
   ${CMAKE_CURRENT_LIST_DIR}/owner_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registrations.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/selection_frame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/supervisor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/theme.cpp

@@ -15,6 +15,7 @@
 #include "processes/child_lifetime.h"
 #include "item_host.h"
 #include "resource.h"
+#include "selection_frame.h"
 #include "settings_page.h"
 #include "supervisor.h"
 #include "theme.h"
@@ -39,6 +40,7 @@ struct TodayScreen {
     HWND window = nullptr;
     std::unique_ptr<Theme> theme;
     std::unique_ptr<ItemHost> items;
+    std::unique_ptr<SelectionFrame> frame; // round the item the keys chose
     HWND lines[2] = {};
     LineSelection selection; // the keys' choice among the lines and items
     DWORD lastQuery = 0;
@@ -83,6 +85,8 @@ void ShowSelection()
     screen.selection.Fit(LineCount());
     for (int index = 0; index < 2; ++index)
         ShowLineSelected(screen.lines[index], screen.selection.Selected() == index);
+    if (screen.frame)
+        screen.frame->Surround(screen.selection.Selected() >= 2 ? LineWindow(screen.selection.Selected()) : nullptr);
 }
 
 void MoveSelection(SelectionMove move)
@@ -199,6 +203,7 @@ bool CreateScreen(HINSTANCE instance)
 
     screen.theme = std::make_unique<Theme>(instance, screen.window);
     CreateTodayLines(instance, screen.window, *screen.theme, screen.lines);
+    screen.frame = std::make_unique<SelectionFrame>(instance, screen.window, *screen.theme);
     screen.items = std::make_unique<ItemHost>(screen.window, 2 * kLineHeight);
     LookAtTheDate(screen.lines[0], screen.window, kDateTimer);
     ReloadItems();
@@ -239,6 +244,7 @@ int RunScreen(HINSTANCE instance, std::optional<MarkPage> page)
     }
     MarkClosing();
     screen.items.reset();
+    screen.frame.reset();
     screen.theme.reset();
     return static_cast<int>(message.wParam);
 }
