@@ -212,6 +212,27 @@ TEST_F(TodayTest, EnterOnTheItemTheKeysChoseStartsTheViewer)
             kill(process.pid, SIGTERM);
 }
 
+TEST_F(TodayTest, ATapOnTheFrameRoundTheChosenItemIsATapOnTheItem)
+{
+    ASSERT_EQ(Register(kTallyport), ERROR_SUCCESS);
+    RunningProgram today("today.exe");
+    ASSERT_TRUE(HasItem(today.Report()));
+    for (int press = 0; press < 3; ++press)
+        ASSERT_TRUE(today.Key(VK_DOWN));
+    WindowReport report = today.Report();
+    const ReportedWindow* edge = Find(report, u"TodaySelectionEdge");
+    ASSERT_NE(edge, nullptr);
+    ASSERT_TRUE(edge->visible);
+    ASSERT_TRUE(today.Tap(1, kStripTop + 11));
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (ViewerCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(ViewerCount(), 1);
+    for (const auto& process : ce::session::Inspector().Processes())
+        if (process.program == "Tallyport.exe")
+            kill(process.pid, SIGTERM);
+}
+
 // A device root too deep for a socket address to hold its run folder's
 // path still gets one Today screen: a second start finds the first and ends.
 TEST_F(TodayTest, ASecondStartInADeepDeviceRootEndsAndLeavesOneScreen)
