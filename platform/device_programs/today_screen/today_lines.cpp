@@ -1,5 +1,7 @@
 #include "today_lines.h"
 
+#include <todaycmn.h>
+
 #include "base/clock.h"
 #include "date_line.h"
 #include "owner_page.h"
@@ -14,6 +16,7 @@ constexpr WCHAR kNoOwner[] = u"Tap here to set owner information";
 constexpr int kTextIndent = 6;
 constexpr int kDateLine = 1;
 constexpr int kOwnerLine = 2;
+constexpr int kSelectedIndex = 0; // window extra bytes: nonzero while the keys have the line
 
 std::u16string OwnerText()
 {
@@ -37,7 +40,13 @@ void PaintLine(HWND line)
     auto* theme = reinterpret_cast<const Theme*>(GetWindowLongPtr(line, GWL_USERDATA));
     RECT client;
     GetClientRect(line, &client);
-    if (theme != nullptr) {
+    const bool selected = GetWindowLong(line, kSelectedIndex) != 0;
+    if (theme != nullptr && selected) {
+        HBRUSH highlight = CreateSolidBrush(theme->Colour(TODAYCOLOR_HIGHLIGHT));
+        FillRect(dc, &client, highlight);
+        DeleteObject(highlight);
+        SetTextColor(dc, theme->Colour(TODAYCOLOR_HIGHLIGHTEDTEXT));
+    } else if (theme != nullptr) {
         theme->PaintBackground(line, dc, client);
         SetTextColor(dc, theme->TextColour());
     }
@@ -72,10 +81,19 @@ LRESULT CALLBACK LineProc(HWND line, UINT message, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
+void ShowLineSelected(HWND line, bool selected)
+{
+    if (IsWindow(line) && (GetWindowLong(line, kSelectedIndex) != 0) != selected) {
+        SetWindowLong(line, kSelectedIndex, selected ? 1 : 0);
+        InvalidateRect(line, nullptr, FALSE);
+    }
+}
+
 void CreateTodayLines(HINSTANCE instance, HWND screen, const Theme& theme, HWND lines[2])
 {
     WNDCLASS lineClass{};
     lineClass.lpfnWndProc = LineProc;
+    lineClass.cbWndExtra = sizeof(LONG);
     lineClass.hInstance = instance;
     lineClass.lpszClassName = kLineClass;
     RegisterClass(&lineClass);

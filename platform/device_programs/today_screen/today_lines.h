@@ -14,5 +14,8 @@ inline constexpr int kLineHeight = 22;
 
 // Makes the two lines at the top of the screen; the first is the date line.
 void CreateTodayLines(HINSTANCE instance, HWND screen, const Theme& theme, HWND lines[2]);
+// The keys chose the line, or left it: a selected line is drawn on the
+// theme's highlight colour in its highlighted text colour.
+void ShowLineSelected(HWND line, bool selected);
 
 } // namespace ce::today

@@ -15,10 +15,12 @@
 #include "processes/child_lifetime.h"
 #include "item_host.h"
 #include "resource.h"
+#include "selection_frame.h"
 #include "settings_page.h"
 #include "supervisor.h"
 #include "theme.h"
 #include "today_lines.h"
+#include "today_selection.h"
 
 namespace {
 
@@ -38,7 +40,9 @@ struct TodayScreen {
     HWND window = nullptr;
     std::unique_ptr<Theme> theme;
     std::unique_ptr<ItemHost> items;
+    std::unique_ptr<SelectionFrame> frame; // round the item the keys chose
     HWND lines[2] = {};
+    LineSelection selection; // the keys' choice among the lines and items
     DWORD lastQuery = 0;
 };
 
@@ -59,6 +63,64 @@ void PaintScreen(HWND window)
         screen.items->ClearCaches();
 }
 
+int LineCount()
+{
+    return 2 + (screen.items ? static_cast<int>(screen.items->Items().size()) : 0);
+}
+
+// The window of line `index`: the date, the owner, then the items in order.
+HWND LineWindow(int index)
+{
+    if (index < 0)
+        return nullptr;
+    if (index < 2)
+        return screen.lines[index];
+    if (!screen.items || index - 2 >= static_cast<int>(screen.items->Items().size()))
+        return nullptr;
+    return screen.items->Items()[index - 2]->window;
+}
+
+void ShowSelection()
+{
+    screen.selection.Fit(LineCount());
+    for (int index = 0; index < 2; ++index)
+        ShowLineSelected(screen.lines[index], screen.selection.Selected() == index);
+    if (screen.frame)
+        screen.frame->Surround(screen.selection.Selected() >= 2 ? LineWindow(screen.selection.Selected()) : nullptr);
+}
+
+void MoveSelection(SelectionMove move)
+{
+    if (screen.selection.Move(move, LineCount()))
+        ShowSelection();
+}
+
+// Enter or Space on the chosen line is a tap at its middle.
+void TapSelection()
+{
+    HWND target = LineWindow(screen.selection.Selected());
+    if (!IsWindow(target))
+        return;
+    RECT client;
+    GetClientRect(target, &client);
+    LPARAM middle = MAKELPARAM((client.left + client.right) / 2, (client.top + client.bottom) / 2);
+    PostMessage(target, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    PostMessage(target, WM_LBUTTONUP, 0, middle);
+}
+
+bool AnswerKey(UINT key)
+{
+    if (auto move = SelectionMoveFor(key, GetKeyState(VK_SHIFT) < 0)) {
+        MoveSelection(*move);
+        return true;
+    }
+    if (key == VK_RETURN || key == VK_SPACE) {
+        TapSelection();
+        return true;
+    }
+    return false;
+}
+
 void ReloadItems()
 {
     if (screen.theme) {
@@ -68,6 +130,7 @@ void ReloadItems()
     }
     if (screen.items)
         screen.items->Reload();
+    ShowSelection();
     screen.lastQuery = GetTickCount();
 }
 
@@ -85,6 +148,10 @@ LRESULT CALLBACK TodayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_ERASEBKGND:
         return 1; // the paint covers everything with the picture
+    case WM_KEYDOWN:
+        if (AnswerKey(static_cast<UINT>(wParam)))
+            return 0;
+        break;
     case TODAYM_GETCOLOR:
         return screen.theme ? screen.theme->Colour(wParam) : RGB(255, 255, 255);
     case WM_SIZE:
@@ -136,6 +203,7 @@ bool CreateScreen(HINSTANCE instance)
 
     screen.theme = std::make_unique<Theme>(instance, screen.window);
     CreateTodayLines(instance, screen.window, *screen.theme, screen.lines);
+    screen.frame = std::make_unique<SelectionFrame>(instance, screen.window, *screen.theme);
     screen.items = std::make_unique<ItemHost>(screen.window, 2 * kLineHeight);
     LookAtTheDate(screen.lines[0], screen.window, kDateTimer);
     ReloadItems();
@@ -149,8 +217,10 @@ void AfterMessage()
     if (!screen.items || GetTickCount() - screen.lastQuery < kQueryPeriodMs)
         return;
     screen.lastQuery = GetTickCount();
-    if (screen.items->AskHeights())
+    if (screen.items->AskHeights()) {
         screen.items->Layout();
+        ShowSelection();
+    }
 }
 
 int RunScreen(HINSTANCE instance, std::optional<MarkPage> page)
@@ -174,6 +244,7 @@ int RunScreen(HINSTANCE instance, std::optional<MarkPage> page)
     }
     MarkClosing();
     screen.items.reset();
+    screen.frame.reset();
     screen.theme.reset();
     return static_cast<int>(message.wParam);
 }

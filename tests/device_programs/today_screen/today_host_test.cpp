@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/text_convert.h"
+#include "drawing/color.h"
 #include "support/sockets.h"
 #include "today_harness.h"
 #include "todayitem/strip_layout.h"
@@ -19,6 +20,11 @@ bool HasItem(const WindowReport& report)
 {
     return Find(report, u"Tallyport") != nullptr;
 }
+
+using ce::gdi::Pixel;
+
+// The theme's highlight: behind a chosen line, round a chosen item.
+constexpr COLORREF kHighlight = RGB(246, 178, 96);
 
 int ViewerCount()
 {
@@ -165,6 +171,62 @@ TEST_F(TodayTest, TapStartsTheViewerAndASecondTapBringsItForward)
     // strip through the inspector, as a second start would.
     ASSERT_TRUE(today.Tap(120, kStripTop + 11));
     std::this_thread::sleep_for(3s);
+    EXPECT_EQ(ViewerCount(), 1);
+    for (const auto& process : ce::session::Inspector().Processes())
+        if (process.program == "Tallyport.exe")
+            kill(process.pid, SIGTERM);
+}
+
+TEST_F(TodayTest, EnterOnTheItemTheKeysChoseStartsTheViewer)
+{
+    ASSERT_EQ(Register(kTallyport), ERROR_SUCCESS);
+    RunningProgram today("today.exe");
+    ASSERT_TRUE(HasItem(today.Report()));
+    // On the date line, Enter starts nothing.
+    ASSERT_TRUE(today.Key(VK_DOWN));
+    ASSERT_TRUE(today.Key(VK_RETURN));
+    ASSERT_TRUE(today.Key(VK_SPACE));
+    // Down twice more: the owner line, then the item.
+    ASSERT_TRUE(today.Key(VK_DOWN));
+    ASSERT_TRUE(today.Key(VK_DOWN));
+    ASSERT_TRUE(today.Answers());
+    EXPECT_EQ(ViewerCount(), 0);
+    // A frame in the highlight colour lies over the chosen item's edges; its
+    // middle stays the item's own.
+    const Pixel highlight = ce::gdi::ToPixel(kHighlight);
+    Surface screen = today.Screen();
+    EXPECT_EQ(screen.At(0, kStripTop), highlight);
+    EXPECT_EQ(screen.At(kStripWidth - 1, kStripTop + kStripHeight - 1), highlight);
+    EXPECT_EQ(screen.At(1, kStripTop + 11), highlight);
+    EXPECT_NE(screen.At(kIconAt.x + kIconSide + 4, kStripTop + kStripHeight / 2 - 1), highlight);
+    ASSERT_TRUE(today.Key(VK_UP));
+    EXPECT_NE(today.Screen().At(0, kStripTop), highlight);
+    ASSERT_TRUE(today.Key(VK_DOWN));
+    ASSERT_TRUE(today.Key(VK_RETURN));
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (ViewerCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(ViewerCount(), 1);
+    for (const auto& process : ce::session::Inspector().Processes())
+        if (process.program == "Tallyport.exe")
+            kill(process.pid, SIGTERM);
+}
+
+TEST_F(TodayTest, ATapOnTheFrameRoundTheChosenItemIsATapOnTheItem)
+{
+    ASSERT_EQ(Register(kTallyport), ERROR_SUCCESS);
+    RunningProgram today("today.exe");
+    ASSERT_TRUE(HasItem(today.Report()));
+    for (int press = 0; press < 3; ++press)
+        ASSERT_TRUE(today.Key(VK_DOWN));
+    WindowReport report = today.Report();
+    const ReportedWindow* edge = Find(report, u"TodaySelectionEdge");
+    ASSERT_NE(edge, nullptr);
+    ASSERT_TRUE(edge->visible);
+    ASSERT_TRUE(today.Tap(1, kStripTop + 11));
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (ViewerCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
     EXPECT_EQ(ViewerCount(), 1);
     for (const auto& process : ce::session::Inspector().Processes())
         if (process.program == "Tallyport.exe")

@@ -210,5 +210,49 @@ TEST_F(TodayTest, TheOwnerLineOpensAPageThatStoresTheNameTheLineThenShows)
     EXPECT_EQ(StoredOwner(), u"Ada Lovelace");
 }
 
+// The theme's highlight, behind the line the keys chose.
+constexpr COLORREF kHighlight = RGB(246, 178, 96);
+
+// A pixel left of the line's text, on the screen picture.
+bool LineHighlighted(const Surface& screen, int line)
+{
+    return screen.At(2, 26 + line * 22 + 2) == ce::gdi::ToPixel(kHighlight);
+}
+
+TEST_F(TodayTest, KeysChooseALineShownOnTheHighlightAndEnterOnTheOwnerLineOpensItsPage)
+{
+    RunningProgram today("today.exe");
+    ASSERT_NE(OwnerLine(today.Report()), nullptr);
+    Surface screen = today.Screen();
+    EXPECT_FALSE(LineHighlighted(screen, 0));
+    EXPECT_FALSE(LineHighlighted(screen, 1));
+
+    ASSERT_TRUE(today.Key(VK_DOWN));
+    screen = today.Screen();
+    EXPECT_TRUE(LineHighlighted(screen, 0));
+    EXPECT_FALSE(LineHighlighted(screen, 1));
+    // The date line keeps the highlight under its whole width.
+    EXPECT_EQ(screen.At(237, 26 + 20), ce::gdi::ToPixel(kHighlight));
+
+    ASSERT_TRUE(today.Key(VK_DOWN));
+    screen = today.Screen();
+    EXPECT_FALSE(LineHighlighted(screen, 0));
+    EXPECT_TRUE(LineHighlighted(screen, 1));
+
+    ASSERT_TRUE(today.Key(VK_RETURN));
+    WindowReport report = today.WaitFor([](const WindowReport& r) { return Page(r, u"Owner Information") != nullptr; });
+    ASSERT_NE(Page(report, u"Owner Information"), nullptr);
+    ASSERT_TRUE(today.Key(VK_ESCAPE));
+    report = today.WaitFor([](const WindowReport& r) { return Page(r, u"Owner Information") == nullptr; });
+    EXPECT_EQ(Page(report, u"Owner Information"), nullptr);
+
+    // Shift+Tab from the owner goes back to the date; Up at the top stays.
+    ASSERT_TRUE(today.Key(VK_TAB, ce::session::kShiftKey));
+    ASSERT_TRUE(today.Key(VK_UP));
+    screen = today.Screen();
+    EXPECT_TRUE(LineHighlighted(screen, 0));
+    EXPECT_FALSE(LineHighlighted(screen, 1));
+}
+
 } // namespace
 } // namespace today_test
