@@ -3,6 +3,7 @@
 #include "base/text_convert.h"
 
 #include "display/sdl_keys.h"
+#include "display/sdl_x11_events.h"
 #include "windows/input.h"
 
 namespace ce::display {
@@ -41,15 +42,27 @@ DisplayRequest WindowEvent(Uint8 what)
 
 } // namespace
 
+SdlInput::SdlInput()
+{
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
 DisplayRequest SdlInput::Translate(const SDL_Event& event, Uint32 window, int scale)
 {
     auto ours = [window](Uint32 id) { return window != 0 && id == window; };
+    // The keys held on the keyboard's arrival come straight after it.
+    if (event.type != SDL_KEYDOWN && event.type != SDL_WINDOWEVENT)
+        keysArriving_ = false;
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        if (event.button.button == SDL_BUTTON_LEFT && ours(event.button.windowID))
+        if (!ours(event.button.windowID))
+            break;
+        if (event.button.button == SDL_BUTTON_LEFT)
             ce::windows::PostPointerMessage(event.type == SDL_MOUSEBUTTONDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP,
                                             ToDevice(event.button.x, event.button.y, scale));
+        else if (event.type == SDL_MOUSEBUTTONDOWN)
+            ce::windows::NoteOtherInput(ce::windows::OtherInput::Button);
         break;
     case SDL_MOUSEMOTION:
         // The pen touches the screen only while the button is down.
@@ -69,11 +82,41 @@ DisplayRequest SdlInput::Translate(const SDL_Event& event, Uint32 window, int sc
         Text(event.text.text);
         break;
     case SDL_WINDOWEVENT:
-        if (ours(event.window.windowID))
-            return WindowEvent(event.window.event);
+        if (!ours(event.window.windowID))
+            break;
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST || event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+            ce::windows::NoteOtherInput(ce::windows::OtherInput::FocusChange);
+        return WindowEvent(event.window.event);
+    case SDL_SYSWMEVENT:
+        if (event.syswm.msg != nullptr)
+            Desktop(*event.syswm.msg, window);
         break;
     }
     return {};
+}
+
+// SDL reports the focus leaving only after it has let go of every key it
+// held, so Alt+Tab's Alt would come up alone before it; and it reports
+// nothing of a grab. The X event comes first.
+void SdlInput::Desktop(const SDL_SysWMmsg& message, Uint32 window)
+{
+    switch (NewsOf(message, window)) {
+    case DesktopNews::Nothing:
+        break;
+    case DesktopNews::KeysReadAgain:
+        keysArriving_ = true;
+        break;
+    case DesktopNews::KeyboardArrives:
+        ce::windows::NoteOtherInput(ce::windows::OtherInput::FocusChange);
+        keysArriving_ = true;
+        break;
+    case DesktopNews::KeyboardLeaves:
+        ce::windows::NoteOtherInput(ce::windows::OtherInput::FocusChange);
+        break;
+    case DesktopNews::PointerTaken:
+        ce::windows::NoteOtherInput(ce::windows::OtherInput::Button);
+        break;
+    }
 }
 
 DisplayRequest SdlInput::Key(const SDL_KeyboardEvent& key)
@@ -86,8 +129,11 @@ DisplayRequest SdlInput::Key(const SDL_KeyboardEvent& key)
         return {};
     }
     UINT virtualKey = VirtualKeyOf(key.keysym.sym);
-    if (virtualKey == 0)
+    if (virtualKey == 0) {
+        if (down)
+            ce::windows::NoteOtherInput(ce::windows::OtherInput::UnnamedKey);
         return {};
+    }
     // The desktop's own modifier state says whether Alt is held: the Alt
     // key's message may still wait in the queue.
     UINT message = ce::windows::KeyMessageFor(virtualKey, down);
@@ -95,6 +141,8 @@ DisplayRequest SdlInput::Key(const SDL_KeyboardEvent& key)
         message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
     LPARAM flags =
         down && TypesText(key.keysym.sym) && !CommandHeld(key.keysym.mod) ? ce::windows::kCharacterPostedApart : 0;
+    if (down && (key.repeat != 0 || keysArriving_))
+        flags |= ce::windows::kKeyWasDown;
     ce::windows::PostKeyMessage(message, virtualKey, flags);
     return {};
 }

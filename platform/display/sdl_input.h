@@ -20,16 +20,26 @@ struct DisplayRequest {
 
 class SdlInput {
 public:
+    // Asks SDL for the raw X events as well: only they say when the window
+    // manager takes the keyboard or the pointer for a chord of its own.
+    SdlInput();
+
     // Posts the messages the event means, in pixels of the handheld's screen
     // shown at `scale`. `window` is the native window's id (0 while there is
-    // none); events of other windows are left alone.
+    // none); events of other windows are left alone. What comes as no
+    // message (another mouse button, the focus moving) is still noted, so
+    // that Alt around it opens no menu.
     DisplayRequest Translate(const SDL_Event& event, Uint32 window, int scale);
 
 private:
     DisplayRequest Key(const SDL_KeyboardEvent& key);
     void Text(const char* text) const;
+    void Desktop(const SDL_SysWMmsg& message, Uint32 window);
 
     Uint16 modifiers_ = 0; // as of the last key event handled
+    // Set when the keyboard arrives: until another event, SDL's key presses
+    // are keys that were already held.
+    bool keysArriving_ = false;
 };
 
 } // namespace ce::display

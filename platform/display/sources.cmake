@@ -1,5 +1,6 @@
 find_package(SDL2 REQUIRED)
-# Xlib itself only to answer a lost connection; SDL speaks to the server.
+# Xlib itself only to answer a lost connection and to read the raw X events
+# SDL passes on; SDL speaks to the server.
 find_package(X11 REQUIRED)
 target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/display.cpp
@@ -11,6 +12,7 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sdl_display.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sdl_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sdl_keys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sdl_x11_events.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shown_frame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shown_windows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_display.cpp

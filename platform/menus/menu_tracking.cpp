@@ -26,14 +26,15 @@ bool IsKeyMessage(UINT message)
 }
 
 // What a key does to an open pop-up; the keys go to it alone. The menu key
-// (F10, or Alt alone) closes the menu it opened as it is let go, and takes
-// that release with it, so it does not open the menu again.
+// (F10, or Alt alone) closes the menu as it is let go, and takes that
+// release with it, so it does not open the menu again. The release of a
+// chord's key (Shift+F10, which may have opened this menu) does nothing.
 void TrackKey(PopupWindow& popup, const MSG& message)
 {
     UINT key = static_cast<UINT>(message.wParam);
     if (message.message == WM_KEYDOWN)
         popup.KeyDown(key);
-    else if (message.message == WM_SYSKEYUP && windows::IsMenuKeyRelease(key))
+    else if (windows::IsMenuKeyRelease(message.message, message.lParam))
         popup.Dismiss();
 }
 

@@ -67,7 +67,7 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             SendMessage(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), -1);
         return 0;
     case WM_SYSKEYUP:
-        if (ce::windows::IsMenuKeyRelease(static_cast<UINT>(wParam)))
+        if (ce::windows::IsMenuKeyRelease(message, lParam))
             if (auto top = ce::windows::TopLevelOf(*object))
                 SendMessage(top->handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
         return 0;

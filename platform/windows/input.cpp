@@ -4,6 +4,7 @@
 
 #include "windows/double_tap.h"
 #include "windows/key_state.h"
+#include "windows/menu_key.h"
 #include "windows/message_queue.h"
 #include "windows/painting.h"
 #include "windows/window_manager.h"
@@ -36,6 +37,8 @@ void ActivateTopLevelOf(HWND window)
 
 bool PostPointerMessage(UINT message, POINT screen)
 {
+    if (message == WM_LBUTTONDOWN)
+        NoteOtherInput(OtherInput::Button);
     HWND target = GetCapture();
     if (target == nullptr)
         target = WindowFromPoint(screen);
@@ -74,12 +77,22 @@ UINT KeyMessageFor(UINT key, bool down)
 
 bool PostKeyMessage(UINT message, UINT key, LPARAM flags)
 {
+    // The press goes into the menu key's count whether or not a window
+    // takes it: the keyboard's state is the user's, not the window's.
+    flags &= ~kMenuKeyRelease;
+    if (NoteKeyPosted(message, key, (flags & kKeyWasDown) != 0))
+        flags |= kMenuKeyRelease;
     HWND target = GetFocus();
     if (target == nullptr)
         target = GetForegroundWindow();
     if (target == nullptr)
         return false;
     return PostWithPosition(target, message, key, 1 | flags, POINT{});
+}
+
+void NoteOtherInput(OtherInput what)
+{
+    NoteInterruptionPosted(what == OtherInput::FocusChange);
 }
 
 bool HandlingKeyboardInput()

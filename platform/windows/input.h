@@ -20,6 +20,27 @@ bool PostKeyMessage(UINT message, UINT key, LPARAM flags = 0);
 // key whose character the display posts itself, as WM_CHAR of the text the
 // desktop typed with its own keyboard layout: TranslateMessage adds none.
 inline constexpr LPARAM kCharacterPostedApart = LPARAM{1} << 25;
+// A key-down flag, the keyboard's previous key state: the key was down
+// before this message (an auto-repeat, or a key already held when the
+// display's window got the keyboard), so it is no press of its own.
+inline constexpr LPARAM kKeyWasDown = LPARAM{1} << 30;
+// A key-up flag that PostKeyMessage sets, and takes from no caller: this
+// release is the menu key, Alt or F10 pressed and let go with no other key,
+// no mouse button and no change of the keyboard's focus in between
+// (windows/menu_key.h). DefWindowProc opens the menu bar for it.
+inline constexpr LPARAM kMenuKeyRelease = LPARAM{1} << 26;
+// What the display sees between key messages that it posts as no key
+// message of its own, so that Alt held around it is part of a chord: a
+// mouse button (PostPointerMessage notes the pen's itself), a key the
+// handheld has no name for, or the keyboard's focus leaving or coming (the
+// native window losing or gaining it, the desktop taking the keyboard or
+// the pointer for a chord of its own).
+enum class OtherInput {
+    Button,
+    UnnamedKey,
+    FocusChange,
+};
+void NoteOtherInput(OtherInput what);
 // The message a keyboard gives for a key going down or up: WM_SYSKEYDOWN or
 // WM_SYSKEYUP for F10, for Alt itself and for keys pressed while Alt is down,
 // WM_KEYDOWN or WM_KEYUP for the rest.

@@ -3,6 +3,9 @@
 #include <array>
 #include <atomic>
 
+#include "windows/input.h"
+#include "windows/menu_key.h"
+
 namespace ce::windows {
 
 namespace {
@@ -10,7 +13,6 @@ namespace {
 // One flag a virtual key; the process's threads share one keyboard, as the
 // handheld's do.
 std::array<std::atomic<bool>, 256> keysDown;
-std::atomic<UINT> lastKeyDown{0};
 thread_local bool dispatchingKey = false;
 
 } // namespace
@@ -21,19 +23,11 @@ void NoteKeyMessage(const MSG& message)
     bool up = message.message == WM_KEYUP || message.message == WM_SYSKEYUP;
     if ((down || up) && message.wParam < keysDown.size())
         keysDown[message.wParam].store(down, std::memory_order_relaxed);
-    if (down)
-        lastKeyDown.store(static_cast<UINT>(message.wParam), std::memory_order_relaxed);
 }
 
-UINT LastKeyDown()
+bool IsMenuKeyRelease(UINT message, LPARAM lParam)
 {
-    return lastKeyDown.load(std::memory_order_relaxed);
-}
-
-bool IsMenuKeyRelease(UINT key)
-{
-    bool menuKey = (key == VK_F10 && !IsKeyDown(VK_SHIFT)) || key == VK_MENU;
-    return menuKey && LastKeyDown() == key;
+    return message == WM_SYSKEYUP && (lParam & kMenuKeyRelease) != 0;
 }
 
 bool IsKeyDown(UINT key)
@@ -50,7 +44,7 @@ void ResetKeyState()
 {
     for (auto& key : keysDown)
         key.store(false, std::memory_order_relaxed);
-    lastKeyDown.store(0, std::memory_order_relaxed);
+    ResetMenuKey();
 }
 
 KeyDispatch::KeyDispatch(UINT message) : saved_(dispatchingKey)

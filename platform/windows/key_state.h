@@ -9,15 +9,13 @@ namespace ce::windows {
 // a chord that arrives in one batch reads right while each part is handled.
 void NoteKeyMessage(const MSG& message);
 bool IsKeyDown(UINT key);
-// The key of the last key-down message retrieved (0 before any): Alt let go
-// with nothing pressed after it is a menu key, Alt as part of a chord is not.
-UINT LastKeyDown();
-// Whether letting go of `key` now is the menu key: F10 alone (not Shift+F10,
-// the context menu key), or Alt with no key pressed since it went down.
-bool IsMenuKeyRelease(UINT key);
+// Whether a message is the menu key's release: F10 or Alt pressed and let go
+// alone, as PostKeyMessage found it when the display posted it (not
+// Shift+F10, the context menu key, whichever of the two is let go first).
+bool IsMenuKeyRelease(UINT message, LPARAM lParam);
 // The mouse-message key bits (MK_SHIFT, MK_CONTROL) for the keys down now.
 WPARAM ModifierKeyBits();
-// Forgets every key; for tests.
+// Forgets every key, the menu key's count too; for tests.
 void ResetKeyState();
 
 // Marks the time the thread spends dispatching a message: Active() says

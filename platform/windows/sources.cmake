@@ -9,6 +9,7 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/focus_capture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/key_state.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/menu_key.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_api.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_queue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/painting.cpp

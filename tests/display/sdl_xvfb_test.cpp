@@ -16,6 +16,7 @@
 #include "display/display.h"
 #include "display/screen_image.h"
 #include "support/filled_window.h"
+#include "windows/input.h"
 #include "windows/key_state.h"
 #include "windows/window_manager.h"
 
@@ -369,6 +370,158 @@ TEST_F(SdlOnADesktop, DesktopKeysArriveAsTheHandheldsKeyMessages)
             EXPECT_TRUE(heard[1].controlDown);
         }
     }
+}
+
+// A window that leaves its keys to DefWindowProc and counts what they open.
+int menusOpened = 0;  // WM_SYSCOMMAND with SC_KEYMENU
+int contextMenus = 0; // WM_CONTEXTMENU
+std::vector<WPARAM> keysUp;
+std::vector<WPARAM> keysHeldOnArrival; // key-downs marked as down already
+
+LRESULT CALLBACK MenuKeyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (lParam & ce::windows::kKeyWasDown)
+            keysHeldOnArrival.push_back(wParam);
+        break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        keysUp.push_back(wParam);
+        break;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) != SC_KEYMENU)
+            break;
+        ++menusOpened;
+        return 0;
+    case WM_CONTEXTMENU:
+        ++contextMenus;
+        return 0;
+    case WM_SIZE:
+        if (wParam == SIZE_MINIMIZED)
+            minimised = true;
+        return 0;
+    }
+    return FilledProc(window, message, wParam, lParam);
+}
+
+// What the desktop user does, and what it opens in the window.
+struct DesktopChord {
+    const char* name;
+    std::function<void(unsigned long native)> act;
+    UINT lastKeyUp; // the key whose release ends the chord, as the window hears it
+    int menus;
+    int contextMenus;
+    bool switchesAway = false; // the window manager gives the other program the front
+};
+
+// The window manager's own chords (openbox's Alt+Tab, Alt+F4, and Alt with
+// the left button, which raises or moves the window) take the keyboard or
+// the pointer while Alt is down: no menu opens, though Alt's release comes.
+// Shift+F10 is the context menu whichever key is let go first.
+TEST_F(SdlOnADesktop, AltOpensTheMenuAloneAndNotInTheWindowManagersChords)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = MenuKeyProc;
+    wc.lpszClassName = u"MenuKeys";
+    RegisterClass(&wc);
+    HWND main = CreateWindowEx(0, u"MenuKeys", u"Keys", WS_POPUP, 0, 26, 240, 268, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtr(main, GWL_USERDATA, static_cast<LONG_PTR>(RGB(0, 0, 255)));
+    ShowWindow(main, SW_SHOW);
+    auto native = Native();
+    ASSERT_TRUE(native);
+    // Another program to switch to; then ours comes to the front again.
+    auto other = desktop.X().OpenWindow("Another program");
+    ASSERT_TRUE(PumpUntil([&] { return desktop.X().ActiveWindow() == other; }));
+    auto centre = [this](unsigned long window) { return OnScreen(window, 120, 160); };
+    auto key = [this](const char* name, bool down) { desktop.X().Key(name, down); };
+    const DesktopChord chords[] = {
+        {"Alt alone", [&](unsigned long) { desktop.X().Keys({"Alt_L"}); }, VK_MENU, 1, 0},
+        {"Alt+Tab",
+         [&](unsigned long) {
+             desktop.X().Keys({"Alt_L", "Tab"});
+         },
+         VK_MENU, 0, 0, true},
+        {"Alt+click",
+         [&](unsigned long window) {
+             auto [x, y] = centre(window);
+             key("Alt_L", true);
+             desktop.X().Click(x, y);
+             key("Alt_L", false);
+         },
+         VK_MENU, 0, 0},
+        {"Alt+drag",
+         [&](unsigned long window) {
+             auto [x, y] = centre(window);
+             key("Alt_L", true);
+             desktop.X().Press(x, y);
+             desktop.X().Release(x + 60, y + 40);
+             key("Alt_L", false);
+         },
+         VK_MENU, 0, 0},
+        {"Shift+F10, F10 let go first",
+         [&](unsigned long) {
+             desktop.X().Keys({"Shift_L", "F10"});
+         },
+         VK_SHIFT, 0, 1},
+        {"Shift+F10, Shift let go first",
+         [&](unsigned long) {
+             key("Shift_L", true);
+             key("F10", true);
+             key("Shift_L", false);
+             key("F10", false);
+         },
+         VK_F10, 0, 1},
+        // Alt pressed in another program, still held when ours comes to the front.
+        {"Alt held as the window comes",
+         [&](unsigned long) {
+             auto place = desktop.X().GeometryOf(other).value_or(Geometry{});
+             desktop.X().Click(place.x + place.width / 2, place.y + place.height / 2); // the other program's
+             EXPECT_TRUE(PumpUntil([&] { return desktop.X().ActiveWindow() == other; }));
+             key("Alt_L", true);
+             SetForegroundWindow(main);
+             EXPECT_TRUE(PumpUntil([&] {
+                 return std::find(keysHeldOnArrival.begin(), keysHeldOnArrival.end(), VK_MENU) !=
+                        keysHeldOnArrival.end();
+             })) << "the window never heard that Alt was held";
+             key("Alt_L", false);
+         },
+         VK_MENU, 0, 0},
+        {"Alt again alone", [&](unsigned long) { desktop.X().Keys({"Alt_L"}); }, VK_MENU, 1, 0},
+        // Last: the window manager's close request minimises the program.
+        {"Alt+F4",
+         [&](unsigned long) {
+             desktop.X().Keys({"Alt_L", "F4"});
+         },
+         VK_MENU, 0, 0},
+    };
+    for (const DesktopChord& chord : chords) {
+        SCOPED_TRACE(chord.name);
+        SetForegroundWindow(main);
+        ASSERT_TRUE(PumpUntil([&] { return desktop.X().ActiveWindow() == native->id; }))
+            << "the window never got the keys";
+        PumpUntil([] { return false; }, 100ms); // the focus's own news handled first
+        menusOpened = 0;
+        contextMenus = 0;
+        keysUp.clear();
+        keysHeldOnArrival.clear();
+        chord.act(native->id);
+        EXPECT_TRUE(PumpUntil([&] { return std::find(keysUp.begin(), keysUp.end(), chord.lastKeyUp) != keysUp.end(); }))
+            << "the chord's last key never came up";
+        PumpUntil([] { return false; }, 100ms); // a moment for a menu that should not open
+        EXPECT_EQ(menusOpened, chord.menus);
+        EXPECT_EQ(contextMenus, chord.contextMenus);
+        if (chord.switchesAway) {
+            // Keys sent this fast may let Alt go before the window manager
+            // took the keyboard, and it then waits in its switching for a
+            // release it missed: this one ends it (or reaches the other
+            // program, which the switch already brought to the front).
+            desktop.X().Keys({"Alt_L"});
+            EXPECT_TRUE(PumpUntil([&] { return desktop.X().ActiveWindow() == other; }));
+        }
+    }
+    EXPECT_TRUE(minimised) << "Alt+F4 did not reach the program as the frame's close request";
 }
 
 TEST_F(SdlOnADesktop, CtrlPlusAndCtrlMinusChangeTheScaleWhileTheProgramRuns)

@@ -261,4 +261,12 @@ void XClient::Keys(const std::vector<std::string>& chord)
     XFlush(display);
 }
 
+void XClient::Key(const std::string& name, bool down)
+{
+    Display* display = Of(display_);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(name.c_str())), down ? True : False,
+                      CurrentTime);
+    XFlush(display);
+}
+
 } // namespace display_test

@@ -74,6 +74,9 @@ public:
     void Release(int x, int y);
     void Wheel(int x, int y, int steps);
     void Keys(const std::vector<std::string>& chord);
+    // One key, by its keysym, pressed or let go: chords held around the
+    // pointer, or let go in another order.
+    void Key(const std::string& name, bool down);
 
 private:
     explicit XClient(void* display) : display_(display) {}

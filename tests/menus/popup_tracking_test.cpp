@@ -12,6 +12,7 @@
 #include "style/painter.h"
 #include "windows.h"
 #include "windows/input.h"
+#include "windows/key_state.h"
 #include "windows/painting.h"
 
 namespace {
@@ -23,6 +24,7 @@ int commandsBeforeReturn = 0;
 // Runs inside the nested loop, once per tick of the ticker window.
 std::function<void(int tick)> onTick;
 int ticks = 0;
+bool rescued = false; // the ticker closed a pop-up that nothing else closed
 
 LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -40,9 +42,12 @@ LRESULT CALLBACK TickerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         ++ticks;
         if (onTick)
             onTick(ticks);
-        // A pop-up that never closes would hang the test; end it instead.
-        if (ticks == 5000)
+        // A pop-up that never closes would hang the test; end it instead,
+        // and say so.
+        if (ticks == 5000) {
+            rescued = true;
             PostMessage(window, WM_KEYDOWN, VK_ESCAPE, 0);
+        }
         return 0;
     }
     return DefWindowProc(window, message, wParam, lParam);
@@ -95,7 +100,9 @@ protected:
         Pump();
         commands.clear();
         ticks = 0;
+        rescued = false;
         trackingReturned = false;
+        ce::windows::ResetKeyState();
         commandsBeforeReturn = 0;
     }
 
@@ -390,20 +397,25 @@ TEST_P(PopupKeys, MoveTheHighlightChooseAndClose)
     const KeyCase& c = GetParam();
     HMENU keys = LoadMenu(GetModuleHandle(nullptr), MAKEINTRESOURCE(112));
     ASSERT_NE(keys, nullptr);
+    // Posted as the display posts keys, which says which release is the menu key.
     onTick = [&](int tick) {
         if (tick == 2)
             for (auto [message, key] : c.keys)
-                PostMessage(owner, message, key, 0);
+                ce::windows::PostKeyMessage(message, key);
     };
     EXPECT_EQ(TrackPopupMenuEx(GetSubMenu(keys, 0), 0, 60, 80, owner, nullptr), c.result);
+    EXPECT_FALSE(rescued) << "the keys left the pop-up open";
     EXPECT_EQ(OpenPopup(), nullptr);
     Pump();
     EXPECT_EQ(commands, c.commands);
     DestroyMenu(keys);
 }
 
-// Shift+F10 as a keyboard sends it: what opens a context menu does not close it.
+// Shift+F10 as a keyboard sends it: what opens a context menu does not
+// close it, whichever key is let go first.
 const Messages kShiftF10{{WM_KEYDOWN, VK_SHIFT}, {WM_SYSKEYDOWN, VK_F10}, {WM_SYSKEYUP, VK_F10}, {WM_KEYUP, VK_SHIFT}};
+const Messages kShiftF10ShiftFirst{
+    {WM_KEYDOWN, VK_SHIFT}, {WM_SYSKEYDOWN, VK_F10}, {WM_KEYUP, VK_SHIFT}, {WM_SYSKEYUP, VK_F10}};
 
 INSTANTIATE_TEST_SUITE_P(
     Popup, PopupKeys,
@@ -417,7 +429,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EscapeAfterMoving", Presses({VK_DOWN, VK_ESCAPE}), FALSE, {}},
         KeyCase{"F10", Presses({VK_F10}, WM_SYSKEYDOWN), FALSE, {}},
         KeyCase{"AltAlone", Presses({VK_MENU}, WM_SYSKEYDOWN), FALSE, {}},
-        KeyCase{"ShiftF10IsNoMenuKey", kShiftF10 + Presses({VK_DOWN, VK_RETURN}), TRUE, {301}}),
+        KeyCase{"ShiftF10IsNoMenuKey", kShiftF10 + Presses({VK_DOWN, VK_RETURN}), TRUE, {301}},
+        KeyCase{"ShiftF10LettingGoOfShiftFirstIsNoMenuKey",
+                kShiftF10ShiftFirst + Presses({VK_DOWN, VK_RETURN}),
+                TRUE,
+                {301}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A window that opens menu 112 when a key or the pen asks, as a program's

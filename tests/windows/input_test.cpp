@@ -239,6 +239,146 @@ INSTANTIATE_TEST_SUITE_P(Input, SystemKeys,
                                            SystemKeyCase{"AnOrdinaryKey", 'H', 0, {}, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- the menu key among other input ------------------------------------------
+
+// One thing the display reports, in the order it reports it.
+struct Report {
+    enum Kind {
+        Down,        // a key pressed
+        Held,        // a key down that was down already (a repeat, or held when the keyboard came)
+        Up,          // a key let go
+        Tap,         // the left button, the pen, down and up
+        OtherButton, // a button that is not the pen, or the desktop taking the pointer
+        UnnamedKey,  // a key the handheld has no name for
+        Focus,       // the keyboard's focus left or came
+    } kind;
+    UINT key = 0;
+};
+
+struct MenuKeyCase {
+    const char* name;
+    std::vector<Report> reports;
+    int menus;        // WM_SYSCOMMAND SC_KEYMENU the window got
+    int contextMenus; // WM_CONTEXTMENU
+};
+
+class MenuKeyChords : public ::testing::TestWithParam<MenuKeyCase> {};
+
+// Alt, or F10, opens the menu bar only when pressed and let go with nothing
+// in between: the desktop's own chords (Alt+Tab, Alt+F4, Alt with a click
+// or a drag) reach the program as Alt with a focus change or a button in
+// between, or as Alt already held when the keyboard comes. Shift+F10 is the
+// context menu on its press, whichever key is let go first.
+TEST_P(MenuKeyChords, OpenTheMenuOnlyForAKeyAlone)
+{
+    using ce::windows::OtherInput;
+    const MenuKeyCase& c = GetParam();
+    RegisterRecorder();
+    ce::windows::ResetKeyState();
+    HWND top =
+        CreateWindowEx(0, u"Recorder", u"", WS_POPUP | WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr, nullptr, nullptr);
+    SetFocus(top);
+    recorded.clear();
+    // All posted before any is handled, as a display's batch of events is.
+    for (const Report& report : c.reports) {
+        switch (report.kind) {
+        case Report::Down:
+        case Report::Held:
+            ce::windows::PostKeyMessage(ce::windows::KeyMessageFor(report.key, true), report.key,
+                                        report.kind == Report::Held ? ce::windows::kKeyWasDown : 0);
+            break;
+        case Report::Up:
+            ce::windows::PostKeyMessage(ce::windows::KeyMessageFor(report.key, false), report.key);
+            break;
+        case Report::Tap:
+            ce::windows::PostPointerMessage(WM_LBUTTONDOWN, POINT{100, 100});
+            ce::windows::PostPointerMessage(WM_LBUTTONUP, POINT{100, 100});
+            break;
+        case Report::OtherButton:
+            ce::windows::NoteOtherInput(OtherInput::Button);
+            break;
+        case Report::UnnamedKey:
+            ce::windows::NoteOtherInput(OtherInput::UnnamedKey);
+            break;
+        case Report::Focus:
+            ce::windows::NoteOtherInput(OtherInput::FocusChange);
+            break;
+        }
+    }
+    MSG message;
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&message);
+    int menus = 0;
+    int contextMenus = 0;
+    for (const Recorded& r : recorded) {
+        if (r.window == top && r.message == WM_SYSCOMMAND && (r.wParam & 0xFFF0) == SC_KEYMENU)
+            ++menus;
+        if (r.window == top && r.message == WM_CONTEXTMENU)
+            ++contextMenus;
+    }
+    EXPECT_EQ(menus, c.menus);
+    EXPECT_EQ(contextMenus, c.contextMenus);
+    DestroyWindow(top);
+}
+
+constexpr Report Down(UINT key)
+{
+    return {Report::Down, key};
+}
+constexpr Report Held(UINT key)
+{
+    return {Report::Held, key};
+}
+constexpr Report Up(UINT key)
+{
+    return {Report::Up, key};
+}
+constexpr Report kTap{Report::Tap};
+constexpr Report kOtherButton{Report::OtherButton};
+constexpr Report kUnnamedKey{Report::UnnamedKey};
+constexpr Report kFocus{Report::Focus};
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, MenuKeyChords,
+    ::testing::Values(
+        MenuKeyCase{"LoneAlt", {Down(VK_MENU), Up(VK_MENU)}, 1, 0},
+        MenuKeyCase{"LoneF10", {Down(VK_F10), Up(VK_F10)}, 1, 0},
+        MenuKeyCase{"AltHeldLongRepeats", {Down(VK_MENU), Held(VK_MENU), Held(VK_MENU), Up(VK_MENU)}, 1, 0},
+        // The window manager takes F4 and the keyboard with it; the window closes.
+        MenuKeyCase{"AltF4", {Down(VK_MENU), kFocus, Up(VK_MENU)}, 0, 0},
+        // The window that has the keyboard next hears Alt as held already.
+        MenuKeyCase{"AltStillHeldWhenTheKeyboardComes", {kFocus, Held(VK_MENU), Up(VK_MENU)}, 0, 0},
+        // Alt down, the focus goes to another program, Alt up.
+        MenuKeyCase{"AltTab", {Down(VK_MENU), kFocus, Up(VK_MENU)}, 0, 0},
+        MenuKeyCase{"AltClick", {Down(VK_MENU), kTap, Up(VK_MENU)}, 0, 0},
+        MenuKeyCase{"AltWithTheRightButton", {Down(VK_MENU), kOtherButton, Up(VK_MENU)}, 0, 0},
+        // The window manager takes the pointer, then the keyboard, to move the window.
+        MenuKeyCase{"AltDrag", {Down(VK_MENU), kOtherButton, kFocus, kFocus, Up(VK_MENU)}, 0, 0},
+        MenuKeyCase{"AltThenALetter", {Down(VK_MENU), Down('H'), Up('H'), Up(VK_MENU)}, 0, 0},
+        MenuKeyCase{"AltThenAKeyWithNoName", {Down(VK_MENU), kUnnamedKey, Up(VK_MENU)}, 0, 0},
+        MenuKeyCase{"AltWhileCtrlIsHeld", {Down(VK_CONTROL), Down(VK_MENU), Up(VK_MENU), Up(VK_CONTROL)}, 0, 0},
+        MenuKeyCase{"F10ThenShift", {Down(VK_F10), Down(VK_SHIFT), Up(VK_SHIFT), Up(VK_F10)}, 0, 0},
+        MenuKeyCase{
+            "ALoneAltAfterAChordStillWorks", {Down(VK_MENU), kFocus, Up(VK_MENU), Down(VK_MENU), Up(VK_MENU)}, 1, 0},
+        MenuKeyCase{"ShiftF10LettingGoOfF10First", {Down(VK_SHIFT), Down(VK_F10), Up(VK_F10), Up(VK_SHIFT)}, 0, 1},
+        MenuKeyCase{"ShiftF10LettingGoOfShiftFirst", {Down(VK_SHIFT), Down(VK_F10), Up(VK_SHIFT), Up(VK_F10)}, 0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Only the keys that went before decide; a caller cannot claim the mark.
+TEST_F(Input, AMenuKeyMarkFromTheCallerIsNotTaken)
+{
+    HWND window =
+        CreateWindowEx(0, u"Recorder", u"", WS_POPUP | WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr, nullptr, nullptr);
+    SetFocus(window);
+    recorded.clear();
+    ce::windows::PostKeyMessage(WM_SYSKEYUP, VK_MENU, ce::windows::kMenuKeyRelease);
+    Pump();
+    auto messages = MessagesFor(window);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), WM_SYSKEYUP), messages.end());
+    EXPECT_EQ(std::find(messages.begin(), messages.end(), WM_SYSCOMMAND), messages.end());
+    DestroyWindow(window);
+}
+
 TEST_F(Input, TheCloseCommandClosesTheWindow)
 {
     HWND window =
