@@ -49,6 +49,8 @@ inline constexpr int kHeaderPadding = 4;      // added to the font's line height
 inline constexpr int kScrollBarWidth = 11;    // Pocket PC scroll bars are narrow
 inline constexpr int kScrollArrowHeight = 11; // along the bar
 inline constexpr int kScrollLinePixels = 8;   // a sideways arrow tap
+// A notch of the sideways wheel (or of Shift with the wheel): three arrow taps.
+inline constexpr int kWheelSidewaysPixels = 3 * kScrollLinePixels;
 inline constexpr int kMinThumbHeight = 8;
 inline constexpr int kTabTextMargin = 2; // beside a tab's text; its spaces do the rest
 inline constexpr int kTabPadding = 4;    // added to the font's line height
