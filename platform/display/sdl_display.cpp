@@ -62,27 +62,20 @@ std::optional<SDL_Rect> UsableArea(int index)
 }
 
 // CE_DISPLAY_SCALE's scale, else the largest whole multiple of the
-// handheld's screen that fits the desktop's usable area; a named scale too
-// large for that area is said once and the fitting one is used, since a
-// window larger than the desktop cannot be seen whole. A value that names no
-// scale is said once and left for the fitting scale: the window still
+// handheld's screen that fits the desktop's usable area. A value that names
+// no scale is said once and left for the fitting scale: the window still
 // shows, only at another size.
 int ChooseScale()
 {
     std::string warning;
-    auto wanted = ReadScale(std::getenv("CE_DISPLAY_SCALE"), &warning);
+    if (auto wanted = ReadScale(std::getenv("CE_DISPLAY_SCALE"), &warning))
+        return *wanted;
     if (!warning.empty())
         std::fprintf(stderr, "%s\n", warning.c_str());
     auto usable = UsableArea(0);
     if (!usable)
-        return wanted.value_or(2);
-    int fits = LargestScaleWithin(usable->w, usable->h - kFrameAllowance);
-    if (wanted && *wanted > fits)
-        std::fprintf(
-            stderr,
-            "display: CE_DISPLAY_SCALE=%d does not fit the desktop's usable %d by %d pixels; scale %d is used\n",
-            *wanted, usable->w, usable->h, fits);
-    return wanted ? std::min(*wanted, fits) : fits;
+        return 2;
+    return LargestScaleWithin(usable->w, usable->h - kFrameAllowance);
 }
 
 // The text of the program's window in front: the foreground window, else

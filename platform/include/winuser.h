@@ -374,6 +374,9 @@ int GetDlgCtrlID(HWND window);
 BOOL ShowWindow(HWND window, int command);
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL GetClientRect(HWND window, LPRECT rect);
+// Grows a client rectangle to the window rectangle that frames it with these
+// styles; the menu flag is for desktop menus, which the handheld has none of.
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 BOOL GetWindowRect(HWND window, LPRECT rect);
 int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count);
 BOOL ScreenToClient(HWND window, LPPOINT point);
