@@ -231,7 +231,9 @@ private:
         }
         auto usable = UsableArea(SDL_GetWindowDisplayIndex(window_.get()));
         int largest = usable ? LargestScaleWithin(usable->w - left - right, usable->h - top - bottom) : kLargestScale;
-        int scale = std::clamp(placement_.scale + step, kSmallestScale, largest);
+        int scale = std::max(kSmallestScale, placement_.scale + step);
+        if (step > 0 && scale > largest)
+            return; // no larger than the desktop holds, and never smaller for Ctrl+plus
         int width = ce::style::kScreenWidth * scale;
         int height = ce::style::kScreenHeight * scale;
         int shownWidth = 0, shownHeight = 0;
