@@ -58,7 +58,8 @@ void ComposeAndSend(benchmark::State& state, int firstRow, int changedRows)
         ce::display::ComposeScreenInto(screen);
         sent.clear();
         for (const RECT& band : frame.Take(screen))
-            if (auto rect = ce::display::CopyScaled(screen, band, kScale, target, row))
+            if (auto rect =
+                    ce::display::CopyScaled(screen, band, ce::display::ScreenPlacement{kScale, 0, 0}, target, row))
                 sent.push_back(*rect);
         SDL_UpdateWindowSurfaceRects(native, sent.data(), static_cast<int>(sent.size()));
     }

@@ -282,6 +282,22 @@ bool ListView::Wheel(int turn)
     return true;
 }
 
+bool ListView::SidewaysWheel(int turn)
+{
+    bool right = turn > 0;
+    if (turn == 0 || (right ? ScrollX() >= frame_.MaxScrollX() : ScrollX() <= 0)) {
+        sidewaysRest_ = 0;
+        return false;
+    }
+    if (sidewaysRest_ != 0 && (sidewaysRest_ > 0) != right)
+        sidewaysRest_ = 0; // a turn back starts afresh
+    sidewaysRest_ += turn * style::kWheelSidewaysPixels;
+    int pixels = sidewaysRest_ / WHEEL_DELTA;
+    sidewaysRest_ -= pixels * WHEEL_DELTA;
+    frame_.ScrollSidewaysTo(ScrollX() + pixels);
+    return true;
+}
+
 // The parent hears NM_CLICK as for a tap in the middle of the selected row's
 // item, and the message's position says so, since a parent may read it back
 // (GetMessagePos) to find the row.
@@ -658,6 +674,10 @@ LRESULT ListView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (Wheel(GET_WHEEL_DELTA_WPARAM(wParam)))
             return 0;
         break; // the parent may scroll what the list cannot
+    case WM_MOUSEHWHEEL:
+        if (SidewaysWheel(GET_WHEEL_DELTA_WPARAM(wParam)))
+            return 0;
+        break;
     case WM_CONTEXTMENU:
         if (lParam == -1 && KeyboardTap())
             return 0;

@@ -55,6 +55,9 @@ public:
     // The wheel over the list; false when it cannot scroll that way, so the
     // turn goes on to the parent.
     bool Wheel(int turn);
+    // The sideways wheel (positive to the right) over the list; false when
+    // the columns cannot move that way.
+    bool SidewaysWheel(int turn);
     // The keyboard's context menu (Shift+F10): a tap on the selected row;
     // false when no row is selected.
     bool KeyboardTap();
@@ -144,6 +147,7 @@ private:
     bool focused_ = false;
     bool penOnRows_ = false; // the pen went down on the rows and is not lifted yet
     int wheelRest_ = 0;      // a turn too small for a row yet, in WHEEL_DELTA units
+    int sidewaysRest_ = 0;   // a sideways turn too small for a pixel yet
 };
 
 } // namespace ce::controls

@@ -15,14 +15,17 @@
 #include "base/text_convert.h"
 
 #include "display/display.h"
+#include "drawing/color.h"
 #include "display/display_variables.h"
 #include "display/lost_connection.h"
 #include "display/shown_windows.h"
 #include "display/program_icon.h"
 #include "display/scaled_copy.h"
 #include "display/screen_image.h"
+#include "display/screen_placement.h"
 #include "display/sdl_input.h"
 #include "display/shown_frame.h"
+#include "style/colors.h"
 #include "style/metrics.h"
 #include "windows/message_queue.h"
 #include "windows/painting.h"
@@ -49,9 +52,18 @@ struct SdlSurfaceDeleter {
     void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 };
 
-// The largest whole multiple of the handheld's screen that fits the
-// desktop's usable height, unless CE_DISPLAY_SCALE names one. A value that
-// names none is said once and left for the fitting scale: the window still
+// The desktop's usable area (without its panels) on the display at `index`.
+std::optional<SDL_Rect> UsableArea(int index)
+{
+    SDL_Rect usable;
+    if (index < 0 || SDL_GetDisplayUsableBounds(index, &usable) != 0)
+        return std::nullopt;
+    return usable;
+}
+
+// CE_DISPLAY_SCALE's scale, else the largest whole multiple of the
+// handheld's screen that fits the desktop's usable area. A value that names
+// no scale is said once and left for the fitting scale: the window still
 // shows, only at another size.
 int ChooseScale()
 {
@@ -60,10 +72,10 @@ int ChooseScale()
         return *wanted;
     if (!warning.empty())
         std::fprintf(stderr, "%s\n", warning.c_str());
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+    auto usable = UsableArea(0);
+    if (!usable)
         return 2;
-    return std::clamp((usable.h - kFrameAllowance) / ce::style::kScreenHeight, 1, kLargestScale);
+    return LargestScaleWithin(usable->w, usable->h - kFrameAllowance);
 }
 
 // The text of the program's window in front: the foreground window, else
@@ -87,8 +99,10 @@ std::u16string FrontTitle(const std::vector<Placed>& shown)
 }
 
 // One native window for the whole program: the handheld's screen as the
-// program's top-level windows compose it, scaled by a whole number, drawn
-// into the window's own framebuffer (a shared-memory image, no renderer and
+// program's top-level windows compose it, at the largest whole scale that
+// fits the window (which the desktop may resize and maximise), centred in a
+// margin of the navigation bar's colour, drawn into the window's own
+// framebuffer (a shared-memory image, no renderer and
 // no GL). What was last sent is kept, so only the bands of rows that changed
 // go out, and a pass that changed nothing sends nothing.
 class SdlDisplay final : public Display {
@@ -174,7 +188,8 @@ private:
     // Input goes to the windows; what it asks of the display is done here.
     void Handle(const SDL_Event& event)
     {
-        const DisplayRequest request = input_.Translate(event, window_ ? SDL_GetWindowID(window_.get()) : 0, scale_);
+        const DisplayRequest request =
+            input_.Translate(event, window_ ? SDL_GetWindowID(window_.get()) : 0, placement_);
         switch (request.kind) {
         case DisplayRequest::Kind::None:
             break;
@@ -184,7 +199,13 @@ private:
             queue_->Send([] { ce::windows::CloseProgram(); });
             break;
         case DisplayRequest::Kind::Redraw:
-            // The native window lost its pixels: all go again.
+            // The native window lost its pixels, or took another size: all go
+            // again, and the pointer maps through the new placement at once.
+            if (window_) {
+                int width = 0, height = 0;
+                SDL_GetWindowSize(window_.get(), &width, &height);
+                placement_ = PlaceScreen(width, height);
+            }
             lost_ = true;
             flushWanted_ = true;
             break;
@@ -194,14 +215,46 @@ private:
         }
     }
 
+    // The window becomes the screen at one scale more or less than it shows
+    // now, up to the largest whose window, frame included, fits the usable
+    // area of the desktop it is on, and stays inside that area.
     void ChangeScale(int step)
     {
-        int scale = std::clamp(scale_ + step, 1, kLargestScale);
-        if (scale == scale_)
+        if (!window_) {
+            scale_ = std::clamp(scale_ + step, kSmallestScale, kLargestScale);
+            return;
+        }
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) != 0) {
+            top = kFrameAllowance; // the frame is not known: a title bar's room
+            left = bottom = right = 0;
+        }
+        auto usable = UsableArea(SDL_GetWindowDisplayIndex(window_.get()));
+        int largest = usable ? LargestScaleWithin(usable->w - left - right, usable->h - top - bottom) : kLargestScale;
+        int scale = std::max(kSmallestScale, placement_.scale + step);
+        if (step > 0 && scale > largest)
+            return; // no larger than the desktop holds, and never smaller for Ctrl+plus
+        int width = ce::style::kScreenWidth * scale;
+        int height = ce::style::kScreenHeight * scale;
+        int shownWidth = 0, shownHeight = 0;
+        SDL_GetWindowSize(window_.get(), &shownWidth, &shownHeight);
+        if (scale == placement_.scale && width == shownWidth && height == shownHeight)
             return;
         scale_ = scale;
-        if (window_)
-            SDL_SetWindowSize(window_.get(), ce::style::kScreenWidth * scale_, ce::style::kScreenHeight * scale_);
+        if (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_MAXIMIZED)
+            SDL_RestoreWindow(window_.get());
+        SDL_SetWindowSize(window_.get(), width, height);
+        if (usable) {
+            int x = 0, y = 0;
+            SDL_GetWindowPosition(window_.get(), &x, &y);
+            int keptX =
+                std::clamp(x, usable->x + left, std::max(usable->x + left, usable->x + usable->w - right - width));
+            int keptY =
+                std::clamp(y, usable->y + top, std::max(usable->y + top, usable->y + usable->h - bottom - height));
+            if (keptX != x || keptY != y)
+                SDL_SetWindowPosition(window_.get(), keptX, keptY);
+        }
+        placement_ = PlaceScreen(width, height);
         lost_ = true;
         flushWanted_ = true;
     }
@@ -210,9 +263,12 @@ private:
     {
         window_.reset(SDL_CreateWindow(ce::ToUtf8(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        ce::style::kScreenWidth * scale_, ce::style::kScreenHeight * scale_,
-                                       SDL_WINDOW_HIDDEN));
+                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
         if (!window_)
             return false;
+        // Smaller than the screen at scale 1, the window would cut it.
+        SDL_SetWindowMinimumSize(window_.get(), ce::style::kScreenWidth, ce::style::kScreenHeight);
+        placement_ = PlaceScreen(ce::style::kScreenWidth * scale_, ce::style::kScreenHeight * scale_);
         title_ = title;
         if (auto icon = ProgramIcon()) {
             std::unique_ptr<SDL_Surface, SdlSurfaceDeleter> image(SDL_CreateRGBSurfaceWithFormatFrom(
@@ -280,34 +336,43 @@ private:
     }
 
     // Sends the rows of the screen that changed since they were last sent,
-    // scaled, through the native window's framebuffer.
+    // scaled, through the native window's framebuffer; after a loss or a new
+    // size, the whole window with its margin.
     void Draw()
     {
         SDL_Surface* target = SDL_GetWindowSurface(window_.get());
         if (!target)
             return;
-        if (target != target_ || lost_) {
+        const ScreenPlacement placement = PlaceScreen(target->w, target->h);
+        bool whole = target != target_ || lost_ || placement != placement_;
+        if (whole) {
             frame_.Forget();
             target_ = target;
+            placement_ = placement;
             lost_ = false;
         }
         std::vector<RECT> bands = frame_.Take(screen_);
         if (bands.empty())
             return;
+        if (whole)
+            FillMargin(placement_, gdi::ToPixel(GetSysColor(ce::style::CaptionFace())) & 0xFFFFFF, target);
         std::vector<SDL_Rect> sent;
         sent.reserve(bands.size());
         if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
             return;
         for (const RECT& band : bands)
-            if (auto rect = CopyScaled(screen_, band, scale_, target, row_))
+            if (auto rect = CopyScaled(screen_, band, placement_, target, row_))
                 sent.push_back(*rect);
         if (SDL_MUSTLOCK(target))
             SDL_UnlockSurface(target);
-        if (!sent.empty())
+        if (whole)
+            SDL_UpdateWindowSurface(window_.get());
+        else if (!sent.empty())
             SDL_UpdateWindowSurfaceRects(window_.get(), sent.data(), static_cast<int>(sent.size()));
     }
 
-    int scale_;
+    int scale_;                 // of the window as made or last asked for
+    ScreenPlacement placement_; // of the screen in the window as it is
     Uint32 wakeEvent_ = 0;
     std::shared_ptr<ce::windows::MessageQueue> queue_;
     std::thread::id thread_;

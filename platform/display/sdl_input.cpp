@@ -2,6 +2,7 @@
 
 #include "base/text_convert.h"
 
+#include "display/screen_placement.h"
 #include "display/sdl_keys.h"
 #include "display/sdl_x11_events.h"
 #include "windows/input.h"
@@ -9,13 +10,6 @@
 namespace ce::display {
 
 namespace {
-
-// A native pixel to a pixel of the handheld's screen.
-POINT ToDevice(int x, int y, int scale)
-{
-    auto down = [scale](int value) { return value >= 0 ? value / scale : -((-value + scale - 1) / scale); };
-    return POINT{down(x), down(y)};
-}
 
 // With Ctrl or Alt held, keys are commands rather than text (AltGr, which
 // types characters, is the right Alt on many layouts).
@@ -47,7 +41,7 @@ SdlInput::SdlInput()
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
-DisplayRequest SdlInput::Translate(const SDL_Event& event, Uint32 window, int scale)
+DisplayRequest SdlInput::Translate(const SDL_Event& event, Uint32 window, const ScreenPlacement& placement)
 {
     auto ours = [window](Uint32 id) { return window != 0 && id == window; };
     // The keys held on the keyboard's arrival come straight after it.
@@ -60,20 +54,18 @@ DisplayRequest SdlInput::Translate(const SDL_Event& event, Uint32 window, int sc
             break;
         if (event.button.button == SDL_BUTTON_LEFT)
             ce::windows::PostPointerMessage(event.type == SDL_MOUSEBUTTONDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP,
-                                            ToDevice(event.button.x, event.button.y, scale));
+                                            ToDevice(placement, event.button.x, event.button.y));
         else if (event.type == SDL_MOUSEBUTTONDOWN)
             ce::windows::NoteOtherInput(ce::windows::OtherInput::Button);
         break;
     case SDL_MOUSEMOTION:
         // The pen touches the screen only while the button is down.
         if ((event.motion.state & SDL_BUTTON_LMASK) && ours(event.motion.windowID))
-            ce::windows::PostPointerMessage(WM_MOUSEMOVE, ToDevice(event.motion.x, event.motion.y, scale));
+            ce::windows::PostPointerMessage(WM_MOUSEMOVE, ToDevice(placement, event.motion.x, event.motion.y));
         break;
     case SDL_MOUSEWHEEL:
-        if (ours(event.wheel.windowID) && event.wheel.y != 0) {
-            int turn = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-            ce::windows::PostWheelMessage(ToDevice(event.wheel.mouseX, event.wheel.mouseY, scale), turn * WHEEL_DELTA);
-        }
+        if (ours(event.wheel.windowID))
+            Wheel(event.wheel, ToDevice(placement, event.wheel.mouseX, event.wheel.mouseY));
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -145,6 +137,25 @@ DisplayRequest SdlInput::Key(const SDL_KeyboardEvent& key)
         flags |= ce::windows::kKeyWasDown;
     ce::windows::PostKeyMessage(message, virtualKey, flags);
     return {};
+}
+
+// The wheel turned away from the user is a positive turn; tilted (or a
+// sideways wheel) to the right, a positive sideways turn. With Shift held
+// the wheel turns sideways, as desktop lists do: away from the user is to
+// the left.
+void SdlInput::Wheel(const SDL_MouseWheelEvent& wheel, POINT at) const
+{
+    int flip = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+    int turn = wheel.y * flip;
+    int sideways = wheel.x * flip;
+    if ((modifiers_ & KMOD_SHIFT) && sideways == 0) {
+        sideways = -turn;
+        turn = 0;
+    }
+    if (turn != 0)
+        ce::windows::PostWheelMessage(at, turn * WHEEL_DELTA);
+    if (sideways != 0)
+        ce::windows::PostSidewaysWheelMessage(at, sideways * WHEEL_DELTA);
 }
 
 // Typed text, as the desktop's keyboard layout makes it; it follows the key

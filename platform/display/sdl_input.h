@@ -1,8 +1,11 @@
 // The desktop's input events as the handheld's: the left button as the pen,
-// the wheel, keys and typed text, posted to the display thread's queue.
+// the wheel (Shift with it, or a sideways wheel, turns it sideways), keys
+// and typed text, posted to the display thread's queue.
 #pragma once
 
 #include <SDL.h>
+
+#include "display/screen_placement.h"
 
 namespace ce::display {
 
@@ -25,14 +28,15 @@ public:
     SdlInput();
 
     // Posts the messages the event means, in pixels of the handheld's screen
-    // shown at `scale`. `window` is the native window's id (0 while there is
-    // none); events of other windows are left alone. What comes as no
-    // message (another mouse button, the focus moving) is still noted, so
+    // shown at `placement`. `window` is the native window's id (0 while
+    // there is none); events of other windows are left alone. What comes as
+    // no message (another mouse button, the focus moving) is still noted, so
     // that Alt around it opens no menu.
-    DisplayRequest Translate(const SDL_Event& event, Uint32 window, int scale);
+    DisplayRequest Translate(const SDL_Event& event, Uint32 window, const ScreenPlacement& placement);
 
 private:
     DisplayRequest Key(const SDL_KeyboardEvent& key);
+    void Wheel(const SDL_MouseWheelEvent& wheel, POINT at) const;
     void Text(const char* text) const;
     void Desktop(const SDL_SysWMmsg& message, Uint32 window);
 

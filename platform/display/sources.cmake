@@ -9,6 +9,7 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/program_icon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scaled_copy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screen_placement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sdl_display.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sdl_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sdl_keys.cpp

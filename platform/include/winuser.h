@@ -176,14 +176,16 @@ typedef struct tagSTYLESTRUCT {
 #define WM_LBUTTONUP 0x0202
 #define WM_LBUTTONDBLCLK 0x0203
 #define WM_MOUSEWHEEL 0x020A
-#define WM_MOUSELAST 0x020A
+// A sideways wheel (or a tilted one): a positive turn scrolls right.
+#define WM_MOUSEHWHEEL 0x020E
+#define WM_MOUSELAST 0x020E
 
 // Mouse key states in a mouse message's wParam
 #define MK_LBUTTON 0x0001
 #define MK_SHIFT 0x0004
 #define MK_CONTROL 0x0008
 
-// WM_MOUSEWHEEL: the keys in the low word, the signed turn in the high word
+// WM_MOUSEWHEEL and WM_MOUSEHWHEEL: the keys in the low word, the signed turn in the high word
 #define WHEEL_DELTA 120
 #define GET_WHEEL_DELTA_WPARAM(w) ((short)HIWORD(w))
 #define GET_KEYSTATE_WPARAM(w) (LOWORD(w))
@@ -372,6 +374,9 @@ int GetDlgCtrlID(HWND window);
 BOOL ShowWindow(HWND window, int command);
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL GetClientRect(HWND window, LPRECT rect);
+// Grows a client rectangle to the window rectangle that frames it with these
+// styles; the menu flag is for desktop menus, which the handheld has none of.
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 BOOL GetWindowRect(HWND window, LPRECT rect);
 int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count);
 BOOL ScreenToClient(HWND window, LPPOINT point);

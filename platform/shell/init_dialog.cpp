@@ -4,6 +4,7 @@
 #include "shell/navigation_bar.h"
 #include "shell/shell_state.h"
 #include "style/metrics.h"
+#include "windows/window_manager.h"
 #include "winuser.h"
 
 namespace ce::shell {
@@ -24,6 +25,9 @@ void FitDialog(HWND dialog)
     } else {
         return;
     }
+    // Its edges are the screen's now: no frame.
+    if (auto object = windows::FindWindowObject(dialog))
+        object->frameless = true;
     MoveWindow(dialog, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
 }
 

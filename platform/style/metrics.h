@@ -21,10 +21,13 @@ inline constexpr RECT WorkArea()
     return RECT{0, kNavigationBarHeight, kScreenWidth, kScreenHeight};
 }
 
-// Frames drawn outside a window's client area: a child's WS_BORDER is one
-// line; WS_EX_CLIENTEDGE is that line with a shadow line inside it.
+// Frames drawn outside a window's client area: WS_BORDER is one line;
+// WS_EX_CLIENTEDGE is that line with a shadow line inside it, and so is a
+// dialog's frame (WS_DLGFRAME, or a caption), which sets a box apart from
+// what lies under it.
 inline constexpr int kBorderFrame = 1;
 inline constexpr int kClientEdgeFrame = 2;
+inline constexpr int kDialogFrame = 2;
 
 // The pen: a second tap this soon and this near the first is a double tap.
 inline constexpr unsigned kDoubleTapMilliseconds = 500;
@@ -49,6 +52,8 @@ inline constexpr int kHeaderPadding = 4;      // added to the font's line height
 inline constexpr int kScrollBarWidth = 11;    // Pocket PC scroll bars are narrow
 inline constexpr int kScrollArrowHeight = 11; // along the bar
 inline constexpr int kScrollLinePixels = 8;   // a sideways arrow tap
+// A notch of the sideways wheel (or of Shift with the wheel): three arrow taps.
+inline constexpr int kWheelSidewaysPixels = 3 * kScrollLinePixels;
 inline constexpr int kMinThumbHeight = 8;
 inline constexpr int kTabTextMargin = 2; // beside a tab's text; its spaces do the rest
 inline constexpr int kTabPadding = 4;    // added to the font's line height

@@ -79,6 +79,7 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             return SendMessage(object->parent, message, wParam, lParam);
         return 0;
     case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
         // A child that does not scroll hands the wheel to its parent.
         if ((object->style & WS_CHILD) && object->parent)
             return SendMessage(object->parent, message, wParam, lParam);

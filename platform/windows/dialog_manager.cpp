@@ -167,8 +167,13 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCDLGTEMPLATE dialogTemplate, HWND 
     RECT work = style::WorkArea();
     RECT box = ToPixels(state->baseUnits, data->x, data->y, data->cx, data->cy);
     DWORD style = data->style & ~WS_VISIBLE;
-    int width = box.right - box.left;
-    int height = box.bottom - box.top;
+    if (style & WS_CHILD)
+        style &= ~WS_CHILD; // a template dialog is a top-level window here
+    // The template's size is the client area's; the frame goes around it.
+    RECT framed{0, 0, box.right - box.left, box.bottom - box.top};
+    AdjustWindowRectEx(&framed, style, FALSE, data->exStyle);
+    int width = framed.right - framed.left;
+    int height = framed.bottom - framed.top;
     int x = work.left + box.left;
     int y = work.top + box.top;
     if (data->style & DS_CENTER) {
@@ -176,8 +181,6 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCDLGTEMPLATE dialogTemplate, HWND 
         y = work.top + (work.bottom - work.top - height) / 2;
     }
     std::u16string className = data->windowClass.text.empty() ? std::u16string(kDialogClass) : data->windowClass.text;
-    if (style & WS_CHILD)
-        style &= ~WS_CHILD; // a template dialog is a top-level window here
     HWND dialog = CreateWindowEx(data->exStyle, className.c_str(), data->title.c_str(), style, x, y, width, height,
                                  owner, nullptr, instance, nullptr);
     if (dialog == nullptr) {

@@ -33,6 +33,20 @@ void ActivateTopLevelOf(HWND window)
     SetForegroundWindow(top->handle);
 }
 
+// Either wheel goes where the pen would, its turn in the high word.
+bool PostWheel(UINT message, POINT screen, int delta)
+{
+    HWND target = GetCapture();
+    if (target == nullptr)
+        target = WindowFromPoint(screen);
+    if (target == nullptr || !IsWindowEnabled(target) || delta == 0)
+        return false;
+    auto turn = static_cast<WORD>(static_cast<SHORT>(std::clamp(delta, -32768, 32767)));
+    // The wheel's position is in screen coordinates, unlike the pen's.
+    return PostWithPosition(target, message, MAKEWPARAM(ModifierKeyBits(), turn), MAKELPARAM(screen.x, screen.y),
+                            screen);
+}
+
 } // namespace
 
 bool PostPointerMessage(UINT message, POINT screen)
@@ -56,15 +70,12 @@ bool PostPointerMessage(UINT message, POINT screen)
 
 bool PostWheelMessage(POINT screen, int delta)
 {
-    HWND target = GetCapture();
-    if (target == nullptr)
-        target = WindowFromPoint(screen);
-    if (target == nullptr || !IsWindowEnabled(target) || delta == 0)
-        return false;
-    auto turn = static_cast<WORD>(static_cast<SHORT>(std::clamp(delta, -32768, 32767)));
-    // The wheel's position is in screen coordinates, unlike the pen's.
-    return PostWithPosition(target, WM_MOUSEWHEEL, MAKEWPARAM(ModifierKeyBits(), turn), MAKELPARAM(screen.x, screen.y),
-                            screen);
+    return PostWheel(WM_MOUSEWHEEL, screen, delta);
+}
+
+bool PostSidewaysWheelMessage(POINT screen, int delta)
+{
+    return PostWheel(WM_MOUSEHWHEEL, screen, delta);
 }
 
 UINT KeyMessageFor(UINT key, bool down)

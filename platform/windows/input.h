@@ -50,6 +50,9 @@ UINT KeyMessageFor(UINT key, bool down);
 // the window under the point. Its procedure passes what it leaves to its
 // parent (DefWindowProc does).
 bool PostWheelMessage(POINT screen, int delta);
+// A sideways turn (positive to the right), as WM_MOUSEHWHEEL, to the same
+// window as the wheel's.
+bool PostSidewaysWheelMessage(POINT screen, int delta);
 
 // True while the calling thread handles a message that came from the
 // keyboard, so that what it opens (a pop-up menu) starts where keys work.

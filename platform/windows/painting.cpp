@@ -190,13 +190,17 @@ void DrawFrame(const Window& window)
     if (frame == 0)
         return;
     auto surface = SurfaceOf(window.handle);
-    auto parent = FindWindowObject(window.parent);
-    if (!surface || !parent)
+    if (!surface)
         return;
-    // The frame shows where the window itself shows within its parent.
+    // A child's frame shows where the child itself shows within its
+    // parent; a top-level window's lies along its own surface's edges.
     gdi::Region clip(WindowRectInSurface(window));
-    gdi::Region parentArea = VisibleClientRegion(*parent, false);
-    clip.Intersect(parentArea);
+    if (window.style & WS_CHILD) {
+        auto parent = FindWindowObject(window.parent);
+        if (!parent)
+            return;
+        clip.Intersect(VisibleClientRegion(*parent, false));
+    }
     clip.Subtract(ClientRectInSurface(window));
     RECT outer = WindowRectInSurface(window);
     HDC dc = gdi::CreateSurfaceDC(surface, POINT{outer.left, outer.top}, clip);

@@ -46,6 +46,9 @@ struct Window {
     std::vector<LONG_PTR> extra;
     bool minimized = false;
     bool destroyed = false;
+    // The shell sized the window to the whole application area: its edges
+    // are the screen's, and it draws no frame.
+    bool frameless = false;
     std::uint64_t creation = 0; // the process's windows count up as they are made
     std::thread::id thread;
     std::shared_ptr<MessageQueue> queue;
@@ -68,14 +71,23 @@ inline LONG_PTR* ExtraSlot(Window& window, int index)
     return &window.extra[static_cast<std::size_t>(index / 4)];
 }
 
-// Width of the frame drawn outside the client area.
-inline int FrameWidth(const Window& window)
+// Width of the frame drawn outside the client area for these styles: a
+// client edge; a dialog frame (WS_DLGFRAME, which a caption includes: the
+// caption itself shows in the navigation bar); a plain border.
+inline int FrameWidthFor(DWORD style, DWORD exStyle)
 {
-    if (window.exStyle & WS_EX_CLIENTEDGE)
+    if (exStyle & WS_EX_CLIENTEDGE)
         return style::kClientEdgeFrame;
-    if ((window.style & WS_CHILD) && (window.style & WS_BORDER))
+    if (style & WS_DLGFRAME)
+        return style::kDialogFrame;
+    if (style & WS_BORDER)
         return style::kBorderFrame;
     return 0;
+}
+
+inline int FrameWidth(const Window& window)
+{
+    return window.frameless ? 0 : FrameWidthFor(window.style, window.exStyle);
 }
 
 } // namespace ce::windows

@@ -60,6 +60,17 @@ BOOL GetClientRect(HWND window, LPRECT rect)
     return TRUE;
 }
 
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD exStyle)
+{
+    if (rect == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    int frame = ce::windows::FrameWidthFor(style, exStyle);
+    *rect = RECT{rect->left - frame, rect->top - frame, rect->right + frame, rect->bottom + frame};
+    return TRUE;
+}
+
 BOOL GetWindowRect(HWND window, LPRECT rect)
 {
     auto object = FindWindowObject(window);

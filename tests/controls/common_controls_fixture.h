@@ -41,6 +41,7 @@ inline std::vector<Note> notes;
 inline bool refuseTabChange = false;
 // What the dialog got that its controls passed on to it.
 inline int wheelsToDialog = 0;
+inline int sidewaysWheelsToDialog = 0;
 inline int contextMenusToDialog = 0;
 
 inline INT_PTR CALLBACK RecordingDialogProc(HWND dialog, UINT message, WPARAM, LPARAM lParam)
@@ -49,6 +50,8 @@ inline INT_PTR CALLBACK RecordingDialogProc(HWND dialog, UINT message, WPARAM, L
         return TRUE; // the focus goes to the list, as in the viewer
     if (message == WM_MOUSEWHEEL)
         ++wheelsToDialog;
+    if (message == WM_MOUSEHWHEEL)
+        ++sidewaysWheelsToDialog;
     if (message == WM_CONTEXTMENU)
         ++contextMenusToDialog;
     if (message != WM_NOTIFY)

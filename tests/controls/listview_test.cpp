@@ -851,6 +851,53 @@ TEST_F(ListViewTest, KeysOnAnEmptyListAndOtherKeysChooseNothing)
     SetFocus(nullptr);
 }
 
+constexpr int kRightEnd = -1; // the columns scrolled as far right as they go
+
+struct SidewaysWheelCase {
+    const char* name;
+    int fromX;              // pixels scrolled sideways first
+    std::vector<int> turns; // in WHEEL_DELTA units, positive to the right
+    int scrollX;            // after the turns
+    int passed;             // turns the dialog got from the list
+};
+
+class SidewaysWheel : public ListViewTest, public ::testing::WithParamInterface<SidewaysWheelCase> {};
+
+// Three arrow taps a notch; what the columns cannot move goes on to the parent.
+TEST_P(SidewaysWheel, MovesTheColumnsUnderThePointerAndPassesOnWhatItCannot)
+{
+    const SidewaysWheelCase& c = GetParam();
+    Fill(list, 3, u"row");
+    Pump();
+    SendMessage(list, LVM_SCROLL, 10000, 0);
+    const int rightEnd = -ItemRect(list, 0).left;
+    ASSERT_GT(rightEnd, 100) << "the six columns overflow";
+    SendMessage(list, LVM_SCROLL, -10000, 0);
+    SendMessage(list, LVM_SCROLL, c.fromX == kRightEnd ? rightEnd : c.fromX, 0);
+    Pump();
+    sidewaysWheelsToDialog = 0;
+    wheelsToDialog = 0;
+
+    POINT over = ScreenPoint(list, POINT{40, 40});
+    for (int turn : c.turns) {
+        ASSERT_TRUE(ce::windows::PostSidewaysWheelMessage(over, turn));
+        Pump();
+    }
+    EXPECT_EQ(-ItemRect(list, 0).left, c.scrollX == kRightEnd ? rightEnd : c.scrollX);
+    EXPECT_EQ(sidewaysWheelsToDialog, c.passed);
+    EXPECT_EQ(wheelsToDialog, 0) << "a sideways turn is no vertical one";
+    EXPECT_EQ(SendMessage(list, LVM_GETTOPINDEX, 0, 0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ListView, SidewaysWheel,
+                         ::testing::Values(SidewaysWheelCase{"ANotchRight", 0, {120}, 3 * 8, 0},
+                                           SidewaysWheelCase{"TwoNotchesLeft", 100, {-120, -120}, 100 - 6 * 8, 0},
+                                           SidewaysWheelCase{"SmallTurnsAddUp", 0, {40, 40, 40}, 3 * 8, 0},
+                                           SidewaysWheelCase{"ATurnBackStartsAfresh", 50, {4, 4, -4, -4, -4}, 49, 0},
+                                           SidewaysWheelCase{"StopsAtTheRightEnd", kRightEnd, {120}, kRightEnd, 1},
+                                           SidewaysWheelCase{"LeftAtTheStartGoesToTheParent", 0, {-120}, 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- Shift+F10 ------------------------------------------------------------------
 
 struct ContextKeyCase {

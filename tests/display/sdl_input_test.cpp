@@ -95,7 +95,7 @@ TEST_P(SdlEvents, OpenTheMenuOnlyForAKeyAlone)
     menusOpened = 0;
     ce::display::SdlInput input;
     for (const SDL_Event& event : GetParam().events)
-        input.Translate(event, kNative, 1);
+        input.Translate(event, kNative, ce::display::ScreenPlacement{});
     PumpUntilIdle();
     EXPECT_EQ(menusOpened, GetParam().menus);
     DestroyWindow(window);

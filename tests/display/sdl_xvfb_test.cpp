@@ -53,6 +53,7 @@ LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         heard.push_back({window, message, wParam, lParam, GetKeyState(VK_CONTROL) < 0});
         return 0;
     case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
         // Taken here, not passed to the parent.
         heard.push_back({window, message, wParam, lParam, false});
         return 0;
@@ -172,6 +173,65 @@ protected:
         return {geometry.x + x * kScale + kScale / 2, geometry.y + y * kScale + kScale / 2};
     }
 
+    // Where a window of any size shows the screen: at the largest whole
+    // scale that fits it, centred.
+    struct Fitted {
+        int scale, left, top;
+    };
+    static Fitted FittedIn(const Geometry& geometry)
+    {
+        int scale = std::max(1, std::min(geometry.width / 240, geometry.height / 320));
+        return {scale, (geometry.width - 240 * scale) / 2, (geometry.height - 320 * scale) / 2};
+    }
+
+    // The native window, of this size, shows the composed screen fitted in
+    // it, and the navigation bar's colour around it.
+    bool ShowsTheScreenFitted(unsigned long native, int width, int height)
+    {
+        auto screen = ce::display::ComposeScreen();
+        auto geometry = desktop.X().GeometryOf(native);
+        if (!geometry || geometry->width != width || geometry->height != height)
+            return false;
+        auto pixels = desktop.X().Pixels(native, *geometry);
+        if (!pixels)
+            return false;
+        const Fitted fitted = FittedIn(*geometry);
+        const COLORREF bar = GetSysColor(COLOR_ACTIVECAPTION);
+        const std::uint32_t margin = (GetRValue(bar) << 16) | (GetGValue(bar) << 8) | GetBValue(bar);
+        for (int y = 0; y < geometry->height; ++y)
+            for (int x = 0; x < geometry->width; ++x) {
+                int dx = x - fitted.left, dy = y - fitted.top;
+                bool inside = dx >= 0 && dy >= 0 && dx < 240 * fitted.scale && dy < 320 * fitted.scale;
+                std::uint32_t expected = inside ? screen->At(dx / fitted.scale, dy / fitted.scale) & 0xFFFFFF : margin;
+                if ((*pixels)[static_cast<std::size_t>(y) * geometry->width + x] != expected)
+                    return false;
+            }
+        return true;
+    }
+
+    // The screen position of a device pixel's block centre in a window of
+    // any size.
+    std::pair<int, int> OnScreenFitted(unsigned long native, int x, int y)
+    {
+        auto geometry = desktop.X().GeometryOf(native).value_or(Geometry{});
+        const Fitted fitted = FittedIn(geometry);
+        return {geometry.x + fitted.left + x * fitted.scale + fitted.scale / 2,
+                geometry.y + fitted.top + y * fitted.scale + fitted.scale / 2};
+    }
+
+    // The whole frame of the window lies on the desktop.
+    bool FrameOnTheDesktop(unsigned long native)
+    {
+        auto geometry = desktop.X().GeometryOf(native);
+        auto frame = desktop.X().FrameExtents(native);
+        if (!geometry || !frame)
+            return false;
+        auto [width, height] = desktop.X().ScreenSize();
+        const long left = (*frame)[0], right = (*frame)[1], top = (*frame)[2], bottom = (*frame)[3];
+        return geometry->x - left >= 0 && geometry->y - top >= 0 && geometry->x + geometry->width + right <= width &&
+               geometry->y + geometry->height + bottom <= height;
+    }
+
     display_test::VirtualDesktop desktop;
 };
 
@@ -287,18 +347,26 @@ TEST_F(SdlOnADesktop, TheFirstClickActsAtDevicePixelsAndTheWheelReachesTheWindow
 
     struct Turn {
         int x, y, steps;
+        bool sideways;
         HWND window;
+        UINT message;
         int delta;
     };
-    const Turn turns[] = {{60, 120, 1, child, WHEEL_DELTA}, {200, 250, -1, main, -WHEEL_DELTA}};
+    const Turn turns[] = {{60, 120, 1, false, child, WM_MOUSEWHEEL, WHEEL_DELTA},
+                          {200, 250, -1, false, main, WM_MOUSEWHEEL, -WHEEL_DELTA},
+                          {60, 120, 1, true, child, WM_MOUSEHWHEEL, WHEEL_DELTA},
+                          {200, 250, -1, true, main, WM_MOUSEHWHEEL, -WHEEL_DELTA}};
     for (const Turn& turn : turns) {
-        SCOPED_TRACE(turn.delta);
+        SCOPED_TRACE(std::to_string(turn.delta) + (turn.sideways ? " sideways" : ""));
         heard.clear();
         auto [wx, wy] = OnScreen(native->id, turn.x, turn.y);
-        desktop.X().Wheel(wx, wy, turn.steps);
+        if (turn.sideways)
+            desktop.X().SidewaysWheel(wx, wy, turn.steps);
+        else
+            desktop.X().Wheel(wx, wy, turn.steps);
         ASSERT_TRUE(PumpUntil([] { return !heard.empty(); })) << "the wheel never arrived";
         EXPECT_EQ(heard[0].window, turn.window);
-        EXPECT_EQ(heard[0].message, static_cast<UINT>(WM_MOUSEWHEEL));
+        EXPECT_EQ(heard[0].message, turn.message);
         EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(heard[0].wParam), turn.delta);
         EXPECT_EQ(heard[0].lParam, MAKELPARAM(turn.x, turn.y)) << "the wheel's position is in screen pixels";
     }
@@ -540,6 +608,83 @@ TEST_F(SdlOnADesktop, CtrlPlusAndCtrlMinusChangeTheScaleWhileTheProgramRuns)
     }
     // The keys that changed the scale reach no window.
     EXPECT_TRUE(std::none_of(heard.begin(), heard.end(), [](const Heard& h) { return h.message == WM_CHAR; }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SdlOnADesktop, TheFrameResizesAndMaximisesTheWindowWithTheScreenFittedAndTapsLanding)
+{
+    HWND main = MakeWindow(u"Main", {0, 26, 240, 294}, RGB(0, 0, 255));
+    HWND child = MakeWindow(u"", {40, 50, 140, 150}, RGB(255, 255, 0), main);
+    auto native = Native();
+    ASSERT_TRUE(native);
+    ASSERT_TRUE(PumpUntil([&] { return ShowsTheScreen(native->id, kScale); }));
+
+    // Smaller than scale 2 needs, wider than high: scale 1 in the middle.
+    desktop.X().Resize(native->id, 700, 500);
+    EXPECT_TRUE(PumpUntil([&] { return ShowsTheScreenFitted(native->id, 700, 500); }))
+        << "the resized window does not show the screen at scale 1, centred; it is "
+        << desktop.X().GeometryOf(native->id).value_or(Geometry{}).width << " by "
+        << desktop.X().GeometryOf(native->id).value_or(Geometry{}).height;
+    auto tapLands = [&](const char* where) {
+        SCOPED_TRACE(where);
+        heard.clear();
+        auto [x, y] = OnScreenFitted(native->id, 60, 120); // on the child: client (20, 44)
+        desktop.X().Click(x, y);
+        ASSERT_TRUE(PumpUntil([] { return heard.size() >= 2; })) << "the click never arrived";
+        EXPECT_EQ(heard[0].window, child);
+        EXPECT_EQ(heard[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
+        EXPECT_EQ(heard[0].lParam, MAKELPARAM(20, 44));
+    };
+    tapLands("resized");
+
+    // A click in the margin is no tap.
+    heard.clear();
+    auto geometry = desktop.X().GeometryOf(native->id).value_or(Geometry{});
+    desktop.X().Click(geometry.x + 20, geometry.y + geometry.height / 2);
+    PumpUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(heard.empty()) << "a click beside the screen reached a window";
+
+    desktop.X().Maximise(native->id);
+    auto [screenWidth, screenHeight] = desktop.X().ScreenSize();
+    ASSERT_TRUE(PumpUntil([&] {
+        auto now = desktop.X().GeometryOf(native->id);
+        return now && now->width > screenWidth - 40 && now->height > screenHeight - 80;
+    })) << "the window manager did not maximise the window";
+    geometry = desktop.X().GeometryOf(native->id).value_or(Geometry{});
+    EXPECT_TRUE(PumpUntil([&] { return ShowsTheScreenFitted(native->id, geometry.width, geometry.height); }))
+        << "the maximised window does not show the screen fitted, centred";
+    tapLands("maximised");
+}
+
+TEST_F(SdlOnADesktop, CtrlPlusStopsAtTheLargestScaleThatFitsTheDesktopAndKeepsTheWindowOnIt)
+{
+    setenv("CE_DISPLAY_SCALE", "1", 1);
+    MakeWindow(u"Main", {0, 26, 240, 294}, RGB(0, 0, 255));
+    auto native = Native();
+    ASSERT_TRUE(native);
+    ASSERT_TRUE(PumpUntil([&] { return ShowsTheScreen(native->id, 1); }));
+    ASSERT_TRUE(PumpUntil([&] { return desktop.X().ActiveWindow() == native->id; }));
+    // Near the desktop's bottom right corner, where a larger window would
+    // leave it.
+    auto [screenWidth, screenHeight] = desktop.X().ScreenSize();
+    desktop.X().Move(native->id, screenWidth - 260, screenHeight - 350);
+    ASSERT_TRUE(PumpUntil([&] {
+        auto now = desktop.X().GeometryOf(native->id);
+        return now && now->x > screenWidth - 300;
+    })) << "the window manager did not move the window";
+    // 900 pixels high: scale 2 fits with the frame, scale 3 (960) does not.
+    for (int press = 0; press < 3; ++press) {
+        SCOPED_TRACE(press);
+        desktop.X().Keys({"Control_L", "equal"});
+        EXPECT_TRUE(PumpUntil([&] { return ShowsTheScreen(native->id, 2) && FrameOnTheDesktop(native->id); }))
+            << "the window is not the screen at scale 2 with its frame on the desktop";
+    }
+    PumpUntil([] { return false; }, 300ms); // time for a wrong growth to show
+    EXPECT_TRUE(ShowsTheScreen(native->id, 2));
+    EXPECT_TRUE(FrameOnTheDesktop(native->id));
 }
 
 } // namespace

@@ -210,6 +210,48 @@ void XClient::Minimise(unsigned long window)
     XFlush(display);
 }
 
+void XClient::Maximise(unsigned long window)
+{
+    Display* display = Of(display_);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1; // add
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = 1; // from an application
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+}
+
+void XClient::Resize(unsigned long window, int width, int height)
+{
+    XResizeWindow(Of(display_), window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFlush(Of(display_));
+}
+
+void XClient::Move(unsigned long window, int x, int y)
+{
+    XMoveWindow(Of(display_), window, x, y);
+    XFlush(Of(display_));
+}
+
+std::optional<std::vector<unsigned long>> XClient::FrameExtents(unsigned long window)
+{
+    auto extents = Longs(Of(display_), window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (extents.size() != 4)
+        return std::nullopt;
+    return extents;
+}
+
+std::pair<int, int> XClient::ScreenSize()
+{
+    Display* display = Of(display_);
+    return {DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display))};
+}
+
 void XClient::MoveTo(int x, int y)
 {
     Display* display = Of(display_);
@@ -236,16 +278,27 @@ void XClient::Click(int x, int y)
     Release(x, y);
 }
 
-void XClient::Wheel(int x, int y, int steps)
+void XClient::Buttons(unsigned button, int times)
 {
-    MoveTo(x, y);
-    // Buttons 4 and 5 are the wheel turned away from and towards the user.
-    unsigned button = steps > 0 ? 4 : 5;
-    for (int i = 0; i < (steps > 0 ? steps : -steps); ++i) {
+    for (int i = 0; i < times; ++i) {
         XTestFakeButtonEvent(Of(display_), button, True, CurrentTime);
         XTestFakeButtonEvent(Of(display_), button, False, CurrentTime);
     }
     XFlush(Of(display_));
+}
+
+void XClient::Wheel(int x, int y, int steps)
+{
+    MoveTo(x, y);
+    // Buttons 4 and 5 are the wheel turned away from and towards the user.
+    Buttons(steps > 0 ? 4 : 5, steps > 0 ? steps : -steps);
+}
+
+void XClient::SidewaysWheel(int x, int y, int steps)
+{
+    MoveTo(x, y);
+    // Buttons 6 and 7 are the wheel tilted left and right.
+    Buttons(steps > 0 ? 7 : 6, steps > 0 ? steps : -steps);
 }
 
 void XClient::Keys(const std::vector<std::string>& chord)

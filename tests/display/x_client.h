@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace display_test {
@@ -64,6 +65,19 @@ public:
     void CloseWindow(unsigned long window);
     // Asks the window manager to minimise the window.
     void Minimise(unsigned long window);
+    // Asks the window manager to maximise the window, as its frame's button
+    // does.
+    void Maximise(unsigned long window);
+    // Asks the window manager for a new size of the client area, which it
+    // grants within the window's size hints, as for a drag on the frame.
+    void Resize(unsigned long window, int width, int height);
+    // Asks the window manager to move the client area's corner there.
+    void Move(unsigned long window, int x, int y);
+    // The frame's widths around the client area (_NET_FRAME_EXTENTS):
+    // left, right, top, bottom; nothing when unset.
+    std::optional<std::vector<unsigned long>> FrameExtents(unsigned long window);
+    // The root window's size.
+    std::pair<int, int> ScreenSize();
 
     // Real input, at screen pixels: a left click, a turn of the wheel (one
     // notch away from the user for positive steps), and key chords named by
@@ -73,6 +87,8 @@ public:
     void Press(int x, int y);
     void Release(int x, int y);
     void Wheel(int x, int y, int steps);
+    // A sideways wheel (buttons 6 and 7): positive steps to the right.
+    void SidewaysWheel(int x, int y, int steps);
     void Keys(const std::vector<std::string>& chord);
     // One key, by its keysym, pressed or let go: chords held around the
     // pointer, or let go in another order.
@@ -81,6 +97,7 @@ public:
 private:
     explicit XClient(void* display) : display_(display) {}
     void MoveTo(int x, int y);
+    void Buttons(unsigned button, int times);
     void* display_;
 };
 

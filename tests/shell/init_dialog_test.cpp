@@ -40,6 +40,18 @@ TEST_F(ShellTest, SHInitDialogSizesToTheApplicationArea)
         RECT after = RectOf(dialog);
         EXPECT_TRUE(SameRect(after, c.expected.value_or(before)))
             << after.left << "," << after.top << "," << after.right << "," << after.bottom;
+        // Sized to the application area, the dialog's edges are the
+        // screen's and its caption's frame goes; else the frame stays round
+        // the template's client area.
+        const int frame = c.expected ? 0 : ce::style::kDialogFrame;
+        RECT client{};
+        GetClientRect(dialog, &client);
+        EXPECT_EQ(client.right, after.right - after.left - 2 * frame);
+        EXPECT_EQ(client.bottom, after.bottom - after.top - 2 * frame);
+        POINT origin{0, 0};
+        ClientToScreen(dialog, &origin);
+        EXPECT_EQ(origin.x, after.left + frame);
+        EXPECT_EQ(origin.y, after.top + frame);
     }
 }
 

@@ -113,6 +113,53 @@ TEST_F(ViewerLifecycle, AboutOpensOnceAndMinimisingEndsBoth)
     EXPECT_EQ(viewer.WaitExit(), std::optional<int>(0));
 }
 
+// The box stands apart from the list under it: a black line with a grey
+// line inside it all round, its content whole inside. The full-screen main
+// dialog has no frame: its edges are the screen's.
+TEST_F(ViewerLifecycle, TheAboutBoxIsFramedOverTheListAndTheFullScreenDialogIsNot)
+{
+    RunningViewer viewer;
+    viewer.WaitFor(
+        [](const WindowReport& r) { return Control(r, IDC_TITLE_BANNER) && Control(r, IDC_TITLE_BANNER)->visible; });
+    ChooseAbout(viewer);
+    const WindowReport report = viewer.Report();
+    auto boxes = TopLevel(report, u"About Tallyport");
+    ASSERT_EQ(boxes.size(), 1u);
+    const ReportedWindow& box = *boxes[0];
+    const ce::gdi::Surface screen = viewer.Screen();
+    auto pixel = [](int index) {
+        COLORREF color = GetSysColor(index);
+        return (static_cast<std::uint32_t>(GetRValue(color)) << 16) | (GetGValue(color) << 8) | GetBValue(color);
+    };
+    const struct {
+        int inset;
+        std::uint32_t color;
+    } rings[] = {{0, pixel(COLOR_WINDOWFRAME)}, {1, pixel(COLOR_BTNSHADOW)}};
+    for (const auto& ring : rings) {
+        SCOPED_TRACE(ring.inset);
+        const int left = box.left + ring.inset, top = box.top + ring.inset;
+        const int right = box.right - 1 - ring.inset, bottom = box.bottom - 1 - ring.inset;
+        int wrong = 0;
+        for (int x = left; x <= right; ++x)
+            wrong += ((screen.At(x, top) & 0xFFFFFF) != ring.color) + ((screen.At(x, bottom) & 0xFFFFFF) != ring.color);
+        for (int y = top; y <= bottom; ++y)
+            wrong += ((screen.At(left, y) & 0xFFFFFF) != ring.color) + ((screen.At(right, y) & 0xFFFFFF) != ring.color);
+        EXPECT_EQ(wrong, 0) << "pixels of the frame's ring in another colour";
+    }
+    // Inside the frame, the box's own face.
+    EXPECT_EQ(screen.At(box.left + 2, box.top + 2) & 0xFFFFFF, pixel(COLOR_WINDOW));
+    EXPECT_EQ(screen.At(box.right - 3, box.bottom - 3) & 0xFFFFFF, pixel(COLOR_WINDOW));
+
+    auto dialog = TopLevel(report, u"Quorvik Tallyport");
+    ASSERT_EQ(dialog.size(), 1u);
+    EXPECT_EQ(dialog[0]->left, 0);
+    EXPECT_EQ(dialog[0]->right, 240);
+    EXPECT_EQ(dialog[0]->top, 26);
+    const ReportedWindow* list = Control(report, IDC_TCP_LIST);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->left, 0) << "the list starts at the screen's edge, with no dialog frame before it";
+}
+
 TEST_F(ViewerLifecycle, ClosingAsTheFrameDoesEndsTheViewerWithZeroWhileTheAboutBoxIsUp)
 {
     RunningViewer viewer;

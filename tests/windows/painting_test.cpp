@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "drawing/color.h"
 #include "drawing/gdi_platform.h"
 #include "support/filled_window.h"
 #include "windows/painting.h"
@@ -83,6 +86,68 @@ TEST(Painting, ChildrenAreClippedToTheirParentAndParentsPaintAroundThem)
     DestroyWindow(top);
     EXPECT_FALSE(IsWindow(child));
     EXPECT_EQ(ce::gdi::LiveObjectCount(), objectsBefore) << "paint DCs and brushes are released";
+}
+
+struct FrameCase {
+    const char* name;
+    DWORD style;
+    DWORD exStyle;
+    std::vector<int> rings; // system colours of the frame's lines, outside in
+};
+
+// Top-level windows and children alike draw their frame outside the client
+// area: WS_BORDER one black line, a dialog frame or caption a black and a
+// grey line; the client area inside is the window's own.
+TEST(Painting, BordersDialogFramesAndCaptionsDrawTheirFrameOutsideTheClientArea)
+{
+    const FrameCase cases[] = {
+        {"plain pop-up", WS_POPUP, 0, {}},
+        {"WS_BORDER", WS_POPUP | WS_BORDER, 0, {COLOR_WINDOWFRAME}},
+        {"WS_DLGFRAME", WS_POPUP | WS_DLGFRAME, 0, {COLOR_WINDOWFRAME, COLOR_BTNSHADOW}},
+        {"a caption", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, {COLOR_WINDOWFRAME, COLOR_BTNSHADOW}},
+        {"a child's WS_BORDER", WS_CHILD | WS_BORDER, 0, {COLOR_WINDOWFRAME}},
+        {"a child's client edge", WS_CHILD, WS_EX_CLIENTEDGE, {COLOR_WINDOWFRAME, COLOR_BTNSHADOW}},
+    };
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool child = (c.style & WS_CHILD) != 0;
+        HWND top = MakeFilled(nullptr, WS_POPUP | WS_VISIBLE, {0, 0, 100, 100}, kGreen);
+        const RECT place{10, 20, 70, 60};
+        HWND window = MakeFilled(child ? top : nullptr, c.style | WS_VISIBLE, place, kRed);
+        SetWindowLong(window, GWL_EXSTYLE, static_cast<LONG>(c.exStyle));
+        InvalidateRect(window, nullptr, TRUE);
+        PumpPaints();
+
+        const int frame = static_cast<int>(c.rings.size());
+        RECT client{};
+        GetClientRect(window, &client);
+        EXPECT_EQ(client.right, 60 - 2 * frame);
+        EXPECT_EQ(client.bottom, 40 - 2 * frame);
+        RECT adjusted{0, 0, client.right, client.bottom};
+        ASSERT_TRUE(AdjustWindowRectEx(&adjusted, c.style, FALSE, c.exStyle));
+        EXPECT_EQ(adjusted.right - adjusted.left, 60) << "AdjustWindowRectEx gives the window round the client area";
+        EXPECT_EQ(adjusted.left, -frame);
+
+        auto surface = ce::windows::SurfaceOf(window);
+        ASSERT_TRUE(surface);
+        // The window's corner in its top-level surface.
+        const int left = child ? place.left : 0, topEdge = child ? place.top : 0;
+        for (int ring = 0; ring < frame; ++ring) {
+            SCOPED_TRACE(ring);
+            const std::uint32_t color = ce::gdi::ToPixel(GetSysColor(c.rings[static_cast<std::size_t>(ring)]));
+            const int l = left + ring, t = topEdge + ring, r = left + 59 - ring, b = topEdge + 39 - ring;
+            int wrong = 0;
+            for (int x = l; x <= r; ++x)
+                wrong += (surface->At(x, t) != color) + (surface->At(x, b) != color);
+            for (int y = t; y <= b; ++y)
+                wrong += (surface->At(l, y) != color) + (surface->At(r, y) != color);
+            EXPECT_EQ(wrong, 0) << "pixels of the ring in another colour";
+        }
+        EXPECT_EQ(surface->At(left + frame, topEdge + frame), kRed) << "the client area starts inside the frame";
+        EXPECT_EQ(surface->At(left + 59 - frame, topEdge + 39 - frame), kRed);
+        DestroyWindow(window);
+        DestroyWindow(top);
+    }
 }
 
 TEST(Painting, UpdateWindowPaintsAtOnceAndValidates)

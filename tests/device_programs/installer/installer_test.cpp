@@ -283,7 +283,10 @@ TEST_F(Installation, RefusesEachBadPackageAndChangesNothing)
         {"corrupt",
          [](const fs::path& package, const fs::path&) {
              std::string whole = ReadFile(PACKAGE);
-             for (std::size_t i = whole.size() / 2; i < whole.size() / 2 + 16; ++i)
+             // A cabinet's data checksum is an exclusive or of 32-bit words,
+             // so inverting a multiple of four bytes in a row leaves it as it
+             // was; an odd count always changes it, whatever the package holds.
+             for (std::size_t i = whole.size() / 2; i < whole.size() / 2 + 15; ++i)
                  whole[i] = static_cast<char>(~whole[i]);
              WriteBytes(package, whole);
          },
