@@ -1,6 +1,7 @@
 #include "display/terminal_input.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "winuser.h"
 
@@ -91,7 +92,10 @@ std::vector<int> Numbers(std::string_view text)
     std::vector<int> numbers;
     int value = 0;
     bool any = false;
+    bool sub = false;
     for (char c : text) {
+        if (sub && c != ';')
+            continue;
         if (c >= '0' && c <= '9') {
             value = value * 10 + (c - '0');
             any = true;
@@ -101,6 +105,9 @@ std::vector<int> Numbers(std::string_view text)
             numbers.push_back(any ? value : 0);
             value = 0;
             any = false;
+            sub = false;
+        } else if (c == ':') {
+            sub = true; // a sub-parameter (kitty's shifted key): the field's first number is the key
         }
     }
     numbers.push_back(any ? value : 0);
@@ -132,6 +139,48 @@ void Mouse(std::vector<TerminalInput>& out, std::string_view parameters, char fi
         input.kind = final == 'M' ? Kind::Press : Kind::Release;
     }
     out.push_back(input);
+}
+
+// A key by its character's code with xterm's modifier parameter, as CSI u
+// (`ESC [ code ; mods u`) and modifyOtherKeys (`ESC [ 27 ; mods ; code ~`)
+// report keys the old forms cannot tell apart (Ctrl+Tab from Tab). A
+// printable character without Ctrl or Alt is typed text; one that is no
+// key is nothing.
+std::optional<TerminalInput> ExtendedKey(int code, int modifiers)
+{
+    TerminalInput input = Key(0, modifiers);
+    switch (code) {
+    case 9:
+        input.key = VK_TAB;
+        return input;
+    case 13:
+        input.key = VK_RETURN;
+        return input;
+    case 27:
+        input.key = VK_ESCAPE;
+        return input;
+    case 8:
+    case 127:
+        input.key = VK_BACK;
+        return input;
+    }
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
+        return std::nullopt;
+    if (!input.ctrl && !input.alt) {
+        TerminalInput text;
+        text.kind = Kind::Text;
+        text.ch = static_cast<char32_t>(code);
+        if (input.shift && code >= 'a' && code <= 'z')
+            text.ch = static_cast<char32_t>(code - 'a' + 'A');
+        return text;
+    }
+    if (code >= 'a' && code <= 'z')
+        input.key = static_cast<UINT>(code - 'a' + 'A');
+    else if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') || code == ' ')
+        input.key = static_cast<UINT>(code);
+    else
+        return std::nullopt;
+    return input;
 }
 
 // A control byte as the key that typed it.
@@ -207,9 +256,16 @@ std::vector<TerminalInput> TerminalInputParser::Feed(std::string_view bytes)
                     Mouse(out, parameters.substr(1), final);
                     continue;
                 }
+                if (second == '[' && !parameters.empty() && (parameters[0] < '0' || parameters[0] > ';'))
+                    continue; // a private reply (`?`, `>`, `=`), no key
                 auto numbers = Numbers(parameters);
                 const int modifiers = numbers.size() > 1 ? numbers[1] : 1;
                 UINT key = 0;
+                if (second == '[' && (final == 'u' || (final == '~' && numbers[0] == 27 && numbers.size() == 3))) {
+                    if (auto extended = ExtendedKey(final == 'u' ? numbers[0] : numbers[2], modifiers))
+                        out.push_back(*extended);
+                    continue;
+                }
                 if (final == '~')
                     key = TildeKey(numbers[0]);
                 else if (final == 'Z')

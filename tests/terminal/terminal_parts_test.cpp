@@ -66,6 +66,15 @@ TEST(TerminalInput, BytesAsKeysTextAndMouse)
          {Mouse(Kind::Press, 9, 4), Mouse(Kind::Drag, 10, 4), Mouse(Kind::Release, 11, 5)}},
         {"\x1b[<64;3;4M\x1b[<65;3;4M", {Mouse(Kind::Wheel, 2, 3, 1), Mouse(Kind::Wheel, 2, 3, -1)}},
         {"\x1b[<2;3;4M\x1b[<35;3;4M", {}}, // the right button, motion without a button
+        // Keys with modifiers as CSI u and as xterm's modifyOtherKeys.
+        {"\x1b[9;5u\x1b[9;6u", {Key(VK_TAB, false, true), Key(VK_TAB, true, true)}},
+        {"\x1b[27;5;9~\x1b[27;6;9~", {Key(VK_TAB, false, true), Key(VK_TAB, true, true)}},
+        {"\x1b[13;5u\x1b[27;5;13~\x1b[27u\x1b[127;3u",
+         {Key(VK_RETURN, false, true), Key(VK_RETURN, false, true), Key(VK_ESCAPE), Key(VK_BACK, false, false, true)}},
+        {"\x1b[97;5u\x1b[27;7;49~\x1b[97:65;5u",
+         {Key('A', false, true), Key('1', false, true, true), Key('A', false, true)}},
+        {"\x1b[97u\x1b[27;2;97~\x1b[233u", {Text(U'a'), Text(U'A'), Text(U'\u00e9')}},
+        {"\x1b[59;5u\x1b[27;5;1~\x1b[?1u\x1b[>1;2c", {}}, // no key, a control code, the terminal's replies
     };
     for (const Case& c : cases) {
         TerminalInputParser parser;

@@ -112,12 +112,21 @@ public:
         testing_support::EndChild(server_);
     }
 
-    void Start(int cols, int rows, const std::string& command)
+    // `options` (tmux's own, as `set-option` takes them, each a list of
+    // words) hold from the start, before the window's program runs.
+    void Start(int cols, int rows, const std::string& command,
+               const std::vector<std::vector<std::string>>& options = {})
     {
         StartServer();
-        Output({"tmux", "-S", socket_, "new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows),
-                "-s", "t", command},
-               nullptr, false);
+        std::vector<std::string> argv{"tmux", "-S", socket_};
+        for (const auto& option : options) {
+            argv.push_back("set-option");
+            argv.insert(argv.end(), option.begin(), option.end());
+            argv.push_back(";");
+        }
+        argv.insert(argv.end(),
+                    {"new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows), "-s", "t", command});
+        Output(argv, nullptr, false);
         // The window keeps its size, whatever clients attach.
         Output({"tmux", "-S", socket_, "set-option", "-g", "window-size", "manual"});
         // The pane's first process leads the pane's session.
@@ -138,6 +147,8 @@ public:
         return Eventually([&] { return Pane().find(text) != std::string::npos; }, bound);
     }
     void Send(const std::string& bytes) { Output({"tmux", "-S", socket_, "send-keys", "-t", "t", "-l", bytes}); }
+    // A key by tmux's name for it (C-Tab), as tmux sends it to the window.
+    void Press(const std::string& key) { Output({"tmux", "-S", socket_, "send-keys", "-t", "t", key}); }
     void Type(const std::string& line)
     {
         Send(line);
@@ -338,6 +349,33 @@ TEST_F(TerminalDevice, TheStripOpensTheViewerWhoseEndGivesTheTerminalBack)
             bar = bar || lines[row].find("Settings") != std::string::npos;
         return bar && lines[10].size() >= 3 * 60;
     })) << terminal.Pane();
+}
+
+// The viewer, opened from the strip of the Today screen in the terminal.
+void OpenViewer(Terminal& terminal)
+{
+    ASSERT_TRUE(terminal.Shows("Tap here to set owner information")) << terminal.Pane();
+    std::optional<std::pair<int, int>> strip;
+    ASSERT_TRUE(Eventually([&] { return (strip = terminal.Find("Listen:")).has_value(); })) << terminal.Pane();
+    terminal.Click(strip->first, strip->second);
+    ASSERT_TRUE(terminal.Shows("TCP/IP Status")) << terminal.Pane();
+}
+
+TEST_F(TerminalDevice, CtrlTabStepsTheViewersPagesWithExtendedKeys)
+{
+    // tmux forwards keys with modifiers in xterm's extended forms to a
+    // program that asks for them.
+    terminal.Start(80, 24, TodayCommand(), {{"-s", "extended-keys", "on"}});
+    OpenViewer(terminal);
+    terminal.Press("C-Tab");
+    EXPECT_TRUE(terminal.Shows("UDP Status")) << terminal.Pane();
+    terminal.Press("C-S-Tab");
+    EXPECT_TRUE(terminal.Shows("TCP/IP Status")) << terminal.Pane();
+    // The same keys as other terminals send them: CSI u and modifyOtherKeys.
+    terminal.Send("\x1b[9;6u");
+    EXPECT_TRUE(terminal.Shows("ICMP Status")) << terminal.Pane();
+    terminal.Send("\x1b[27;5;9~");
+    EXPECT_TRUE(terminal.Shows("TCP/IP Status")) << terminal.Pane();
 }
 
 // The stored refresh period of the options, when there is one.
