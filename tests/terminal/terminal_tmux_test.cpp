@@ -378,6 +378,23 @@ TEST_F(TerminalDevice, CtrlTabStepsTheViewersPagesWithExtendedKeys)
     EXPECT_TRUE(terminal.Shows("TCP/IP Status")) << terminal.Pane();
 }
 
+TEST_F(TerminalDevice, WhatAProgramStartedFromTheShellPrintsStaysOutOfItsPicture)
+{
+    int listener = endpoints.Listen(7001);
+    endpoints.Connect(7001, 7100);
+    endpoints.Accept(listener);
+    // Standard output and error the terminal itself, as a shell leaves them.
+    std::string command = TodayCommand();
+    command.erase(command.find(" >>"));
+    terminal.Start(80, 24, command);
+    OpenViewer(terminal);
+    // The list is filled (and its table printed) once it shows a row.
+    ASSERT_TRUE(terminal.Shows("7100")) << terminal.Pane();
+    const std::string pane = terminal.Pane();
+    EXPECT_EQ(pane.find("TCP TABLE"), std::string::npos) << pane;
+    EXPECT_NE(terminal.Lines().front().find("Quorvik Tallyport"), std::string::npos) << pane;
+}
+
 // The stored refresh period of the options, when there is one.
 std::optional<DWORD> StoredRefresh()
 {
