@@ -179,4 +179,46 @@ TEST(TerminalPicture, TextsThatWouldTouchKeepApartAndWhole)
     EXPECT_EQ(cells.points[static_cast<std::size_t>(row * 80 + static_cast<int>(at))].x, 123);
 }
 
+TEST(TerminalPicture, TheGapBetweenTextsOnOneBackgroundIsSpaces)
+{
+    // A highlighted row 14 pixels high, not on the cells' lines: the cells
+    // between its texts are half highlight, half white.
+    ce::gdi::Surface blocks(240, 320);
+    blocks.Fill(0xFFFFFF);
+    for (int y = 100; y < 114; ++y)
+        for (auto& pixel : blocks.Row(y))
+            pixel = 0x0000A0;
+    auto cell = Placed(U"127.0.0.1", 0, 100);
+    auto port = Placed(U"32776", 120, 100);
+    cell.bg = port.bg = 0x0000A0;
+    cell.fg = port.fg = 0xFFFFFF;
+    TerminalCells cells = ce::display::PaintTerminal(blocks, {cell, port}, 80, 24);
+    bool found = false;
+    for (int row = 0; row < cells.rows; ++row) {
+        const std::u32string text = RowText(cells, row);
+        const auto left = text.find(U"127.0.0.1"), right = text.find(U"32776");
+        if (left == std::u32string::npos || right == std::u32string::npos)
+            continue;
+        found = true;
+        for (auto col = left + 9; col < right; ++col) {
+            EXPECT_EQ(text[col], U' ') << "column " << col;
+            EXPECT_EQ(cells.At(static_cast<int>(col), row).bg, 0x0000A0u);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST(TerminalOutput, HalvesOneColourInThePaletteGoOutAsASpace)
+{
+    ce::display::TerminalOutput output(ce::display::ColourDepth::k256);
+    TerminalCells cells = Filled(2, 1, 0xFF0000);
+    cells.At(0, 0).ch = U'\u2580';
+    cells.At(0, 0).fg = 0xFA0202; // the palette's red too
+    cells.At(1, 0).ch = U'\u2580';
+    cells.At(1, 0).fg = 0x0000FF;
+    const std::string out = output.Update(cells);
+    EXPECT_NE(out.find("196m "), std::string::npos) << out;
+    EXPECT_NE(out.find("\xe2\x96\x80"), std::string::npos) << out; // the other cell's two colours stay
+}
+
 } // namespace

@@ -395,6 +395,41 @@ TEST_F(TerminalDevice, WhatAProgramStartedFromTheShellPrintsStaysOutOfItsPicture
     EXPECT_NE(terminal.Lines().front().find("Quorvik Tallyport"), std::string::npos) << pane;
 }
 
+TEST_F(TerminalDevice, AHighlightedRowAndTheHeaderCopyWithSpaces)
+{
+    int listener = endpoints.Listen(7001);
+    endpoints.Connect(7001, 7100);
+    endpoints.Accept(listener);
+    terminal.Start(80, 24, TodayCommand());
+    OpenViewer(terminal);
+    ASSERT_TRUE(terminal.Shows("7100")) << terminal.Pane();
+    auto row = terminal.Find("7100");
+    ASSERT_TRUE(row);
+    // A tap selects the row and opens its menu, which Escape closes; the
+    // row stays highlighted.
+    terminal.Click(row->first, row->second);
+    ASSERT_TRUE(terminal.Shows("Disconnect")) << terminal.Pane();
+    terminal.Send("\x1b");
+    ASSERT_TRUE(Eventually([&] { return terminal.Pane().find("Disconnect") == std::string::npos; })) << terminal.Pane();
+    // What stands between two texts of a line (the highlighted row, the
+    // list's header) copies as spaces.
+    auto between = [&](const std::string& from, const std::string& to) {
+        for (const std::string& line : terminal.Lines()) {
+            auto left = line.find(from);
+            auto right = left == std::string::npos ? left : line.find(to, left + from.size());
+            if (right != std::string::npos)
+                return line.substr(left + from.size(), right - left - from.size());
+        }
+        return std::string("(not found)");
+    };
+    EXPECT_TRUE(Eventually([&] {
+        const std::string gap = between("127.0.0.1", "7100");
+        return !gap.empty() && gap.find_first_not_of(' ') == std::string::npos;
+    })) << terminal.Pane();
+    const std::string header = between("Rem Address", "Rem Port");
+    EXPECT_TRUE(!header.empty() && header.find_first_not_of(' ') == std::string::npos) << terminal.Pane();
+}
+
 // The stored refresh period of the options, when there is one.
 std::optional<DWORD> StoredRefresh()
 {
