@@ -114,20 +114,19 @@ std::vector<int> Numbers(std::string_view text)
     return numbers;
 }
 
-void Mouse(std::vector<TerminalInput>& out, std::string_view parameters, char final)
+// A mouse report's button byte (less 32 in the old forms) at a cell from 1.
+// `released` where the report says so (SGR's final m); the old forms say
+// only that some button went up (button bits 3).
+void Mouse(std::vector<TerminalInput>& out, int button, int col, int row, bool released)
 {
-    auto numbers = Numbers(parameters);
-    if (numbers.size() != 3)
-        return;
-    const int button = numbers[0];
     TerminalInput input;
-    input.col = numbers[1] - 1;
-    input.row = numbers[2] - 1;
+    input.col = col - 1;
+    input.row = row - 1;
     input.shift = button & 4;
     input.alt = button & 8;
     input.ctrl = button & 16;
     if (button & 64) {
-        if ((button & 3) > 1 || final != 'M')
+        if ((button & 3) > 1 || released)
             return; // sideways
         input.kind = Kind::Wheel;
         input.turn = (button & 3) == 0 ? 1 : -1;
@@ -136,9 +135,22 @@ void Mouse(std::vector<TerminalInput>& out, std::string_view parameters, char fi
     } else if (button & 32) {
         input.kind = Kind::Drag;
     } else {
-        input.kind = final == 'M' ? Kind::Press : Kind::Release;
+        input.kind = released ? Kind::Release : Kind::Press;
     }
     out.push_back(input);
+}
+
+// The old forms' release: some button went up, the left one as far as a
+// terminal with one pen goes; motion with no button held is nothing.
+void OldMouse(std::vector<TerminalInput>& out, int button, int col, int row)
+{
+    if ((button & 3) == 3 && !(button & 64)) {
+        if (button & 32)
+            return;
+        Mouse(out, button & ~3, col, row, true);
+        return;
+    }
+    Mouse(out, button, col, row, false);
 }
 
 // A key by its character's code with xterm's modifier parameter, as CSI u
@@ -251,9 +263,27 @@ std::vector<TerminalInput> TerminalInputParser::Feed(std::string_view bytes)
                 }
                 const std::string_view parameters = all.substr(at + 2, end - at - 2);
                 const char final = all[end];
+                if (second == '[' && parameters.empty() && final == 'M') {
+                    // X10's mouse: three bytes, each 32 more than its number.
+                    if (end + 4 > all.size())
+                        break; // the rest comes with the next read
+                    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(all[end + i]) - 32; };
+                    OldMouse(out, byte(1), byte(2), byte(3));
+                    at = end + 4;
+                    continue;
+                }
                 at = end + 1;
                 if (second == '[' && !parameters.empty() && parameters[0] == '<') {
-                    Mouse(out, parameters.substr(1), final);
+                    auto numbers = Numbers(parameters.substr(1));
+                    if (numbers.size() == 3 && (final == 'M' || final == 'm'))
+                        Mouse(out, numbers[0], numbers[1], numbers[2], final == 'm');
+                    continue;
+                }
+                if (second == '[' && final == 'M') {
+                    // urxvt's mouse: X10's numbers in decimal.
+                    auto numbers = Numbers(parameters);
+                    if (numbers.size() == 3)
+                        OldMouse(out, numbers[0] - 32, numbers[1], numbers[2]);
                     continue;
                 }
                 if (second == '[' && !parameters.empty() && (parameters[0] < '0' || parameters[0] > ';'))

@@ -66,6 +66,14 @@ TEST(TerminalInput, BytesAsKeysTextAndMouse)
          {Mouse(Kind::Press, 9, 4), Mouse(Kind::Drag, 10, 4), Mouse(Kind::Release, 11, 5)}},
         {"\x1b[<64;3;4M\x1b[<65;3;4M", {Mouse(Kind::Wheel, 2, 3, 1), Mouse(Kind::Wheel, 2, 3, -1)}},
         {"\x1b[<2;3;4M\x1b[<35;3;4M", {}}, // the right button, motion without a button
+        // The old mouse forms: X10's bytes (32 more than each number) and
+        // urxvt's decimals; a release names no button.
+        {"\x1b[M *%\x1b[M@+%\x1b[M#,&",
+         {Mouse(Kind::Press, 9, 4), Mouse(Kind::Drag, 10, 4), Mouse(Kind::Release, 11, 5)}},
+        {"\x1b[M`#$\x1b[Ma#$\x1b[MC##\x1b[M\"##", {Mouse(Kind::Wheel, 2, 3, 1), Mouse(Kind::Wheel, 2, 3, -1)}},
+        {"\x1b[32;10;5M\x1b[64;11;5M\x1b[35;12;6M",
+         {Mouse(Kind::Press, 9, 4), Mouse(Kind::Drag, 10, 4), Mouse(Kind::Release, 11, 5)}},
+        {"\x1b[96;3;4M\x1b[34;3;4M\x1b[67;3;4M", {Mouse(Kind::Wheel, 2, 3, 1)}}, // the right button, bare motion
         // Keys with modifiers as CSI u and as xterm's modifyOtherKeys.
         {"\x1b[9;5u\x1b[9;6u", {Key(VK_TAB, false, true), Key(VK_TAB, true, true)}},
         {"\x1b[27;5;9~\x1b[27;6;9~", {Key(VK_TAB, false, true), Key(VK_TAB, true, true)}},
@@ -89,6 +97,10 @@ TEST(TerminalInput, ASequenceCutBetweenReadsWaitsForItsRest)
     EXPECT_EQ(parser.Feed(";5M\x1b[1;"), std::vector{Mouse(Kind::Press, 9, 4)});
     EXPECT_EQ(parser.Feed("5A\xc3"), std::vector{Key(VK_UP, false, true)});
     EXPECT_EQ(parser.Feed("\xa9"), std::vector{Text(U'\u00e9')});
+    // An old mouse report's bytes are never typed text, however they come.
+    EXPECT_TRUE(parser.Feed("\x1b[M ").empty());
+    EXPECT_TRUE(parser.Feed("*").empty());
+    EXPECT_EQ(parser.Feed("%"), std::vector{Mouse(Kind::Press, 9, 4)});
 }
 
 TerminalCells Filled(int cols, int rows, ce::gdi::Pixel bg)

@@ -430,6 +430,38 @@ TEST_F(TerminalDevice, AHighlightedRowAndTheHeaderCopyWithSpaces)
     EXPECT_TRUE(!header.empty() && header.find_first_not_of(' ') == std::string::npos) << terminal.Pane();
 }
 
+TEST_F(TerminalDevice, AClickInTheOldMouseFormsIsATap)
+{
+    struct Form {
+        const char* name;
+        std::string (*click)(int col, int row);
+    } forms[] = {
+        {"X10",
+         [](int col, int row) {
+             const std::string at{static_cast<char>(32 + col + 1), static_cast<char>(32 + row + 1)};
+             return "\x1b[M " + at + "\x1b[M#" + at;
+         }},
+        {"urxvt",
+         [](int col, int row) {
+             const std::string at = ";" + std::to_string(col + 1) + ";" + std::to_string(row + 1) + "M";
+             return "\x1b[32" + at + "\x1b[35" + at;
+         }},
+    };
+    terminal.Start(80, 24, TodayCommand());
+    ASSERT_TRUE(terminal.Shows("Tap here to set owner information")) << terminal.Pane();
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        std::optional<std::pair<int, int>> strip;
+        ASSERT_TRUE(Eventually([&] { return (strip = terminal.Find("Listen:")).has_value(); })) << terminal.Pane();
+        terminal.Send(form.click(strip->first, strip->second));
+        ASSERT_TRUE(terminal.Shows("TCP/IP Status")) << terminal.Pane();
+        pid_t viewer = ProgramPid("Tallyport.exe");
+        ASSERT_GT(viewer, 0);
+        kill(viewer, SIGTERM);
+        ASSERT_TRUE(Eventually([&] { return terminal.Pane().find("TCP/IP Status") == std::string::npos; }));
+    }
+}
+
 // The stored refresh period of the options, when there is one.
 std::optional<DWORD> StoredRefresh()
 {
