@@ -501,10 +501,16 @@ TEST_F(TerminalDevice, TheOptionsAreFilledFromTheKeyboardAlone)
     EXPECT_TRUE(terminal.Shows("Select items to display")) << terminal.Pane();
 }
 
-// The terminal as the shell had it: its settings and its screen.
-void EndsWithTheTerminalAsItWas(Terminal& terminal, const fs::path& folder, const std::string& today, int signal)
+// The terminal as the shell had it: its settings and its screen. Without an
+// alternate screen (tmux's alternate-screen off, as GNU screen is by
+// default) what the shell showed before is gone, and so is the picture.
+void EndsWithTheTerminalAsItWas(Terminal& terminal, const fs::path& folder, const std::string& today, int signal,
+                                bool alternate = true)
 {
-    terminal.Start(80, 24, "env PS1='$ ' bash --norc --noprofile");
+    std::vector<std::vector<std::string>> options;
+    if (!alternate)
+        options.push_back({"-wg", "alternate-screen", "off"});
+    terminal.Start(80, 24, "env PS1='$ ' bash --norc --noprofile", options);
     const std::string before = (folder / "before").string(), after = (folder / "after").string();
     terminal.Type("stty -a >" + before + "; echo MARK-$((6 * 7))");
     ASSERT_TRUE(terminal.Shows("MARK-42")) << terminal.Pane();
@@ -522,8 +528,11 @@ void EndsWithTheTerminalAsItWas(Terminal& terminal, const fs::path& folder, cons
     EXPECT_EQ(read(before), read(after));
     // The shell's screen is back, with what it showed before.
     const std::string pane = terminal.Pane();
-    EXPECT_NE(pane.find("MARK-42"), std::string::npos) << pane;
+    if (alternate) {
+        EXPECT_NE(pane.find("MARK-42"), std::string::npos) << pane;
+    }
     EXPECT_EQ(pane.find("Tap here"), std::string::npos) << pane;
+    EXPECT_EQ(pane.find("\u2580"), std::string::npos) << pane;
 }
 
 TEST_F(TerminalDevice, SigtermLeavesTheTerminalAsItWas)
@@ -534,6 +543,11 @@ TEST_F(TerminalDevice, SigtermLeavesTheTerminalAsItWas)
 TEST_F(TerminalDevice, SighupLeavesTheTerminalAsItWas)
 {
     EndsWithTheTerminalAsItWas(terminal, root.path(), TodayCommand(), SIGHUP);
+}
+
+TEST_F(TerminalDevice, WithoutAnAlternateScreenThePictureIsClearedAtTheEnd)
+{
+    EndsWithTheTerminalAsItWas(terminal, root.path(), TodayCommand(), SIGTERM, false);
 }
 
 // A test that dies takes its terminal along: the tmux server, and with it
