@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -347,7 +348,16 @@ TEST_F(TerminalDevice, TheStripOpensTheViewerWhoseEndGivesTheTerminalBack)
         bool bar = false;
         for (std::size_t row = lines.size() - 3; row < lines.size(); ++row)
             bar = bar || lines[row].find("Settings") != std::string::npos;
-        return bar && lines[10].size() >= 3 * 60;
+        // Columns count characters, not their UTF-8 bytes; a line's
+        // trailing spaces are not captured.
+        int widest = 0;
+        for (const std::string& line : lines) {
+            int cols = 0;
+            for (char c : line)
+                cols += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            widest = std::max(widest, cols);
+        }
+        return bar && widest == 60;
     })) << terminal.Pane();
 }
 
