@@ -301,6 +301,8 @@ private:
             placed_ = std::move(shown);
             auto texts = ComposeScreenTexts(blocks_);
             cells_ = PaintTerminal(blocks_, texts, cols_, rows_);
+            if (!utf8_)
+                LimitToAscii(cells_);
             guard_->Write(output_.Update(cells_));
         }
     }
@@ -319,6 +321,7 @@ private:
     std::vector<Placed> placed_;
     int cols_ = 0;
     int rows_ = 0;
+    bool utf8_ = LocaleIsUtf8(); // half blocks only where the terminal's characters are UTF-8
     bool penDown_ = false;
     POINT pen_{};
     bool gone_ = false;

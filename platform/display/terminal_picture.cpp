@@ -1,7 +1,11 @@
 #include "display/terminal_picture.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "display/screen_image.h"
 #include "display/shown_windows.h"
@@ -291,6 +295,32 @@ TerminalCells PaintTerminal(const gdi::Surface& blocks, const std::vector<Screen
         }
     }
     return cells;
+}
+
+void LimitToAscii(TerminalCells& cells)
+{
+    for (TerminalCell& cell : cells.cells) {
+        if (cell.ch == U'\u2580') {
+            Sum sum;
+            sum.Add(cell.fg);
+            sum.Add(cell.bg);
+            cell.ch = U' ';
+            cell.fg = cell.bg = sum.Mean();
+        } else if (cell.ch > 0x7E) {
+            cell.ch = U'?';
+        }
+    }
+}
+
+bool LocaleIsUtf8()
+{
+    locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (user == static_cast<locale_t>(0))
+        return false;
+    const char* codeset = ::nl_langinfo_l(CODESET, user);
+    const bool utf8 = codeset && (std::string_view(codeset) == "UTF-8" || std::string_view(codeset) == "utf8");
+    ::freelocale(user);
+    return utf8;
 }
 
 } // namespace ce::display

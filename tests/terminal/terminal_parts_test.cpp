@@ -2,6 +2,7 @@
 // mean, what goes out for a change of cells, and where texts land.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,37 @@ TEST(TerminalPicture, TheGapBetweenTextsOnOneBackgroundIsSpaces)
         }
     }
     EXPECT_TRUE(found);
+}
+
+TEST(TerminalPicture, WithoutUtf8TheBlocksAreSpacesInTheirMeanColour)
+{
+    TerminalCells cells = Filled(3, 1, 0x000000);
+    cells.At(0, 0).ch = U'\u2580';
+    cells.At(0, 0).fg = 0x204060;
+    cells.At(1, 0).ch = U'\u00a9';
+    cells.At(2, 0).ch = U'x';
+    ce::display::LimitToAscii(cells);
+    EXPECT_EQ(RowText(cells, 0), U" ?x");
+    EXPECT_EQ(cells.At(0, 0).bg, 0x102030u);
+    EXPECT_EQ(cells.At(0, 0).fg, 0x102030u);
+}
+
+TEST(TerminalPicture, HalfBlocksOnlyWhereTheLocaleIsUtf8)
+{
+    const char* was = std::getenv("LC_ALL");
+    const std::string saved = was ? was : "";
+    struct Case {
+        const char* locale;
+        bool utf8;
+    } cases[] = {{"C", false}, {"POSIX", false}, {"C.UTF-8", true}, {"no_SUCH.locale", false}};
+    for (const Case& c : cases) {
+        setenv("LC_ALL", c.locale, 1);
+        EXPECT_EQ(ce::display::LocaleIsUtf8(), c.utf8) << c.locale;
+    }
+    if (was)
+        setenv("LC_ALL", saved.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
 TEST(TerminalOutput, HalvesOneColourInThePaletteGoOutAsASpace)

@@ -281,12 +281,13 @@ protected:
         ASSERT_EQ(status, 0) << "the package did not install";
     }
 
-    // The Today screen in the terminal, its output in a log.
-    std::string TodayCommand() const
+    // The Today screen in the terminal, its output in a log; in a UTF-8
+    // locale, whatever the test's own, unless told another.
+    std::string TodayCommand(const std::string& locale = "C.UTF-8") const
     {
-        return "env -u DISPLAY -u WAYLAND_DISPLAY CE_DISPLAY=terminal TERM=xterm-256color COLORTERM=truecolor " +
-               (root.path() / "Windows" / "today.exe").string() + " >>" + (root.path() / "today.log").string() +
-               " 2>&1";
+        return "env -u DISPLAY -u WAYLAND_DISPLAY CE_DISPLAY=terminal TERM=xterm-256color COLORTERM=truecolor LC_ALL=" +
+               locale + " " + (root.path() / "Windows" / "today.exe").string() + " >>" +
+               (root.path() / "today.log").string() + " 2>&1";
     }
 
     viewer_test::Endpoints endpoints;
@@ -470,6 +471,16 @@ TEST_F(TerminalDevice, AClickInTheOldMouseFormsIsATap)
         kill(viewer, SIGTERM);
         ASSERT_TRUE(Eventually([&] { return terminal.Pane().find("TCP/IP Status") == std::string::npos; }));
     }
+}
+
+TEST_F(TerminalDevice, TheCLocaleGetsAnAsciiPicture)
+{
+    terminal.Start(80, 24, TodayCommand("C"));
+    ASSERT_TRUE(terminal.Shows("Tap here to set owner information")) << terminal.Pane();
+    ASSERT_TRUE(terminal.Shows("Listen:")) << terminal.Pane();
+    const std::string pane = terminal.Pane();
+    for (char c : pane)
+        ASSERT_EQ(static_cast<unsigned char>(c) & 0x80, 0) << pane;
 }
 
 // The stored refresh period of the options, when there is one.
