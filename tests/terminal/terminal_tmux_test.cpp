@@ -483,6 +483,22 @@ TEST_F(TerminalDevice, TheCLocaleGetsAnAsciiPicture)
         ASSERT_EQ(static_cast<unsigned char>(c) & 0x80, 0) << pane;
 }
 
+TEST_F(TerminalDevice, CheckBoxesShowTheirStateAsText)
+{
+    terminal.Start(80, 24, TodayCommand());
+    ASSERT_TRUE(terminal.Shows("Tap here to set owner information")) << terminal.Pane();
+    terminal.Send("\x1b[21~");
+    ASSERT_TRUE(terminal.Shows("Select items to display")) << terminal.Pane();
+    // The item's check box at 80 by 24, ticked and then not: a tap on it
+    // turns it off.
+    ASSERT_TRUE(terminal.Shows("[x] Tallyport")) << terminal.Pane();
+    auto box = terminal.Find("[x]");
+    ASSERT_TRUE(box);
+    terminal.Click(box->first + 1, box->second);
+    EXPECT_TRUE(terminal.Shows("[ ] Tallyport")) << terminal.Pane();
+    EXPECT_EQ(terminal.Pane().find("[x]"), std::string::npos) << terminal.Pane();
+}
+
 // The stored refresh period of the options, when there is one.
 std::optional<DWORD> StoredRefresh()
 {
