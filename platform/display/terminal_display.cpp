@@ -301,6 +301,8 @@ private:
             placed_ = std::move(shown);
             auto texts = ComposeScreenTexts(blocks_);
             cells_ = PaintTerminal(blocks_, texts, cols_, rows_);
+            if (!utf8_)
+                LimitToAscii(cells_);
             guard_->Write(output_.Update(cells_));
         }
     }
@@ -319,6 +321,7 @@ private:
     std::vector<Placed> placed_;
     int cols_ = 0;
     int rows_ = 0;
+    bool utf8_ = LocaleIsUtf8(); // half blocks only where the terminal's characters are UTF-8
     bool penDown_ = false;
     POINT pen_{};
     bool gone_ = false;
@@ -331,6 +334,20 @@ private:
     Clock::time_point lastWait_{};
 };
 
+// The terminal device an fd stands for. A terminal opened as /dev/tty is
+// the controlling terminal, yet its status is /dev/tty's own: the kernel
+// says which terminal it is.
+std::optional<dev_t> TerminalDevice(int fd)
+{
+    unsigned int device = 0;
+    if (::ioctl(fd, TIOCGDEV, &device) == 0)
+        return static_cast<dev_t>(device);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode))
+        return std::nullopt;
+    return status.st_rdev;
+}
+
 } // namespace
 
 std::unique_ptr<Display> MakeTerminalDisplay()
@@ -342,18 +359,18 @@ std::unique_ptr<Display> MakeTerminalDisplay()
     if (terminal.Get() < 0 || !::isatty(terminal.Get()))
         return nullptr;
     termios found{};
-    struct stat status {};
-    if (::tcgetattr(terminal.Get(), &found) != 0 || ::fstat(terminal.Get(), &status) != 0)
+    const std::optional<dev_t> device = TerminalDevice(terminal.Get());
+    if (::tcgetattr(terminal.Get(), &found) != 0 || !device)
         return nullptr;
     // What the program prints to the terminal it draws into would land in
     // the middle of its screen: it goes nowhere instead.
-    struct stat out {};
-    if (::fstat(STDOUT_FILENO, &out) == 0 && S_ISCHR(out.st_mode) && out.st_rdev == status.st_rdev) {
-        UniqueFd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-        if (null.Get() >= 0)
-            ::dup2(null.Get(), STDOUT_FILENO);
-    }
-    return std::make_unique<TerminalDisplay>(std::move(terminal), found, status.st_rdev);
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO})
+        if (::isatty(fd) && TerminalDevice(fd) == device) {
+            UniqueFd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+            if (null.Get() >= 0)
+                ::dup2(null.Get(), fd);
+        }
+    return std::make_unique<TerminalDisplay>(std::move(terminal), found, *device);
 }
 
 } // namespace ce::display

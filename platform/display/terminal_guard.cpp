@@ -12,8 +12,13 @@ namespace ce::display {
 
 namespace {
 
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[0m\x1b[2J";
-constexpr char kLeave[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Keys with modifiers the old forms cannot tell apart (Ctrl+Tab) are asked
+// for as modifyOtherKeys reports where the terminal has them (xterm, tmux
+// with extended-keys); a terminal without ignores the request.
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[>4;1m\x1b[0m\x1b[2J";
+// The screen is cleared before the alternate one is left: where there is
+// none (GNU screen by default) the picture would stay under the prompt.
+constexpr char kLeave[] = "\x1b[>4;0m\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];

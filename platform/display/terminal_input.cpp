@@ -1,6 +1,7 @@
 #include "display/terminal_input.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "winuser.h"
 
@@ -91,7 +92,10 @@ std::vector<int> Numbers(std::string_view text)
     std::vector<int> numbers;
     int value = 0;
     bool any = false;
+    bool sub = false;
     for (char c : text) {
+        if (sub && c != ';')
+            continue;
         if (c >= '0' && c <= '9') {
             value = value * 10 + (c - '0');
             any = true;
@@ -101,26 +105,28 @@ std::vector<int> Numbers(std::string_view text)
             numbers.push_back(any ? value : 0);
             value = 0;
             any = false;
+            sub = false;
+        } else if (c == ':') {
+            sub = true; // a sub-parameter (kitty's shifted key): the field's first number is the key
         }
     }
     numbers.push_back(any ? value : 0);
     return numbers;
 }
 
-void Mouse(std::vector<TerminalInput>& out, std::string_view parameters, char final)
+// A mouse report's button byte (less 32 in the old forms) at a cell from 1.
+// `released` where the report says so (SGR's final m); the old forms say
+// only that some button went up (button bits 3).
+void Mouse(std::vector<TerminalInput>& out, int button, int col, int row, bool released)
 {
-    auto numbers = Numbers(parameters);
-    if (numbers.size() != 3)
-        return;
-    const int button = numbers[0];
     TerminalInput input;
-    input.col = numbers[1] - 1;
-    input.row = numbers[2] - 1;
+    input.col = col - 1;
+    input.row = row - 1;
     input.shift = button & 4;
     input.alt = button & 8;
     input.ctrl = button & 16;
     if (button & 64) {
-        if ((button & 3) > 1 || final != 'M')
+        if ((button & 3) > 1 || released)
             return; // sideways
         input.kind = Kind::Wheel;
         input.turn = (button & 3) == 0 ? 1 : -1;
@@ -129,9 +135,64 @@ void Mouse(std::vector<TerminalInput>& out, std::string_view parameters, char fi
     } else if (button & 32) {
         input.kind = Kind::Drag;
     } else {
-        input.kind = final == 'M' ? Kind::Press : Kind::Release;
+        input.kind = released ? Kind::Release : Kind::Press;
     }
     out.push_back(input);
+}
+
+// The old forms' release: some button went up, the left one as far as a
+// terminal with one pen goes; motion with no button held is nothing.
+void OldMouse(std::vector<TerminalInput>& out, int button, int col, int row)
+{
+    if ((button & 3) == 3 && !(button & 64)) {
+        if (button & 32)
+            return;
+        Mouse(out, button & ~3, col, row, true);
+        return;
+    }
+    Mouse(out, button, col, row, false);
+}
+
+// A key by its character's code with xterm's modifier parameter, as CSI u
+// (`ESC [ code ; mods u`) and modifyOtherKeys (`ESC [ 27 ; mods ; code ~`)
+// report keys the old forms cannot tell apart (Ctrl+Tab from Tab). A
+// printable character without Ctrl or Alt is typed text; one that is no
+// key is nothing.
+std::optional<TerminalInput> ExtendedKey(int code, int modifiers)
+{
+    TerminalInput input = Key(0, modifiers);
+    switch (code) {
+    case 9:
+        input.key = VK_TAB;
+        return input;
+    case 13:
+        input.key = VK_RETURN;
+        return input;
+    case 27:
+        input.key = VK_ESCAPE;
+        return input;
+    case 8:
+    case 127:
+        input.key = VK_BACK;
+        return input;
+    }
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
+        return std::nullopt;
+    if (!input.ctrl && !input.alt) {
+        TerminalInput text;
+        text.kind = Kind::Text;
+        text.ch = static_cast<char32_t>(code);
+        if (input.shift && code >= 'a' && code <= 'z')
+            text.ch = static_cast<char32_t>(code - 'a' + 'A');
+        return text;
+    }
+    if (code >= 'a' && code <= 'z')
+        input.key = static_cast<UINT>(code - 'a' + 'A');
+    else if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') || code == ' ')
+        input.key = static_cast<UINT>(code);
+    else
+        return std::nullopt;
+    return input;
 }
 
 // A control byte as the key that typed it.
@@ -202,14 +263,39 @@ std::vector<TerminalInput> TerminalInputParser::Feed(std::string_view bytes)
                 }
                 const std::string_view parameters = all.substr(at + 2, end - at - 2);
                 const char final = all[end];
-                at = end + 1;
-                if (second == '[' && !parameters.empty() && parameters[0] == '<') {
-                    Mouse(out, parameters.substr(1), final);
+                if (second == '[' && parameters.empty() && final == 'M') {
+                    // X10's mouse: three bytes, each 32 more than its number.
+                    if (end + 4 > all.size())
+                        break; // the rest comes with the next read
+                    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(all[end + i]) - 32; };
+                    OldMouse(out, byte(1), byte(2), byte(3));
+                    at = end + 4;
                     continue;
                 }
+                at = end + 1;
+                if (second == '[' && !parameters.empty() && parameters[0] == '<') {
+                    auto numbers = Numbers(parameters.substr(1));
+                    if (numbers.size() == 3 && (final == 'M' || final == 'm'))
+                        Mouse(out, numbers[0], numbers[1], numbers[2], final == 'm');
+                    continue;
+                }
+                if (second == '[' && final == 'M') {
+                    // urxvt's mouse: X10's numbers in decimal.
+                    auto numbers = Numbers(parameters);
+                    if (numbers.size() == 3)
+                        OldMouse(out, numbers[0] - 32, numbers[1], numbers[2]);
+                    continue;
+                }
+                if (second == '[' && !parameters.empty() && (parameters[0] < '0' || parameters[0] > ';'))
+                    continue; // a private reply (`?`, `>`, `=`), no key
                 auto numbers = Numbers(parameters);
                 const int modifiers = numbers.size() > 1 ? numbers[1] : 1;
                 UINT key = 0;
+                if (second == '[' && (final == 'u' || (final == '~' && numbers[0] == 27 && numbers.size() == 3))) {
+                    if (auto extended = ExtendedKey(final == 'u' ? numbers[0] : numbers[2], modifiers))
+                        out.push_back(*extended);
+                    continue;
+                }
                 if (final == '~')
                     key = TildeKey(numbers[0]);
                 else if (final == 'Z')

@@ -1,5 +1,7 @@
 // What a terminal's bytes mean: keys (xterm's sequences, control bytes,
-// UTF-8 text) and the mouse (SGR reports: buttons, drags, the wheel).
+// UTF-8 text, keys with modifiers as CSI u and modifyOtherKeys report them)
+// and the mouse (SGR reports, and the old X10 and urxvt forms: buttons,
+// drags, the wheel).
 #pragma once
 
 #include <string>

@@ -148,8 +148,18 @@ std::string TerminalOutput::Update(const TerminalCells& next)
                 AppendNumber(out, col + 1);
                 out += 'H';
             }
-            Colours(out, cell);
-            AppendUtf8(out, cell.ch);
+            // Halves the palette shows as one colour are a space in it,
+            // so that the cell copies as one.
+            if (cell.ch == U'\u2580' && depth_ == ColourDepth::k256 && Palette256(cell.fg) == Palette256(cell.bg)) {
+                TerminalCell blank = cell;
+                blank.ch = U' ';
+                blank.fg = cell.bg;
+                Colours(out, blank);
+                AppendUtf8(out, blank.ch);
+            } else {
+                Colours(out, cell);
+                AppendUtf8(out, cell.ch);
+            }
             cursorRow = row;
             cursorCol = col + 1;
         }

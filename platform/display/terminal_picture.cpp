@@ -1,7 +1,11 @@
 #include "display/terminal_picture.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "display/screen_image.h"
 #include "display/shown_windows.h"
@@ -55,7 +59,21 @@ struct Taken {
     int last;
     LONG top; // the pixel line of the text there
     LONG bottom;
+    gdi::Pixel bg;
 };
+
+// Colours no eye tells apart in a cell: a mean's rounding, a text's
+// anti-aliased edge painted out not quite to its background.
+bool Alike(gdi::Pixel a, gdi::Pixel b, int within)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > within)
+            return false;
+    return true;
+}
+
+constexpr int kSameColour = 3;  // halves this close are one colour
+constexpr int kBackground = 24; // a half this close to a text's background is that background
 
 } // namespace
 
@@ -187,7 +205,7 @@ TerminalCells PaintTerminal(const gdi::Surface& blocks, const std::vector<Screen
             cell.plain = false;
             cell.fg = MeanOf(blocks, left, top, right, middle);
             cell.bg = MeanOf(blocks, left, middle, right, bottom);
-            cell.ch = cell.fg == cell.bg ? U' ' : U'\u2580';
+            cell.ch = Alike(cell.fg, cell.bg, kSameColour) ? U' ' : U'\u2580';
             if (cell.ch == U' ')
                 cell.fg = cell.bg;
             cells.PointAt(fit.left + col, row) = POINT{(left + right) / 2, (top + bottom) / 2};
@@ -244,7 +262,7 @@ TerminalCells PaintTerminal(const gdi::Surface& blocks, const std::vector<Screen
         const int shown = std::min(length, cols - col);
         if (shown <= 0)
             continue;
-        taken[static_cast<std::size_t>(row)].push_back(Taken{col, col + shown - 1, text.top, text.bottom});
+        taken[static_cast<std::size_t>(row)].push_back(Taken{col, col + shown - 1, text.top, text.bottom, text.bg});
         for (int i = 0; i < shown; ++i) {
             TerminalCell& cell = cells.At(col + i, row);
             char32_t ch = text.chars[static_cast<std::size_t>(i)];
@@ -256,7 +274,53 @@ TerminalCells PaintTerminal(const gdi::Surface& blocks, const std::vector<Screen
             cells.PointAt(col + i, row) = POINT{(text.lefts[at] + text.rights[at]) / 2, (text.top + text.bottom) / 2};
         }
     }
+    // Between two texts of one line on one background (a highlighted row's
+    // cells, a header's, the strip's) the gap is that background as spaces,
+    // so that the line copies as text; a cell of another drawing stays.
+    for (int row = 0; row < rows; ++row) {
+        auto& line = taken[static_cast<std::size_t>(row)];
+        std::sort(line.begin(), line.end(), [](const Taken& a, const Taken& b) { return a.first < b.first; });
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            const Taken& a = line[i - 1];
+            const Taken& b = line[i];
+            if (a.bg != b.bg || a.top >= b.bottom || a.bottom <= b.top)
+                continue;
+            for (int col = a.last + 1; col < b.first; ++col) {
+                TerminalCell& cell = cells.At(col, row);
+                if (cell.plain || !(Alike(cell.fg, a.bg, kBackground) || Alike(cell.bg, a.bg, kBackground)))
+                    continue;
+                cell.ch = U' ';
+                cell.fg = cell.bg = a.bg;
+            }
+        }
+    }
     return cells;
+}
+
+void LimitToAscii(TerminalCells& cells)
+{
+    for (TerminalCell& cell : cells.cells) {
+        if (cell.ch == U'\u2580') {
+            Sum sum;
+            sum.Add(cell.fg);
+            sum.Add(cell.bg);
+            cell.ch = U' ';
+            cell.fg = cell.bg = sum.Mean();
+        } else if (cell.ch > 0x7E) {
+            cell.ch = U'?';
+        }
+    }
+}
+
+bool LocaleIsUtf8()
+{
+    locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (user == static_cast<locale_t>(0))
+        return false;
+    const char* codeset = ::nl_langinfo_l(CODESET, user);
+    const bool utf8 = codeset && (std::string_view(codeset) == "UTF-8" || std::string_view(codeset) == "utf8");
+    ::freelocale(user);
+    return utf8;
 }
 
 } // namespace ce::display

@@ -43,4 +43,13 @@ std::vector<ScreenText> ComposeScreenTexts(gdi::Surface& blocks);
 // next to its own, so texts never overwrite each other.
 TerminalCells PaintTerminal(const gdi::Surface& blocks, const std::vector<ScreenText>& texts, int cols, int rows);
 
+// The cells for a terminal whose characters are not UTF-8 (LANG=C): each
+// half block a space in its halves' mean colour, each text character
+// beyond ASCII a question mark.
+void LimitToAscii(TerminalCells& cells);
+
+// Whether the user's locale (LC_ALL, LC_CTYPE, LANG) writes UTF-8; read
+// without changing the process's own locale.
+bool LocaleIsUtf8();
+
 } // namespace ce::display

@@ -20,6 +20,7 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/objects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/png_io.cpp
   ${CMAKE_CURRENT_LIST_DIR}/raster_op.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/recorded_mark.cpp
   ${CMAKE_CURRENT_LIST_DIR}/region.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shapes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sized_font.cpp

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "drawing/gdi_guard.h"
+#include "drawing/recorded_mark.h"
 
 namespace ce::style {
 
@@ -99,12 +100,18 @@ void DrawCheckBox(HDC dc, int x, int y, UINT check, bool pressed)
     // The indeterminate state shows the mark in grey.
     COLORREF mark = GetSysColor(check == BST_INDETERMINATE ? DisabledText() : WindowText());
     DrawGlyph(dc, x, y, kCheckBoxGlyph, face, mark, check != BST_UNCHECKED);
+    // For a display that shows text as text: the state as characters.
+    const char32_t state = check == BST_CHECKED ? U'x' : check == BST_INDETERMINATE ? U'-' : U' ';
+    const char32_t chars[] = {U'[', state, U']'};
+    ce::gdi::RecordMark(dc, RECT{x, y, x + kMarkSide, y + kMarkSide}, {chars, 3}, GetSysColor(WindowText()), face);
 }
 
 void DrawRadio(HDC dc, int x, int y, bool checked, bool pressed)
 {
     COLORREF face = GetSysColor(pressed ? PressedMarkFace() : WindowFace());
     DrawGlyph(dc, x, y, kRadioGlyph, face, GetSysColor(WindowText()), checked);
+    const char32_t chars[] = {U'(', checked ? U'*' : U' ', U')'};
+    ce::gdi::RecordMark(dc, RECT{x, y, x + kMarkSide, y + kMarkSide}, {chars, 3}, GetSysColor(WindowText()), face);
 }
 
 void DrawPushButton(HDC dc, const RECT& client, HBRUSH face, bool isDefault, bool pressed)

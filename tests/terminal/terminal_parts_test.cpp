@@ -2,6 +2,7 @@
 // mean, what goes out for a change of cells, and where texts land.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,23 @@ TEST(TerminalInput, BytesAsKeysTextAndMouse)
          {Mouse(Kind::Press, 9, 4), Mouse(Kind::Drag, 10, 4), Mouse(Kind::Release, 11, 5)}},
         {"\x1b[<64;3;4M\x1b[<65;3;4M", {Mouse(Kind::Wheel, 2, 3, 1), Mouse(Kind::Wheel, 2, 3, -1)}},
         {"\x1b[<2;3;4M\x1b[<35;3;4M", {}}, // the right button, motion without a button
+        // The old mouse forms: X10's bytes (32 more than each number) and
+        // urxvt's decimals; a release names no button.
+        {"\x1b[M *%\x1b[M@+%\x1b[M#,&",
+         {Mouse(Kind::Press, 9, 4), Mouse(Kind::Drag, 10, 4), Mouse(Kind::Release, 11, 5)}},
+        {"\x1b[M`#$\x1b[Ma#$\x1b[MC##\x1b[M\"##", {Mouse(Kind::Wheel, 2, 3, 1), Mouse(Kind::Wheel, 2, 3, -1)}},
+        {"\x1b[32;10;5M\x1b[64;11;5M\x1b[35;12;6M",
+         {Mouse(Kind::Press, 9, 4), Mouse(Kind::Drag, 10, 4), Mouse(Kind::Release, 11, 5)}},
+        {"\x1b[96;3;4M\x1b[34;3;4M\x1b[67;3;4M", {Mouse(Kind::Wheel, 2, 3, 1)}}, // the right button, bare motion
+        // Keys with modifiers as CSI u and as xterm's modifyOtherKeys.
+        {"\x1b[9;5u\x1b[9;6u", {Key(VK_TAB, false, true), Key(VK_TAB, true, true)}},
+        {"\x1b[27;5;9~\x1b[27;6;9~", {Key(VK_TAB, false, true), Key(VK_TAB, true, true)}},
+        {"\x1b[13;5u\x1b[27;5;13~\x1b[27u\x1b[127;3u",
+         {Key(VK_RETURN, false, true), Key(VK_RETURN, false, true), Key(VK_ESCAPE), Key(VK_BACK, false, false, true)}},
+        {"\x1b[97;5u\x1b[27;7;49~\x1b[97:65;5u",
+         {Key('A', false, true), Key('1', false, true, true), Key('A', false, true)}},
+        {"\x1b[97u\x1b[27;2;97~\x1b[233u", {Text(U'a'), Text(U'A'), Text(U'\u00e9')}},
+        {"\x1b[59;5u\x1b[27;5;1~\x1b[?1u\x1b[>1;2c", {}}, // no key, a control code, the terminal's replies
     };
     for (const Case& c : cases) {
         TerminalInputParser parser;
@@ -80,6 +98,10 @@ TEST(TerminalInput, ASequenceCutBetweenReadsWaitsForItsRest)
     EXPECT_EQ(parser.Feed(";5M\x1b[1;"), std::vector{Mouse(Kind::Press, 9, 4)});
     EXPECT_EQ(parser.Feed("5A\xc3"), std::vector{Key(VK_UP, false, true)});
     EXPECT_EQ(parser.Feed("\xa9"), std::vector{Text(U'\u00e9')});
+    // An old mouse report's bytes are never typed text, however they come.
+    EXPECT_TRUE(parser.Feed("\x1b[M ").empty());
+    EXPECT_TRUE(parser.Feed("*").empty());
+    EXPECT_EQ(parser.Feed("%"), std::vector{Mouse(Kind::Press, 9, 4)});
 }
 
 TerminalCells Filled(int cols, int rows, ce::gdi::Pixel bg)
@@ -168,6 +190,79 @@ TEST(TerminalPicture, TextsThatWouldTouchKeepApartAndWhole)
     const auto at = RowText(cells, row).find(U"ESTABLISHED");
     ASSERT_NE(at, std::u32string::npos);
     EXPECT_EQ(cells.points[static_cast<std::size_t>(row * 80 + static_cast<int>(at))].x, 123);
+}
+
+TEST(TerminalPicture, TheGapBetweenTextsOnOneBackgroundIsSpaces)
+{
+    // A highlighted row 14 pixels high, not on the cells' lines: the cells
+    // between its texts are half highlight, half white.
+    ce::gdi::Surface blocks(240, 320);
+    blocks.Fill(0xFFFFFF);
+    for (int y = 100; y < 114; ++y)
+        for (auto& pixel : blocks.Row(y))
+            pixel = 0x0000A0;
+    auto cell = Placed(U"127.0.0.1", 0, 100);
+    auto port = Placed(U"32776", 120, 100);
+    cell.bg = port.bg = 0x0000A0;
+    cell.fg = port.fg = 0xFFFFFF;
+    TerminalCells cells = ce::display::PaintTerminal(blocks, {cell, port}, 80, 24);
+    bool found = false;
+    for (int row = 0; row < cells.rows; ++row) {
+        const std::u32string text = RowText(cells, row);
+        const auto left = text.find(U"127.0.0.1"), right = text.find(U"32776");
+        if (left == std::u32string::npos || right == std::u32string::npos)
+            continue;
+        found = true;
+        for (auto col = left + 9; col < right; ++col) {
+            EXPECT_EQ(text[col], U' ') << "column " << col;
+            EXPECT_EQ(cells.At(static_cast<int>(col), row).bg, 0x0000A0u);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST(TerminalPicture, WithoutUtf8TheBlocksAreSpacesInTheirMeanColour)
+{
+    TerminalCells cells = Filled(3, 1, 0x000000);
+    cells.At(0, 0).ch = U'\u2580';
+    cells.At(0, 0).fg = 0x204060;
+    cells.At(1, 0).ch = U'\u00a9';
+    cells.At(2, 0).ch = U'x';
+    ce::display::LimitToAscii(cells);
+    EXPECT_EQ(RowText(cells, 0), U" ?x");
+    EXPECT_EQ(cells.At(0, 0).bg, 0x102030u);
+    EXPECT_EQ(cells.At(0, 0).fg, 0x102030u);
+}
+
+TEST(TerminalPicture, HalfBlocksOnlyWhereTheLocaleIsUtf8)
+{
+    const char* was = std::getenv("LC_ALL");
+    const std::string saved = was ? was : "";
+    struct Case {
+        const char* locale;
+        bool utf8;
+    } cases[] = {{"C", false}, {"POSIX", false}, {"C.UTF-8", true}, {"no_SUCH.locale", false}};
+    for (const Case& c : cases) {
+        setenv("LC_ALL", c.locale, 1);
+        EXPECT_EQ(ce::display::LocaleIsUtf8(), c.utf8) << c.locale;
+    }
+    if (was)
+        setenv("LC_ALL", saved.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+}
+
+TEST(TerminalOutput, HalvesOneColourInThePaletteGoOutAsASpace)
+{
+    ce::display::TerminalOutput output(ce::display::ColourDepth::k256);
+    TerminalCells cells = Filled(2, 1, 0xFF0000);
+    cells.At(0, 0).ch = U'\u2580';
+    cells.At(0, 0).fg = 0xFA0202; // the palette's red too
+    cells.At(1, 0).ch = U'\u2580';
+    cells.At(1, 0).fg = 0x0000FF;
+    const std::string out = output.Update(cells);
+    EXPECT_NE(out.find("196m "), std::string::npos) << out;
+    EXPECT_NE(out.find("\xe2\x96\x80"), std::string::npos) << out; // the other cell's two colours stay
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -112,12 +113,21 @@ public:
         testing_support::EndChild(server_);
     }
 
-    void Start(int cols, int rows, const std::string& command)
+    // `options` (tmux's own, as `set-option` takes them, each a list of
+    // words) hold from the start, before the window's program runs.
+    void Start(int cols, int rows, const std::string& command,
+               const std::vector<std::vector<std::string>>& options = {})
     {
         StartServer();
-        Output({"tmux", "-S", socket_, "new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows),
-                "-s", "t", command},
-               nullptr, false);
+        std::vector<std::string> argv{"tmux", "-S", socket_};
+        for (const auto& option : options) {
+            argv.push_back("set-option");
+            argv.insert(argv.end(), option.begin(), option.end());
+            argv.push_back(";");
+        }
+        argv.insert(argv.end(),
+                    {"new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows), "-s", "t", command});
+        Output(argv, nullptr, false);
         // The window keeps its size, whatever clients attach.
         Output({"tmux", "-S", socket_, "set-option", "-g", "window-size", "manual"});
         // The pane's first process leads the pane's session.
@@ -138,6 +148,8 @@ public:
         return Eventually([&] { return Pane().find(text) != std::string::npos; }, bound);
     }
     void Send(const std::string& bytes) { Output({"tmux", "-S", socket_, "send-keys", "-t", "t", "-l", bytes}); }
+    // A key by tmux's name for it (C-Tab), as tmux sends it to the window.
+    void Press(const std::string& key) { Output({"tmux", "-S", socket_, "send-keys", "-t", "t", key}); }
     void Type(const std::string& line)
     {
         Send(line);
@@ -269,12 +281,13 @@ protected:
         ASSERT_EQ(status, 0) << "the package did not install";
     }
 
-    // The Today screen in the terminal, its output in a log.
-    std::string TodayCommand() const
+    // The Today screen in the terminal, its output in a log; in a UTF-8
+    // locale, whatever the test's own, unless told another.
+    std::string TodayCommand(const std::string& locale = "C.UTF-8") const
     {
-        return "env -u DISPLAY -u WAYLAND_DISPLAY CE_DISPLAY=terminal TERM=xterm-256color COLORTERM=truecolor " +
-               (root.path() / "Windows" / "today.exe").string() + " >>" + (root.path() / "today.log").string() +
-               " 2>&1";
+        return "env -u DISPLAY -u WAYLAND_DISPLAY CE_DISPLAY=terminal TERM=xterm-256color COLORTERM=truecolor LC_ALL=" +
+               locale + " " + (root.path() / "Windows" / "today.exe").string() + " >>" +
+               (root.path() / "today.log").string() + " 2>&1";
     }
 
     viewer_test::Endpoints endpoints;
@@ -336,8 +349,154 @@ TEST_F(TerminalDevice, TheStripOpensTheViewerWhoseEndGivesTheTerminalBack)
         bool bar = false;
         for (std::size_t row = lines.size() - 3; row < lines.size(); ++row)
             bar = bar || lines[row].find("Settings") != std::string::npos;
-        return bar && lines[10].size() >= 3 * 60;
+        // Columns count characters, not their UTF-8 bytes; a line's
+        // trailing spaces are not captured.
+        int widest = 0;
+        for (const std::string& line : lines) {
+            int cols = 0;
+            for (char c : line)
+                cols += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            widest = std::max(widest, cols);
+        }
+        return bar && widest == 60;
     })) << terminal.Pane();
+}
+
+// The viewer, opened from the strip of the Today screen in the terminal.
+void OpenViewer(Terminal& terminal)
+{
+    ASSERT_TRUE(terminal.Shows("Tap here to set owner information")) << terminal.Pane();
+    std::optional<std::pair<int, int>> strip;
+    ASSERT_TRUE(Eventually([&] { return (strip = terminal.Find("Listen:")).has_value(); })) << terminal.Pane();
+    terminal.Click(strip->first, strip->second);
+    ASSERT_TRUE(terminal.Shows("TCP/IP Status")) << terminal.Pane();
+}
+
+TEST_F(TerminalDevice, CtrlTabStepsTheViewersPagesWithExtendedKeys)
+{
+    // tmux forwards keys with modifiers in xterm's extended forms to a
+    // program that asks for them.
+    terminal.Start(80, 24, TodayCommand(), {{"-s", "extended-keys", "on"}});
+    OpenViewer(terminal);
+    terminal.Press("C-Tab");
+    EXPECT_TRUE(terminal.Shows("UDP Status")) << terminal.Pane();
+    terminal.Press("C-S-Tab");
+    EXPECT_TRUE(terminal.Shows("TCP/IP Status")) << terminal.Pane();
+    // The same keys as other terminals send them: CSI u and modifyOtherKeys.
+    terminal.Send("\x1b[9;6u");
+    EXPECT_TRUE(terminal.Shows("ICMP Status")) << terminal.Pane();
+    terminal.Send("\x1b[27;5;9~");
+    EXPECT_TRUE(terminal.Shows("TCP/IP Status")) << terminal.Pane();
+}
+
+TEST_F(TerminalDevice, WhatAProgramStartedFromTheShellPrintsStaysOutOfItsPicture)
+{
+    int listener = endpoints.Listen(7001);
+    endpoints.Connect(7001, 7100);
+    endpoints.Accept(listener);
+    // Standard output and error the terminal itself, as a shell leaves them.
+    std::string command = TodayCommand();
+    command.erase(command.find(" >>"));
+    terminal.Start(80, 24, command);
+    OpenViewer(terminal);
+    // The list is filled (and its table printed) once it shows a row.
+    ASSERT_TRUE(terminal.Shows("7100")) << terminal.Pane();
+    const std::string pane = terminal.Pane();
+    EXPECT_EQ(pane.find("TCP TABLE"), std::string::npos) << pane;
+    EXPECT_NE(terminal.Lines().front().find("Quorvik Tallyport"), std::string::npos) << pane;
+}
+
+TEST_F(TerminalDevice, AHighlightedRowAndTheHeaderCopyWithSpaces)
+{
+    int listener = endpoints.Listen(7001);
+    endpoints.Connect(7001, 7100);
+    endpoints.Accept(listener);
+    terminal.Start(80, 24, TodayCommand());
+    OpenViewer(terminal);
+    ASSERT_TRUE(terminal.Shows("7100")) << terminal.Pane();
+    auto row = terminal.Find("7100");
+    ASSERT_TRUE(row);
+    // A tap selects the row and opens its menu, which Escape closes; the
+    // row stays highlighted.
+    terminal.Click(row->first, row->second);
+    ASSERT_TRUE(terminal.Shows("Disconnect")) << terminal.Pane();
+    terminal.Send("\x1b");
+    ASSERT_TRUE(Eventually([&] { return terminal.Pane().find("Disconnect") == std::string::npos; })) << terminal.Pane();
+    // What stands between two texts of a line (the highlighted row, the
+    // list's header) copies as spaces.
+    auto between = [&](const std::string& from, const std::string& to) {
+        for (const std::string& line : terminal.Lines()) {
+            auto left = line.find(from);
+            auto right = left == std::string::npos ? left : line.find(to, left + from.size());
+            if (right != std::string::npos)
+                return line.substr(left + from.size(), right - left - from.size());
+        }
+        return std::string("(not found)");
+    };
+    EXPECT_TRUE(Eventually([&] {
+        const std::string gap = between("127.0.0.1", "7100");
+        return !gap.empty() && gap.find_first_not_of(' ') == std::string::npos;
+    })) << terminal.Pane();
+    const std::string header = between("Rem Address", "Rem Port");
+    EXPECT_TRUE(!header.empty() && header.find_first_not_of(' ') == std::string::npos) << terminal.Pane();
+}
+
+TEST_F(TerminalDevice, AClickInTheOldMouseFormsIsATap)
+{
+    struct Form {
+        const char* name;
+        std::string (*click)(int col, int row);
+    } forms[] = {
+        {"X10",
+         [](int col, int row) {
+             const std::string at{static_cast<char>(32 + col + 1), static_cast<char>(32 + row + 1)};
+             return "\x1b[M " + at + "\x1b[M#" + at;
+         }},
+        {"urxvt",
+         [](int col, int row) {
+             const std::string at = ";" + std::to_string(col + 1) + ";" + std::to_string(row + 1) + "M";
+             return "\x1b[32" + at + "\x1b[35" + at;
+         }},
+    };
+    terminal.Start(80, 24, TodayCommand());
+    ASSERT_TRUE(terminal.Shows("Tap here to set owner information")) << terminal.Pane();
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        std::optional<std::pair<int, int>> strip;
+        ASSERT_TRUE(Eventually([&] { return (strip = terminal.Find("Listen:")).has_value(); })) << terminal.Pane();
+        terminal.Send(form.click(strip->first, strip->second));
+        ASSERT_TRUE(terminal.Shows("TCP/IP Status")) << terminal.Pane();
+        pid_t viewer = ProgramPid("Tallyport.exe");
+        ASSERT_GT(viewer, 0);
+        kill(viewer, SIGTERM);
+        ASSERT_TRUE(Eventually([&] { return terminal.Pane().find("TCP/IP Status") == std::string::npos; }));
+    }
+}
+
+TEST_F(TerminalDevice, TheCLocaleGetsAnAsciiPicture)
+{
+    terminal.Start(80, 24, TodayCommand("C"));
+    ASSERT_TRUE(terminal.Shows("Tap here to set owner information")) << terminal.Pane();
+    ASSERT_TRUE(terminal.Shows("Listen:")) << terminal.Pane();
+    const std::string pane = terminal.Pane();
+    for (char c : pane)
+        ASSERT_EQ(static_cast<unsigned char>(c) & 0x80, 0) << pane;
+}
+
+TEST_F(TerminalDevice, CheckBoxesShowTheirStateAsText)
+{
+    terminal.Start(80, 24, TodayCommand());
+    ASSERT_TRUE(terminal.Shows("Tap here to set owner information")) << terminal.Pane();
+    terminal.Send("\x1b[21~");
+    ASSERT_TRUE(terminal.Shows("Select items to display")) << terminal.Pane();
+    // The item's check box at 80 by 24, ticked and then not: a tap on it
+    // turns it off.
+    ASSERT_TRUE(terminal.Shows("[x] Tallyport")) << terminal.Pane();
+    auto box = terminal.Find("[x]");
+    ASSERT_TRUE(box);
+    terminal.Click(box->first + 1, box->second);
+    EXPECT_TRUE(terminal.Shows("[ ] Tallyport")) << terminal.Pane();
+    EXPECT_EQ(terminal.Pane().find("[x]"), std::string::npos) << terminal.Pane();
 }
 
 // The stored refresh period of the options, when there is one.
@@ -379,10 +538,16 @@ TEST_F(TerminalDevice, TheOptionsAreFilledFromTheKeyboardAlone)
     EXPECT_TRUE(terminal.Shows("Select items to display")) << terminal.Pane();
 }
 
-// The terminal as the shell had it: its settings and its screen.
-void EndsWithTheTerminalAsItWas(Terminal& terminal, const fs::path& folder, const std::string& today, int signal)
+// The terminal as the shell had it: its settings and its screen. Without an
+// alternate screen (tmux's alternate-screen off, as GNU screen is by
+// default) what the shell showed before is gone, and so is the picture.
+void EndsWithTheTerminalAsItWas(Terminal& terminal, const fs::path& folder, const std::string& today, int signal,
+                                bool alternate = true)
 {
-    terminal.Start(80, 24, "env PS1='$ ' bash --norc --noprofile");
+    std::vector<std::vector<std::string>> options;
+    if (!alternate)
+        options.push_back({"-wg", "alternate-screen", "off"});
+    terminal.Start(80, 24, "env PS1='$ ' bash --norc --noprofile", options);
     const std::string before = (folder / "before").string(), after = (folder / "after").string();
     terminal.Type("stty -a >" + before + "; echo MARK-$((6 * 7))");
     ASSERT_TRUE(terminal.Shows("MARK-42")) << terminal.Pane();
@@ -400,8 +565,11 @@ void EndsWithTheTerminalAsItWas(Terminal& terminal, const fs::path& folder, cons
     EXPECT_EQ(read(before), read(after));
     // The shell's screen is back, with what it showed before.
     const std::string pane = terminal.Pane();
-    EXPECT_NE(pane.find("MARK-42"), std::string::npos) << pane;
+    if (alternate) {
+        EXPECT_NE(pane.find("MARK-42"), std::string::npos) << pane;
+    }
     EXPECT_EQ(pane.find("Tap here"), std::string::npos) << pane;
+    EXPECT_EQ(pane.find("\u2580"), std::string::npos) << pane;
 }
 
 TEST_F(TerminalDevice, SigtermLeavesTheTerminalAsItWas)
@@ -412,6 +580,11 @@ TEST_F(TerminalDevice, SigtermLeavesTheTerminalAsItWas)
 TEST_F(TerminalDevice, SighupLeavesTheTerminalAsItWas)
 {
     EndsWithTheTerminalAsItWas(terminal, root.path(), TodayCommand(), SIGHUP);
+}
+
+TEST_F(TerminalDevice, WithoutAnAlternateScreenThePictureIsClearedAtTheEnd)
+{
+    EndsWithTheTerminalAsItWas(terminal, root.path(), TodayCommand(), SIGTERM, false);
 }
 
 // A test that dies takes its terminal along: the tmux server, and with it
