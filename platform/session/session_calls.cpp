@@ -9,6 +9,7 @@
 #include "session/foreign_handle.h"
 #include "session/peer_call.h"
 #include "session/peer_directory.h"
+#include "session/program_start.h"
 #include "session/request_handlers.h"
 #include "winbase.h"
 #include "winerror.h"
@@ -65,16 +66,11 @@ std::optional<BOOL> ForwardFlag(HWND window, Op op, std::optional<std::int32_t> 
     return reader.Finished() ? result : FALSE;
 }
 
-} // namespace
-
-HWND FindWindowInPeers(LPCWSTR className, LPCWSTR windowName)
+// One look through every live peer's listing, asking a peer itself only
+// when it has no whole listing.
+HWND LookThroughPeers(const std::optional<std::u16string>& wantedClass,
+                      const std::optional<std::u16string>& wantedTitle)
 {
-    bool hasClass = className != nullptr && !IS_INTRESOURCE(className);
-    std::optional<std::u16string> wantedClass = hasClass ? std::optional<std::u16string>(className) : std::nullopt;
-    std::optional<std::u16string> wantedTitle = windowName ? std::optional<std::u16string>(windowName) : std::nullopt;
-    // Longer than any program publishes or is asked for: nothing matches.
-    if ((wantedClass && wantedClass->size() > kMaxFindText) || (wantedTitle && wantedTitle->size() > kMaxFindText))
-        return nullptr;
     for (pid_t pid : ListedPeers()) {
         // A program's published listing answers without reaching it, so a
         // program too busy to answer is still found.
@@ -91,7 +87,7 @@ HWND FindWindowInPeers(LPCWSTR className, LPCWSTR windowName)
         // No whole listing to go by: ask the program itself.
         Writer writer;
         writer.U8(static_cast<std::uint8_t>(Op::FindWindow));
-        writer.U8(hasClass).Text16(wantedClass.value_or(std::u16string()));
+        writer.U8(wantedClass.has_value()).Text16(wantedClass.value_or(std::u16string()));
         writer.U8(wantedTitle.has_value()).Text16(wantedTitle.value_or(std::u16string()));
         PeerReply reply = Call(pid, writer.Take());
         if (!reply.Ok())
@@ -102,6 +98,23 @@ HWND FindWindowInPeers(LPCWSTR className, LPCWSTR windowName)
             return MakeForeignHandle(pid, static_cast<std::uint32_t>(found));
     }
     return nullptr;
+}
+
+} // namespace
+
+HWND FindWindowInPeers(LPCWSTR className, LPCWSTR windowName)
+{
+    bool hasClass = className != nullptr && !IS_INTRESOURCE(className);
+    std::optional<std::u16string> wantedClass = hasClass ? std::optional<std::u16string>(className) : std::nullopt;
+    std::optional<std::u16string> wantedTitle = windowName ? std::optional<std::u16string>(windowName) : std::nullopt;
+    // Longer than any program publishes or is asked for: nothing matches.
+    if ((wantedClass && wantedClass->size() > kMaxFindText) || (wantedTitle && wantedTitle->size() > kMaxFindText))
+        return nullptr;
+    // A copy of this program that is starting too may be about to make the
+    // window asked for (a single-instance program looks for its own).
+    HWND found = nullptr;
+    LookWhileEarlierCopiesStart([&] { return (found = LookThroughPeers(wantedClass, wantedTitle)) != nullptr; });
+    return found;
 }
 
 std::optional<BOOL> ForwardShowWindow(HWND window, int command)

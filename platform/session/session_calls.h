@@ -11,7 +11,8 @@ namespace ce::session {
 
 // Looks through every live peer's published window listing in turn, asking
 // a peer itself only when it has no whole listing; the first match comes
-// back as a foreign handle.
+// back as a foreign handle. While this process starts, a copy of its program
+// that began before it is waited for (program_start.h).
 HWND FindWindowInPeers(LPCWSTR className, LPCWSTR windowName);
 
 std::optional<BOOL> ForwardShowWindow(HWND window, int command);

@@ -5,6 +5,7 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/inspector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/peer_call.cpp
   ${CMAKE_CURRENT_LIST_DIR}/peer_directory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/program_start.cpp
   ${CMAKE_CURRENT_LIST_DIR}/published_listing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report_collection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report_printing.cpp
@@ -14,6 +15,7 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/request_workers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/session_calls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/session_server.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/start_slot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unix_socket.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_listing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_report.cpp

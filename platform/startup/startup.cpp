@@ -12,6 +12,7 @@
 #include "processes/entry/standard_descriptors.h"
 #include "processes/entry/termination_signals.h"
 #include "session/foreign_windows.h"
+#include "session/program_start.h"
 #include "session/session_server.h"
 #include "shell/menu_bar.h"
 #include "shell/navigation_bar.h"
@@ -58,12 +59,15 @@ struct Startup {
         windows::SetActivationHooks(windows::ActivationHooks{
             // The first top-level window joins the desktop session; each
             // one is published for FindWindow in other processes. A
-            // program that could show nothing ends first, saying why.
+            // program that could show nothing ends first, saying why. Once
+            // the first is published the program's start is over, and a
+            // copy of it starting meanwhile finds it.
             [] {
                 if (!session::InSession())
                     EndUnlessProgramCanShow();
                 session::JoinSession();
                 session::PublishWindows();
+                session::EndProgramStart();
             },
             // The first one shown brings the display up.
             [] { display::Active(); },

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +121,30 @@ bool Running(pid_t pid)
         return false;
     auto stat = ReadStat("/proc/" + std::to_string(pid));
     return stat && stat->state != 'Z';
+}
+
+bool Stopped(pid_t pid)
+{
+    auto stat = ReadStat("/proc/" + std::to_string(pid));
+    return stat && stat->state == 'T';
+}
+
+std::vector<pid_t> ProcessesRunning(const std::filesystem::path& program)
+{
+    std::vector<pid_t> running;
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(program, error);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // A zombie's program can no longer be read.
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path() / "exe", unreadable) == file && !unreadable)
+            running.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    std::sort(running.begin(), running.end());
+    return running;
 }
 
 } // namespace testing_support

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <vector>
 
 namespace testing_support {
@@ -29,5 +30,9 @@ bool EndSession(pid_t session, std::chrono::milliseconds grace = std::chrono::se
 // children.
 std::vector<pid_t> SessionMembers(pid_t session);
 bool Running(pid_t pid);
+// Whether a process is stopped (SIGSTOP), from /proc.
+bool Stopped(pid_t pid);
+// The live processes that run the program file, lowest pid first.
+std::vector<pid_t> ProcessesRunning(const std::filesystem::path& program);
 
 } // namespace testing_support

@@ -89,19 +89,31 @@ std::optional<int> Reap(pid_t pid, std::chrono::milliseconds bound)
 
 RunningProgram::RunningProgram(const fs::path& program, StandardError errors, const std::vector<std::string>& arguments,
                                const Environment& environment, Streams streams)
+    : RunningProgram(Unawaited{}, program, errors, arguments, environment, streams)
+{
+    AwaitAnswer();
+}
+
+RunningProgram::RunningProgram(Unawaited, const fs::path& program, StandardError errors,
+                               const std::vector<std::string>& arguments, const Environment& environment,
+                               Streams streams)
     : output_(TempPath("out")), errors_(errors == StandardError::Kept ? TempPath("err") : fs::path())
 {
     pid_ = Start(program, arguments, output_, errors_, environment, streams);
+}
+
+bool RunningProgram::AwaitAnswer(std::chrono::milliseconds bound)
+{
     if (pid_ < 0)
-        return;
-    // A loaded machine may take a while to start a program; one that ended
-    // never answers.
-    auto deadline = std::chrono::steady_clock::now() + 20s;
+        return false;
+    // One that ended never answers.
+    auto deadline = std::chrono::steady_clock::now() + bound;
     while (!(answers_ = static_cast<bool>(inspector_.WaitIdle(pid_))) && std::chrono::steady_clock::now() < deadline) {
-        if ((ended_ = Reap(pid_, 0ms)))
+        if (ended_ || (ended_ = Reap(pid_, 0ms)))
             break;
         std::this_thread::sleep_for(50ms);
     }
+    return answers_;
 }
 
 RunningProgram::~RunningProgram()

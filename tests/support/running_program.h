@@ -38,6 +38,12 @@ public:
     explicit RunningProgram(const std::filesystem::path& program, StandardError errors = StandardError::Kept,
                             const std::vector<std::string>& arguments = {}, const Environment& environment = {},
                             Streams streams = Streams::Files);
+    // Starts the program and returns at once, so that several start
+    // together; AwaitAnswer() waits for it.
+    struct Unawaited {};
+    RunningProgram(Unawaited, const std::filesystem::path& program, StandardError errors = StandardError::Kept,
+                   const std::vector<std::string>& arguments = {}, const Environment& environment = {},
+                   Streams streams = Streams::Files);
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
     // Ends the program (SIGTERM, then SIGKILL after 10 s) unless it has
@@ -45,7 +51,11 @@ public:
     ~RunningProgram();
 
     pid_t Pid() const { return pid_; }
-    // Whether it answered the inspector when started.
+    // Waits until the program answers the inspector, within the bound (a
+    // loaded machine may take a while to start a program); false when it
+    // ended first or did not answer in time.
+    bool AwaitAnswer(std::chrono::milliseconds bound = std::chrono::seconds(20));
+    // Whether it answered the inspector when awaited.
     bool Answers() const { return answers_; }
     const ce::session::Inspector& Inspector() const { return inspector_; }
 

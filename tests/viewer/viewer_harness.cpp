@@ -90,6 +90,8 @@ Rows ListRows(const WindowReport& report, int id)
 
 RunningViewer::RunningViewer() : RunningProgram(ViewerProgram(), StandardError::Shown) {}
 
+RunningViewer::RunningViewer(Unawaited) : RunningProgram(Unawaited{}, ViewerProgram(), StandardError::Kept) {}
+
 ::testing::AssertionResult RunningViewer::TapTab(int index) const
 {
     const WindowReport report = Report();

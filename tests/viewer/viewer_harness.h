@@ -69,6 +69,8 @@ Rows ListRows(const WindowReport& report, int id);
 class RunningViewer : public testing_support::RunningProgram {
 public:
     RunningViewer();
+    // Started without waiting for it to answer, its standard error in a file.
+    explicit RunningViewer(Unawaited);
 
     ::testing::AssertionResult TapTab(int index) const;
     // Taps row `row` of a list, on its first column.

@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "session/peer_directory.h"
 #include "support/session_flood.h"
+#include "support/starting_copies.h"
 #include "viewer_harness.h"
 
 namespace {
@@ -219,6 +221,59 @@ TEST_F(ViewerLifecycle, SecondStartBringsTheRunningViewerForwardAndEnds)
     EXPECT_TRUE(IsForeground(report, u"Quorvik Tallyport")) << "the running viewer was not brought forward";
     EXPECT_EQ(TopLevel(report, u"Quorvik Tallyport").size(), 1u);
 }
+
+// Two starts in quick succession, as a double tap gives: at once, or the
+// second 20 ms after the first began its start. One viewer runs on, brought
+// forward by the other, which ends having refreshed nothing of its own.
+class QuickStarts : public ViewerTest, public ::testing::WithParamInterface<std::chrono::milliseconds> {};
+
+TEST_P(QuickStarts, LeaveOneViewerWhichTheOtherBringsForward)
+{
+    const auto gap = GetParam();
+    const auto startedAt = std::chrono::steady_clock::now();
+    RunningViewer first(RunningViewer::Unawaited{});
+    if (gap > 0ms) {
+        // The first is known to be in its start before the gap is counted.
+        auto begun = [&] {
+            auto starting = testing_support::StartingCopies("Tallyport.exe");
+            return std::find(starting.begin(), starting.end(), first.Pid()) != starting.end() ||
+                   ce::session::ReadPeerRecord(first.Pid()).presence == ce::session::Presence::Live;
+        };
+        for (auto until = startedAt + 20s; !begun() && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(begun()) << "the first viewer never began its start";
+        std::this_thread::sleep_until(startedAt + gap);
+    }
+    RunningViewer second(RunningViewer::Unawaited{});
+
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!first.WaitExit(0ms) && !second.WaitExit(0ms) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(first.WaitExit(0ms) || second.WaitExit(0ms)) << "neither viewer ended: two of them run";
+    RunningViewer& ended = first.WaitExit(0ms) ? first : second;
+    RunningViewer& running = &ended == &first ? second : first;
+    if (gap > 0ms) {
+        EXPECT_EQ(&running, &first) << "the viewer started later went on";
+    }
+    EXPECT_EQ(ended.WaitExit(), std::optional<int>(0));
+    EXPECT_EQ(ended.Output(), "") << "the viewer that ended refreshed a page of its own";
+    EXPECT_EQ(ended.Errors(), "") << "the viewer that ended did not reach the one that runs";
+
+    ASSERT_TRUE(running.AwaitAnswer());
+    const WindowReport report = running.WaitFor(
+        [](const WindowReport& r) { return Control(r, IDC_TITLE_BANNER) && Control(r, IDC_TITLE_BANNER)->visible; });
+    EXPECT_TRUE(IsForeground(report, u"Quorvik Tallyport"));
+    EXPECT_NE(running.Output().find("TCP TABLE\n"), std::string::npos);
+    int viewers = 0;
+    for (const auto& process : ce::session::Inspector().Processes())
+        if (auto shown = ce::session::Inspector().Report(process.pid))
+            viewers += static_cast<int>(TopLevel(*shown, u"Quorvik Tallyport").size());
+    EXPECT_EQ(viewers, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, QuickStarts, ::testing::Values(0ms, 20ms), [](const auto& info) {
+    return info.param == 0ms ? std::string("AtOnce") : std::string("TwentyMsApart");
+});
 
 // Forty silent connections held on the running viewer's socket, and peers
 // that connect and hang up over and over, keep neither the second start

@@ -1,6 +1,7 @@
-// The program's start-up code: judges the device root, hands the command line
-// to WinMain as wide text and ends the process with the value WinMain returns. Ctrl+C and SIGTERM end
-// it as they end any Linux program.
+// The program's start-up code: judges the device root, begins the program's
+// start (session/program_start.h), hands the command line to WinMain as wide
+// text and ends the process with the value WinMain returns. Ctrl+C and
+// SIGTERM end it as they end any Linux program.
 #include <cstdio>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "base/text_convert.h"
 #include "processes/entry/termination_signals.h"
 #include "resources/module_base.h"
+#include "session/program_start.h"
 #include "windows.h"
 
 int main(int argc, char** argv)
@@ -19,6 +21,9 @@ int main(int argc, char** argv)
     // the reason is on standard error already.
     if (!ce::TrustedDeviceRoot())
         return 1;
+    // Until its first window is published, a copy of this program started
+    // meanwhile waits for this one in FindWindow.
+    ce::session::BeginProgramStart();
     std::u16string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1)
