@@ -7,6 +7,7 @@
 
 #include "controls/common_controls.h"
 #include "windows/control_procedure.h"
+#include "windows/dialog_manager.h"
 #include "controls/control_support.h"
 #include "style/painter.h"
 #include "wingdi.h"
@@ -155,8 +156,8 @@ void TabControl::OnKeyDown(WPARAM key)
     int next = selected_;
     if (key == VK_LEFT || key == VK_RIGHT)
         next = std::clamp(selected_ + (key == VK_RIGHT ? 1 : -1), 0, count - 1);
-    else if (key == VK_TAB && GetKeyState(VK_CONTROL) < 0) {
-        bool back = GetKeyState(VK_SHIFT) < 0;
+    else if (ce::windows::IsPageStepKey(key)) {
+        bool back = key == VK_PRIOR || (key == VK_TAB && GetKeyState(VK_SHIFT) < 0);
         if (selected_ < 0)
             next = back ? count - 1 : 0;
         else

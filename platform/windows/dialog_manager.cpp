@@ -128,8 +128,8 @@ void RetargetFromHidden(HWND dialog, MSG& message)
         message.hwnd = focus;
 }
 
-// The dialog's page tabs, which Ctrl+Tab and Ctrl+Shift+Tab step from
-// anywhere in the dialog.
+// The dialog's page tabs, which the page step keys step from anywhere in
+// the dialog.
 HWND PageTabs(HWND dialog)
 {
     auto object = FindWindowObject(dialog);
@@ -240,6 +240,11 @@ bool IsDialogControlMessage(HWND dialog, const MSG& message)
 }
 
 } // namespace
+
+bool IsPageStepKey(WPARAM key)
+{
+    return (key == VK_TAB || key == VK_NEXT || key == VK_PRIOR) && IsKeyDown(VK_CONTROL);
+}
 
 int EndModalDialogs(INT_PTR result, HWND except)
 {
@@ -393,10 +398,9 @@ BOOL IsDialogMessage(HWND dialog, LPMSG message)
     bool keyMessage = message->message >= WM_KEYDOWN && message->message <= WM_SYSCHAR;
     if (keyMessage && message->hwnd != dialog && !IsWindowVisible(message->hwnd))
         ce::windows::RetargetFromHidden(dialog, *message);
-    bool control = ce::windows::IsKeyDown(VK_CONTROL);
-    if (message->message == WM_KEYDOWN && message->wParam == VK_TAB && control) {
+    if (message->message == WM_KEYDOWN && ce::windows::IsPageStepKey(message->wParam)) {
         if (HWND tabs = ce::windows::PageTabs(dialog)) {
-            SendMessage(tabs, WM_KEYDOWN, VK_TAB, message->lParam);
+            SendMessage(tabs, WM_KEYDOWN, message->wParam, message->lParam);
             return TRUE;
         }
     }

@@ -11,4 +11,9 @@ namespace ce::windows {
 // once it next gets a message. The number ended.
 int EndModalDialogs(INT_PTR result, HWND except);
 
+// Whether the key, with the keys held now, steps a dialog's page tabs from
+// anywhere in it: Ctrl with Tab (Shift: back), or with Page Down and Page
+// Up, which terminals send where they send no Ctrl+Tab.
+bool IsPageStepKey(WPARAM key);
+
 } // namespace ce::windows

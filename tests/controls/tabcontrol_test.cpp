@@ -112,8 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TabTapCase{"BesideTheTabs", -1, false, {}, {}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Keys that switch the page: Ctrl+Tab and Ctrl+Shift+Tab from any control of
-// the dialog (the dialog hands them to its tab control) step round the tabs,
+// Keys that switch the page: Ctrl+Tab and Ctrl+Shift+Tab, Ctrl+Page Down and
+// Ctrl+Page Up from any control of the dialog (the dialog hands them to its
+// tab control) step round the tabs,
 // Left and Right on the tab control itself step and stop at the ends; the
 // parent hears what a tap tells it, in the same order.
 struct TabKeyCase {
@@ -160,18 +161,23 @@ const std::vector<UINT> kSwitch{TCN_SELCHANGING, TCN_SELCHANGE};
 
 INSTANTIATE_TEST_SUITE_P(
     TabControl, TabKeys,
-    ::testing::Values(TabKeyCase{"CtrlTabFromTheList", false, 0, VK_TAB, kControl, false, kSwitch, {0, 1}, 1},
-                      TabKeyCase{
-                          "CtrlShiftTabGoesBackRound", false, 0, VK_TAB, kControl | kShift, false, kSwitch, {0, 2}, 2},
-                      TabKeyCase{"CtrlTabGoesRoundFromTheLast", false, 2, VK_TAB, kControl, false, kSwitch, {2, 0}, 0},
-                      TabKeyCase{"CtrlTabOnTheTabs", true, 1, VK_TAB, kControl, false, kSwitch, {1, 2}, 2},
-                      TabKeyCase{"CtrlTabRefused", false, 0, VK_TAB, kControl, true, {TCN_SELCHANGING}, {0}, 0},
-                      TabKeyCase{"RightOnTheTabs", true, 0, VK_RIGHT, 0, false, kSwitch, {0, 1}, 1},
-                      TabKeyCase{"LeftOnTheTabs", true, 2, VK_LEFT, 0, false, kSwitch, {2, 1}, 1},
-                      TabKeyCase{"LeftStopsAtTheFirst", true, 0, VK_LEFT, 0, false, {}, {}, 0},
-                      TabKeyCase{"RightStopsAtTheLast", true, 2, VK_RIGHT, 0, false, {}, {}, 2},
-                      TabKeyCase{"RightOnTheListIsTheList", false, 0, VK_RIGHT, 0, false, {}, {}, 0},
-                      TabKeyCase{"TabAloneSwitchesNoPage", false, 0, VK_TAB, 0, false, {}, {}, 0}),
+    ::testing::Values(
+        TabKeyCase{"CtrlTabFromTheList", false, 0, VK_TAB, kControl, false, kSwitch, {0, 1}, 1},
+        TabKeyCase{"CtrlShiftTabGoesBackRound", false, 0, VK_TAB, kControl | kShift, false, kSwitch, {0, 2}, 2},
+        TabKeyCase{"CtrlTabGoesRoundFromTheLast", false, 2, VK_TAB, kControl, false, kSwitch, {2, 0}, 0},
+        TabKeyCase{"CtrlTabOnTheTabs", true, 1, VK_TAB, kControl, false, kSwitch, {1, 2}, 2},
+        TabKeyCase{"CtrlTabRefused", false, 0, VK_TAB, kControl, true, {TCN_SELCHANGING}, {0}, 0},
+        TabKeyCase{"RightOnTheTabs", true, 0, VK_RIGHT, 0, false, kSwitch, {0, 1}, 1},
+        TabKeyCase{"LeftOnTheTabs", true, 2, VK_LEFT, 0, false, kSwitch, {2, 1}, 1},
+        TabKeyCase{"LeftStopsAtTheFirst", true, 0, VK_LEFT, 0, false, {}, {}, 0},
+        TabKeyCase{"RightStopsAtTheLast", true, 2, VK_RIGHT, 0, false, {}, {}, 2},
+        TabKeyCase{"RightOnTheListIsTheList", false, 0, VK_RIGHT, 0, false, {}, {}, 0},
+        TabKeyCase{"TabAloneSwitchesNoPage", false, 0, VK_TAB, 0, false, {}, {}, 0},
+        TabKeyCase{"CtrlPageDownFromTheList", false, 0, VK_NEXT, kControl, false, kSwitch, {0, 1}, 1},
+        TabKeyCase{"CtrlPageDownGoesRoundFromTheLast", false, 2, VK_NEXT, kControl, false, kSwitch, {2, 0}, 0},
+        TabKeyCase{"CtrlPageUpGoesBackRound", false, 0, VK_PRIOR, kControl, false, kSwitch, {0, 2}, 2},
+        TabKeyCase{"CtrlPageUpOnTheTabs", true, 1, VK_PRIOR, kControl, false, kSwitch, {1, 0}, 0},
+        TabKeyCase{"PageDownAloneIsTheLists", false, 0, VK_NEXT, 0, false, {}, {}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A tab control is a tab stop when its template says WS_TABSTOP, and takes
