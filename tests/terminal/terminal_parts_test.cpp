@@ -2,12 +2,17 @@
 // mean, what goes out for a change of cells, and where texts land.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "display/terminal_input.h"
 #include "display/terminal_output.h"
+#include "display/terminal_owners.h"
 #include "display/terminal_picture.h"
 #include "winuser.h"
 
@@ -266,3 +271,68 @@ TEST(TerminalOutput, HalvesOneColourInThePaletteGoOutAsASpace)
 }
 
 } // namespace
+
+namespace {
+
+// A program that joins the terminal's stack in another process and stays
+// until told to end.
+struct Joiner {
+    pid_t pid = -1;
+    int go = -1;
+
+    Joiner(const std::filesystem::path& folder, dev_t device)
+    {
+        int joined[2], end[2];
+        if (pipe(joined) != 0 || pipe(end) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            close(joined[0]);
+            close(end[1]);
+            ce::display::TerminalOwners owners(folder, device, termios{});
+            char one = 1;
+            [[maybe_unused]] auto wrote = write(joined[1], &one, 1);
+            [[maybe_unused]] auto got = read(end[0], &one, 1);
+            _exit(0);
+        }
+        close(joined[1]);
+        close(end[0]);
+        char one = 0;
+        [[maybe_unused]] auto got = read(joined[0], &one, 1);
+        close(joined[0]);
+        go = end[1];
+    }
+    void End()
+    {
+        close(go);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+} // namespace
+
+TEST(TerminalOwners, AProgramThatLostTheTerminalWritesNothing)
+{
+    char name[] = "/tmp/terminal-owners-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::filesystem::path folder = name;
+    constexpr dev_t kDevice = 4242;
+    {
+        ce::display::TerminalOwners owners(folder, kDevice, termios{});
+        int writes = 0;
+        EXPECT_TRUE(owners.WhileInFront([&] { ++writes; }));
+        EXPECT_EQ(writes, 1);
+
+        Joiner other(folder, kDevice);
+        ASSERT_GT(other.pid, 0);
+        EXPECT_FALSE(owners.InFront());
+        EXPECT_FALSE(owners.WhileInFront([&] { ++writes; }));
+        EXPECT_EQ(writes, 1);
+
+        // The terminal comes back when the other program ends.
+        other.End();
+        EXPECT_TRUE(owners.WhileInFront([&] { ++writes; }));
+        EXPECT_EQ(writes, 2);
+    }
+    std::filesystem::remove_all(folder);
+}
