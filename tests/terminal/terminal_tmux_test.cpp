@@ -396,6 +396,18 @@ TEST_F(TerminalDevice, TheTodayScreenDrawsNothingIntoTheViewerItHandsTheTerminal
     }
 }
 
+TEST_F(TerminalDevice, ATerminalTooSmallForTheTextsSaysWhatSizeItNeeds)
+{
+    terminal.Start(40, 12, TodayCommand());
+    ASSERT_TRUE(terminal.Shows("This screen needs at least")) << terminal.Pane();
+    const std::string pane = terminal.Pane();
+    EXPECT_NE(pane.find("(now 40\u00d712)"), std::string::npos) << pane;
+    EXPECT_EQ(pane.find("Tap here"), std::string::npos) << pane;
+    terminal.Resize(80, 24);
+    EXPECT_TRUE(terminal.Shows("Tap here to set owner information")) << terminal.Pane();
+    EXPECT_EQ(terminal.Pane().find("needs at least"), std::string::npos) << terminal.Pane();
+}
+
 TEST_F(TerminalDevice, CtrlTabStepsTheViewersPagesWithExtendedKeys)
 {
     // tmux forwards keys with modifiers in xterm's extended forms to a
