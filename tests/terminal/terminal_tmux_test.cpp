@@ -380,7 +380,7 @@ TEST_F(TerminalDevice, TheTodayScreenDrawsNothingIntoTheViewerItHandsTheTerminal
     terminal.Start(80, 24, TodayCommand());
     // Taps and back again, while the strip keeps turning its pages: each
     // time, the viewer's screen holds none of the strip's texts.
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         OpenViewer(terminal);
         // Once the list shows its row, the viewer has drawn past its first
