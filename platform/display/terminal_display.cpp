@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -90,6 +92,17 @@ private:
 
     bool InFront() const { return guard_->Entered(); }
 
+    // Runs `write` only while no other program of the device has taken
+    // the terminal, and keeps any from taking it meanwhile.
+    bool WhileInFront(const std::function<void()>& write) const
+    {
+        if (!owners_) {
+            write();
+            return true;
+        }
+        return owners_->WhileInFront(write);
+    }
+
     void Pump()
     {
         flushWanted_ = true;
@@ -139,7 +152,8 @@ private:
             return;
         const bool front = !owners_ || owners_->InFront();
         if (front && !guard_->Entered()) {
-            if (!guard_->Enter())
+            bool entered = false;
+            if (!WhileInFront([&] { entered = guard_->Enter(); }) || !entered)
                 return;
             output_.Forget();
             composeWanted_ = true;
@@ -303,7 +317,11 @@ private:
             cells_ = PaintTerminal(blocks_, texts, cols_, rows_);
             if (!utf8_)
                 LimitToAscii(cells_);
-            guard_->Write(output_.Update(cells_));
+            const std::string bytes = output_.Update(cells_);
+            if (!WhileInFront([&] { guard_->Write(bytes); })) {
+                // Taken over since the last look: this frame never shows.
+                guard_->Abandon();
+            }
         }
     }
 

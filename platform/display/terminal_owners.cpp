@@ -148,4 +148,17 @@ bool TerminalOwners::InFront() const
     return stack.pids.empty() || stack.pids.back() == ::getpid();
 }
 
+bool TerminalOwners::WhileInFront(const std::function<void()>& write) const
+{
+    // Shared, as only joining and leaving change the stack.
+    Locked file(path_, LOCK_SH);
+    if (file.fd.Get() >= 0) {
+        Stack stack = Parse(ReadAll(file.fd.Get()));
+        if (!stack.pids.empty() && stack.pids.back() != ::getpid())
+            return false;
+    }
+    write();
+    return true;
+}
+
 } // namespace ce::display

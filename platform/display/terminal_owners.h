@@ -9,6 +9,7 @@
 #include <termios.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace ce::display {
@@ -25,6 +26,11 @@ public:
 
     // Whether this process is the last live one.
     bool InFront() const;
+    // Runs `write` while this process is the last live one, the stack held
+    // so that no program joins until it returns: a program that has lost
+    // the terminal writes nothing after the one that took it. False, and
+    // `write` not run, when another program is in front.
+    bool WhileInFront(const std::function<void()>& write) const;
     // The terminal's settings from before any of the programs took it.
     const termios& Original() const { return original_; }
 

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "display/screen_image.h"
 #include "display/shown_windows.h"
@@ -186,6 +188,149 @@ std::vector<ScreenText> ComposeScreenTexts(gdi::Surface& blocks)
     return joined;
 }
 
+namespace {
+
+// Puts the texts into `cells` over the picture fitted as `fit`; `taken`
+// gets each row's texts. False when a text is cut or runs into a line not
+// its own: the terminal is too small for the screen's texts.
+bool PlaceTexts(const std::vector<ScreenText>& texts, int width, int height, const TerminalFit& fit,
+                TerminalCells& cells, std::vector<std::vector<Taken>>& taken)
+{
+    const int cols = cells.cols;
+    const int rows = cells.rows;
+    bool fits = true;
+    // Texts in reading order of where they want to go.
+    const double cellWidth = static_cast<double>(width) / fit.cols;
+    const double cellHeight = static_cast<double>(height) / fit.rows;
+    struct Want {
+        const ScreenText* text;
+        int row;
+        int col;
+    };
+    std::vector<Want> wants;
+    for (const ScreenText& text : texts) {
+        const double middle = (text.top + text.bottom) / 2.0;
+        int row = std::clamp(static_cast<int>(middle / cellHeight), 0, rows - 1);
+        int col = fit.left + static_cast<int>(std::lround(text.lefts.front() / cellWidth));
+        wants.push_back(Want{&text, row, std::clamp(col, 0, std::max(cols - 1, 0))});
+    }
+    std::stable_sort(wants.begin(), wants.end(),
+                     [](const Want& a, const Want& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+    taken.assign(static_cast<std::size_t>(rows), {});
+    // The text of the row that [col, col + length) would touch or come
+    // within a cell of, if any.
+    auto clashAt = [&](int row, int col, int length) -> const Taken* {
+        for (const Taken& t : taken[static_cast<std::size_t>(row)])
+            if (col <= t.last + 1 && col + length - 1 >= t.first - 1)
+                return &t;
+        return nullptr;
+    };
+    for (const Want& want : wants) {
+        const ScreenText& text = *want.text;
+        const int length = static_cast<int>(text.chars.size());
+        int row = want.row;
+        int col = want.col;
+        if (auto clash = clashAt(row, col, length)) {
+            const bool sameLine = clash->top < text.bottom && clash->bottom > text.top;
+            bool moved = false;
+            if (!sameLine)
+                for (int other : {row + 1, row - 1, row + 2})
+                    if (other >= 0 && other < rows && !clashAt(other, col, length)) {
+                        row = other;
+                        moved = true;
+                        break;
+                    }
+            // No free row near: the line runs into another's.
+            if (!moved && !sameLine)
+                fits = false;
+            if (!moved)
+                while (auto in = clashAt(row, col, length))
+                    col = in->last + 2;
+        }
+        // Past the right edge: back left if there is room, else cut.
+        if (col + length > cols && !clashAt(row, std::max(cols - length, 0), length))
+            col = std::max(cols - length, 0);
+        const int shown = std::min(length, cols - col);
+        if (shown < length)
+            fits = false;
+        if (shown <= 0)
+            continue;
+        taken[static_cast<std::size_t>(row)].push_back(Taken{col, col + shown - 1, text.top, text.bottom, text.bg});
+        for (int i = 0; i < shown; ++i) {
+            TerminalCell& cell = cells.At(col + i, row);
+            char32_t ch = text.chars[static_cast<std::size_t>(i)];
+            cell.ch = ch < 0x20 || (ch >= 0x7F && ch < 0xA0) ? U'?' : ch;
+            cell.fg = text.fg;
+            cell.bg = text.bg;
+            cell.plain = false;
+            const std::size_t at = static_cast<std::size_t>(i);
+            cells.PointAt(col + i, row) = POINT{(text.lefts[at] + text.rights[at]) / 2, (text.top + text.bottom) / 2};
+        }
+    }
+    return fits;
+}
+
+// The smallest terminal whose picture holds every text whole: the fewest
+// rows, with the columns the picture then takes, widened as texts need.
+std::pair<int, int> SmallestFit(const std::vector<ScreenText>& texts, int width, int height)
+{
+    std::vector<std::vector<Taken>> taken;
+    auto fitsIn = [&](int cols, int rows) {
+        TerminalCells scratch(cols, rows);
+        return PlaceTexts(texts, width, height, FitToTerminal(cols, rows, width, height), scratch, taken);
+    };
+    const int most = std::max(height / 2, 1); // a pixel row a half cell
+    for (int rows = 1; rows <= most; ++rows) {
+        const int picture = FitToTerminal(1 << 20, rows, width, height).cols;
+        for (int cols = picture; cols <= picture + 2 * rows; ++cols)
+            if (fitsIn(cols, rows))
+                return {cols, rows};
+    }
+    return {FitToTerminal(1 << 20, most, width, height).cols, most};
+}
+
+// One centred notice instead of a picture whose texts would not fit.
+void SayTooSmall(TerminalCells& cells, std::pair<int, int> needed)
+{
+    const std::string notice = "This screen needs at least " + std::to_string(needed.first) + "\u00d7" +
+                               std::to_string(needed.second) + " cells (now " + std::to_string(cells.cols) + "\u00d7" +
+                               std::to_string(cells.rows) + ")";
+    // Broken at spaces into lines the terminal holds.
+    std::vector<std::u32string> lines{U""};
+    std::u32string word;
+    auto put = [&] {
+        if (!lines.back().empty() && static_cast<int>(lines.back().size() + 1 + word.size()) > cells.cols)
+            lines.emplace_back();
+        if (!lines.back().empty())
+            lines.back() += U' ';
+        lines.back() += word.substr(0, static_cast<std::size_t>(std::max(cells.cols, 0)));
+        word.clear();
+    };
+    for (std::size_t i = 0; i < notice.size(); ++i) {
+        if (notice[i] == ' ') {
+            put();
+        } else if (notice.compare(i, 2, "\u00d7") == 0) {
+            word += U'\u00d7';
+            ++i;
+        } else {
+            word += static_cast<char32_t>(notice[i]);
+        }
+    }
+    put();
+    for (auto& cell : cells.cells)
+        cell = TerminalCell{};
+    std::fill(cells.points.begin(), cells.points.end(), POINT{-1, -1});
+    const int top = std::max((cells.rows - static_cast<int>(lines.size())) / 2, 0);
+    for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < cells.rows; ++i) {
+        const int length = static_cast<int>(lines[i].size());
+        const int left = std::max((cells.cols - length) / 2, 0);
+        for (int c = 0; c < length && left + c < cells.cols; ++c)
+            cells.At(left + c, top + static_cast<int>(i)).ch = lines[i][static_cast<std::size_t>(c)];
+    }
+}
+
+} // namespace
+
 TerminalCells PaintTerminal(const gdi::Surface& blocks, const std::vector<ScreenText>& texts, int cols, int rows)
 {
     TerminalCells cells(std::max(cols, 0), std::max(rows, 0));
@@ -211,68 +356,10 @@ TerminalCells PaintTerminal(const gdi::Surface& blocks, const std::vector<Screen
             cells.PointAt(fit.left + col, row) = POINT{(left + right) / 2, (top + bottom) / 2};
         }
 
-    // Texts in reading order of where they want to go.
-    const double cellWidth = static_cast<double>(width) / fit.cols;
-    const double cellHeight = static_cast<double>(height) / fit.rows;
-    struct Want {
-        const ScreenText* text;
-        int row;
-        int col;
-    };
-    std::vector<Want> wants;
-    for (const ScreenText& text : texts) {
-        const double middle = (text.top + text.bottom) / 2.0;
-        int row = std::clamp(static_cast<int>(middle / cellHeight), 0, rows - 1);
-        int col = fit.left + static_cast<int>(std::lround(text.lefts.front() / cellWidth));
-        wants.push_back(Want{&text, row, std::clamp(col, 0, std::max(cols - 1, 0))});
-    }
-    std::stable_sort(wants.begin(), wants.end(),
-                     [](const Want& a, const Want& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
-    std::vector<std::vector<Taken>> taken(static_cast<std::size_t>(rows));
-    // The text of the row that [col, col + length) would touch or come
-    // within a cell of, if any.
-    auto clashAt = [&](int row, int col, int length) -> const Taken* {
-        for (const Taken& t : taken[static_cast<std::size_t>(row)])
-            if (col <= t.last + 1 && col + length - 1 >= t.first - 1)
-                return &t;
-        return nullptr;
-    };
-    for (const Want& want : wants) {
-        const ScreenText& text = *want.text;
-        const int length = static_cast<int>(text.chars.size());
-        int row = want.row;
-        int col = want.col;
-        if (auto clash = clashAt(row, col, length)) {
-            const bool sameLine = clash->top < text.bottom && clash->bottom > text.top;
-            bool moved = false;
-            if (!sameLine)
-                for (int other : {row + 1, row - 1, row + 2})
-                    if (other >= 0 && other < rows && !clashAt(other, col, length)) {
-                        row = other;
-                        moved = true;
-                        break;
-                    }
-            if (!moved)
-                while (auto in = clashAt(row, col, length))
-                    col = in->last + 2;
-        }
-        // Past the right edge: back left if there is room, else cut.
-        if (col + length > cols && !clashAt(row, std::max(cols - length, 0), length))
-            col = std::max(cols - length, 0);
-        const int shown = std::min(length, cols - col);
-        if (shown <= 0)
-            continue;
-        taken[static_cast<std::size_t>(row)].push_back(Taken{col, col + shown - 1, text.top, text.bottom, text.bg});
-        for (int i = 0; i < shown; ++i) {
-            TerminalCell& cell = cells.At(col + i, row);
-            char32_t ch = text.chars[static_cast<std::size_t>(i)];
-            cell.ch = ch < 0x20 || (ch >= 0x7F && ch < 0xA0) ? U'?' : ch;
-            cell.fg = text.fg;
-            cell.bg = text.bg;
-            cell.plain = false;
-            const std::size_t at = static_cast<std::size_t>(i);
-            cells.PointAt(col + i, row) = POINT{(text.lefts[at] + text.rights[at]) / 2, (text.top + text.bottom) / 2};
-        }
+    std::vector<std::vector<Taken>> taken;
+    if (!PlaceTexts(texts, width, height, fit, cells, taken)) {
+        SayTooSmall(cells, SmallestFit(texts, width, height));
+        return cells;
     }
     // Between two texts of one line on one background (a highlighted row's
     // cells, a header's, the strip's) the gap is that background as spaces,

@@ -40,7 +40,9 @@ std::vector<ScreenText> ComposeScreenTexts(gdi::Surface& blocks);
 // The cells of a terminal of cols by rows showing `blocks` and `texts`.
 // Texts keep their rows and columns where they can; one that would touch
 // another goes right of it when both share a pixel line, else to a free row
-// next to its own, so texts never overwrite each other.
+// next to its own, so texts never overwrite each other. Where the terminal is
+// too small for that (a text would be cut or run into another line), the
+// cells hold only a centred notice of the smallest size that holds them.
 TerminalCells PaintTerminal(const gdi::Surface& blocks, const std::vector<ScreenText>& texts, int cols, int rows);
 
 // The cells for a terminal whose characters are not UTF-8 (LANG=C): each

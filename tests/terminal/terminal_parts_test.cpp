@@ -2,12 +2,18 @@
 // mean, what goes out for a change of cells, and where texts land.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "display/terminal_input.h"
 #include "display/terminal_output.h"
+#include "display/terminal_owners.h"
 #include "display/terminal_picture.h"
 #include "winuser.h"
 
@@ -192,6 +198,54 @@ TEST(TerminalPicture, TextsThatWouldTouchKeepApartAndWhole)
     EXPECT_EQ(cells.points[static_cast<std::size_t>(row * 80 + static_cast<int>(at))].x, 123);
 }
 
+// The notice's lines as one, when the cells show it.
+std::u32string Notice(const TerminalCells& cells)
+{
+    std::u32string all;
+    for (int row = 0; row < cells.rows; ++row)
+        all += RowText(cells, row) + U" ";
+    const auto at = all.find(U"This screen needs at least ");
+    return at == std::u32string::npos ? std::u32string() : all.substr(at);
+}
+
+TEST(TerminalPicture, TooSmallForItsTextsTheTerminalSaysTheSizeThatHoldsThem)
+{
+    ce::gdi::Surface blocks(240, 320);
+    blocks.Fill(0xFFFFFF);
+    // Lines of text 14 pixels apart down the whole screen: 22 of them,
+    // each needing a row of its own.
+    std::vector<ce::display::ScreenText> texts;
+    for (LONG top = 0; top + 14 <= 320; top += 14)
+        texts.push_back(Placed(U"Line", 10, top));
+    struct Case {
+        int cols, rows;
+        bool notice;
+    } cases[] = {{40, 12, true}, {30, 20, true}, {80, 24, false}, {120, 40, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+        TerminalCells cells = ce::display::PaintTerminal(blocks, texts, c.cols, c.rows);
+        const std::u32string notice = Notice(cells);
+        EXPECT_EQ(!notice.empty(), c.notice) << std::string(notice.begin(), notice.end());
+        if (!c.notice)
+            continue;
+        const std::string cols = std::to_string(c.cols);
+        const std::u32string now = U"(now " + std::u32string(cols.begin(), cols.end()) + U"\u00d7";
+        EXPECT_NE(notice.find(now), std::u32string::npos);
+        // The size it names holds every text; a row fewer does not.
+        int wide = 0, rows = 0;
+        const std::string narrow(notice.begin(), notice.end());
+        ASSERT_EQ(std::sscanf(narrow.c_str() + 27, "%d", &wide), 1) << narrow;
+        const auto times = notice.find(U'\u00d7');
+        ASSERT_NE(times, std::u32string::npos);
+        ASSERT_EQ(std::sscanf(narrow.c_str() + times + 1, "%d", &rows), 1) << narrow;
+        EXPECT_TRUE(Notice(ce::display::PaintTerminal(blocks, texts, wide, rows)).empty()) << narrow;
+        EXPECT_FALSE(Notice(ce::display::PaintTerminal(blocks, texts, wide, rows - 1)).empty()) << narrow;
+        // Nothing of the notice is a tap on the screen.
+        for (const POINT& point : cells.points)
+            EXPECT_LT(point.x, 0);
+    }
+}
+
 TEST(TerminalPicture, TheGapBetweenTextsOnOneBackgroundIsSpaces)
 {
     // A highlighted row 14 pixels high, not on the cells' lines: the cells
@@ -266,3 +320,68 @@ TEST(TerminalOutput, HalvesOneColourInThePaletteGoOutAsASpace)
 }
 
 } // namespace
+
+namespace {
+
+// A program that joins the terminal's stack in another process and stays
+// until told to end.
+struct Joiner {
+    pid_t pid = -1;
+    int go = -1;
+
+    Joiner(const std::filesystem::path& folder, dev_t device)
+    {
+        int joined[2], end[2];
+        if (pipe(joined) != 0 || pipe(end) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            close(joined[0]);
+            close(end[1]);
+            ce::display::TerminalOwners owners(folder, device, termios{});
+            char one = 1;
+            [[maybe_unused]] auto wrote = write(joined[1], &one, 1);
+            [[maybe_unused]] auto got = read(end[0], &one, 1);
+            _exit(0);
+        }
+        close(joined[1]);
+        close(end[0]);
+        char one = 0;
+        [[maybe_unused]] auto got = read(joined[0], &one, 1);
+        close(joined[0]);
+        go = end[1];
+    }
+    void End()
+    {
+        close(go);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+} // namespace
+
+TEST(TerminalOwners, AProgramThatLostTheTerminalWritesNothing)
+{
+    char name[] = "/tmp/terminal-owners-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::filesystem::path folder = name;
+    constexpr dev_t kDevice = 4242;
+    {
+        ce::display::TerminalOwners owners(folder, kDevice, termios{});
+        int writes = 0;
+        EXPECT_TRUE(owners.WhileInFront([&] { ++writes; }));
+        EXPECT_EQ(writes, 1);
+
+        Joiner other(folder, kDevice);
+        ASSERT_GT(other.pid, 0);
+        EXPECT_FALSE(owners.InFront());
+        EXPECT_FALSE(owners.WhileInFront([&] { ++writes; }));
+        EXPECT_EQ(writes, 1);
+
+        // The terminal comes back when the other program ends.
+        other.End();
+        EXPECT_TRUE(owners.WhileInFront([&] { ++writes; }));
+        EXPECT_EQ(writes, 2);
+    }
+    std::filesystem::remove_all(folder);
+}

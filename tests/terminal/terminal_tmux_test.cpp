@@ -372,6 +372,42 @@ void OpenViewer(Terminal& terminal)
     ASSERT_TRUE(terminal.Shows("TCP/IP Status")) << terminal.Pane();
 }
 
+TEST_F(TerminalDevice, TheTodayScreenDrawsNothingIntoTheViewerItHandsTheTerminalTo)
+{
+    int listener = endpoints.Listen(7001);
+    endpoints.Connect(7001, 7100);
+    endpoints.Accept(listener);
+    terminal.Start(80, 24, TodayCommand());
+    // Taps and back again, while the strip keeps turning its pages: each
+    // time, the viewer's screen holds none of the strip's texts.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        OpenViewer(terminal);
+        // Once the list shows its row, the viewer has drawn past its first
+        // frame; whatever the strip left would still be there.
+        ASSERT_TRUE(terminal.Shows("7100")) << terminal.Pane();
+        const std::string pane = terminal.Pane();
+        for (const char* strip : {"Listen:", "Connect:", "Tap here"})
+            EXPECT_EQ(pane.find(strip), std::string::npos) << strip << "\n" << pane;
+        pid_t viewer = ProgramPid("Tallyport.exe");
+        ASSERT_GT(viewer, 0);
+        kill(viewer, SIGTERM);
+        ASSERT_TRUE(Eventually([&] { return ProgramPid("Tallyport.exe") == 0; })) << terminal.Pane();
+    }
+}
+
+TEST_F(TerminalDevice, ATerminalTooSmallForTheTextsSaysWhatSizeItNeeds)
+{
+    terminal.Start(40, 12, TodayCommand());
+    ASSERT_TRUE(terminal.Shows("This screen needs at least")) << terminal.Pane();
+    const std::string pane = terminal.Pane();
+    EXPECT_NE(pane.find("(now 40\u00d712)"), std::string::npos) << pane;
+    EXPECT_EQ(pane.find("Tap here"), std::string::npos) << pane;
+    terminal.Resize(80, 24);
+    EXPECT_TRUE(terminal.Shows("Tap here to set owner information")) << terminal.Pane();
+    EXPECT_EQ(terminal.Pane().find("needs at least"), std::string::npos) << terminal.Pane();
+}
+
 TEST_F(TerminalDevice, CtrlTabStepsTheViewersPagesWithExtendedKeys)
 {
     // tmux forwards keys with modifiers in xterm's extended forms to a
