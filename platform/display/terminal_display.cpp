@@ -111,7 +111,7 @@ private:
             return;
         Check(false);
         if (InFront())
-            Read();
+            ReadIfStillInFront();
         Flush();
     }
 
@@ -136,7 +136,7 @@ private:
                 [[maybe_unused]] auto got = ::read(wake_.Get(), &value, sizeof value);
             }
             if (count == 2 && fds[1].revents)
-                Read();
+                ReadIfStillInFront();
         }
         lastWait_ = Clock::now();
     }
@@ -174,6 +174,19 @@ private:
             composeWanted_ = true;
             flushWanted_ = true;
         }
+    }
+
+    // Input waiting on the terminal is this program's only while it is still
+    // in front: the owner stack is read again first, since a program that
+    // took the terminal over since the last check waits for these bytes.
+    void ReadIfStillInFront()
+    {
+        pollfd ready{terminal_.Get(), POLLIN, 0};
+        if (::poll(&ready, 1, 0) <= 0)
+            return;
+        Check(true);
+        if (InFront())
+            Read();
     }
 
     void Read()
