@@ -34,6 +34,22 @@ int ViewerCount()
     return count;
 }
 
+// Waits (bounded) until the Today screen has started a viewer; how many run.
+int ViewersOnceOneStarted()
+{
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (ViewerCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    return ViewerCount();
+}
+
+void EndViewers()
+{
+    for (const auto& process : ce::session::Inspector().Processes())
+        if (process.program == "Tallyport.exe")
+            kill(process.pid, SIGTERM);
+}
+
 TEST_F(TodayTest, ReloadBroadcastDropsAndAddsTheItemWhichContinuesItsRotation)
 {
     Registration disabled = kTallyport;
@@ -162,19 +178,14 @@ TEST_F(TodayTest, TapStartsTheViewerAndASecondTapBringsItForward)
     RunningProgram today("today.exe");
     ASSERT_TRUE(HasItem(today.Report()));
     ASSERT_TRUE(today.Tap(120, kStripTop + 11));
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (ViewerCount() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_EQ(ViewerCount(), 1);
+    ASSERT_EQ(ViewersOnceOneStarted(), 1);
 
     // The viewer covers the screen; the Today screen's pen still reaches the
     // strip through the inspector, as a second start would.
     ASSERT_TRUE(today.Tap(120, kStripTop + 11));
     std::this_thread::sleep_for(3s);
     EXPECT_EQ(ViewerCount(), 1);
-    for (const auto& process : ce::session::Inspector().Processes())
-        if (process.program == "Tallyport.exe")
-            kill(process.pid, SIGTERM);
+    EndViewers();
 }
 
 TEST_F(TodayTest, EnterOnTheItemTheKeysChoseStartsTheViewer)
@@ -203,13 +214,8 @@ TEST_F(TodayTest, EnterOnTheItemTheKeysChoseStartsTheViewer)
     EXPECT_NE(today.Screen().At(0, kStripTop), highlight);
     ASSERT_TRUE(today.Key(VK_DOWN));
     ASSERT_TRUE(today.Key(VK_RETURN));
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (ViewerCount() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(ViewerCount(), 1);
-    for (const auto& process : ce::session::Inspector().Processes())
-        if (process.program == "Tallyport.exe")
-            kill(process.pid, SIGTERM);
+    EXPECT_EQ(ViewersOnceOneStarted(), 1);
+    EndViewers();
 }
 
 TEST_F(TodayTest, ATapOnTheFrameRoundTheChosenItemIsATapOnTheItem)
@@ -224,13 +230,8 @@ TEST_F(TodayTest, ATapOnTheFrameRoundTheChosenItemIsATapOnTheItem)
     ASSERT_NE(edge, nullptr);
     ASSERT_TRUE(edge->visible);
     ASSERT_TRUE(today.Tap(1, kStripTop + 11));
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (ViewerCount() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(ViewerCount(), 1);
-    for (const auto& process : ce::session::Inspector().Processes())
-        if (process.program == "Tallyport.exe")
-            kill(process.pid, SIGTERM);
+    EXPECT_EQ(ViewersOnceOneStarted(), 1);
+    EndViewers();
 }
 
 // A device root too deep for a socket address to hold its run folder's
