@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <set>
@@ -225,15 +226,14 @@ class UnpackedPackage : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        scratch_ = new Scratch;
+        scratch_ = std::make_unique<Scratch>();
         tree_.root = scratch_->path() / "root";
         if (!Deb().empty())
             unpacked_ = RunCommand({"dpkg-deb", "-x", Deb().string(), tree_.root.string()}).status == 0;
     }
     static void TearDownTestSuite()
     {
-        delete scratch_;
-        scratch_ = nullptr;
+        scratch_.reset();
     }
     void SetUp() override
     {
@@ -242,7 +242,7 @@ protected:
     }
     const Tree& Unpacked() const { return tree_; }
 
-    static inline Scratch* scratch_ = nullptr;
+    static inline std::unique_ptr<Scratch> scratch_;
     static inline Tree tree_;
     static inline bool unpacked_ = false;
 };
