@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include "device_programs/installer/cabinet.h"
 #include "drawing/png_io.h"
 #include "support/child_processes.h"
 #include "support/read_file.h"
@@ -231,10 +232,7 @@ protected:
         if (!Deb().empty())
             unpacked_ = RunCommand({"dpkg-deb", "-x", Deb().string(), tree_.root.string()}).status == 0;
     }
-    static void TearDownTestSuite()
-    {
-        scratch_.reset();
-    }
+    static void TearDownTestSuite() { scratch_.reset(); }
     void SetUp() override
     {
         ASSERT_FALSE(Deb().empty()) << "no package in " << TALLYPORT_DEB_FOLDER << "; package_build makes it";
@@ -333,6 +331,26 @@ TEST_F(UnpackedPackage, NamesItsVersionAndTheLibrariesItsProgramsLinkAndRunsNoSc
     for (const auto& entry : fs::directory_iterator(control_files.path()))
         names.insert(entry.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"control", "md5sums"}));
+}
+
+// The cabinet the package carries holds the build's four files, without the
+// run path that names the folder they were built in (where anyone who could
+// make that folder on a user's machine could put libraries for them) and
+// without their debugging sections.
+TEST_F(UnpackedPackage, CarriesTheCabinetWithoutTheBuildsRunPath)
+{
+    const ce::installer::CabinetContents cabinet = ce::installer::ReadCabinet(Unpacked().Private() / "Tallyport.cab");
+    ASSERT_EQ(cabinet.error, "");
+    std::set<std::string> names;
+    const std::string build = TALLYPORT_BUILD_FOLDER;
+    for (const ce::installer::CabinetFile& file : cabinet.files) {
+        names.insert(file.name);
+        const std::string bytes(file.data.begin(), file.data.end());
+        EXPECT_EQ(bytes.find(build), std::string::npos) << file.name << " names " << build;
+        EXPECT_EQ(bytes.find(".debug_info"), std::string::npos) << file.name << " keeps its debugging sections";
+    }
+    for (const char* name : {"setup.dll", "Tallyport.exe", "Tallyport.dll", "Tallynudge.exe"})
+        EXPECT_EQ(names.count(name), 1u) << name;
 }
 
 // --- The checks a distribution runs -------------------------------------
@@ -565,6 +583,10 @@ TEST_F(UnpackedPackage, HeadlessMakesAPrivateDeviceInstallsThePackageAndShowsThe
     ASSERT_NE(today, 0) << "the strip did not show; the launcher said:\n"
                         << launcher.Output() << launcher.Errors() << ReadFile(device / "programs.log");
 
+    // The strip shows while the installer is still ending; the launcher
+    // goes on once it has.
+    EXPECT_TRUE(Within(90s, [&] { return launcher.Output().find("runs headless") != std::string::npos; }))
+        << launcher.Output() << launcher.Errors();
     EXPECT_EQ(fs::status(device).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_TRUE(fs::exists(device / "Windows" / "Tallyport.exe"));
     EXPECT_EQ(Unpacked().Program("ceinstall", {"--list"}, device).output, "Tallyport\n");
