@@ -573,12 +573,16 @@ TEST_F(UnpackedPackage, HeadlessMakesAPrivateDeviceInstallsThePackageAndShowsThe
 {
     Scratch scratch;
     const fs::path device = scratch.path() / "data" / "ce-device";
-    Started launcher({Unpacked().Launcher().string(), "--headless"},
-                     {{"XDG_DATA_HOME", (scratch.path() / "data").string()},
-                      {"CE_DEVICE_ROOT", ""},
-                      {"DISPLAY", ""},
-                      {"WAYLAND_DISPLAY", ""},
-                      {"LD_LIBRARY_PATH", ""}});
+    // Started by a link, as from a folder of the user's own on the PATH: the
+    // private folder is found from where the launcher lies.
+    const fs::path link = scratch.path() / "bin" / "tallyport";
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(Unpacked().Launcher(), link);
+    Started launcher({link.string(), "--headless"}, {{"XDG_DATA_HOME", (scratch.path() / "data").string()},
+                                                     {"CE_DEVICE_ROOT", ""},
+                                                     {"DISPLAY", ""},
+                                                     {"WAYLAND_DISPLAY", ""},
+                                                     {"LD_LIBRARY_PATH", ""}});
     const pid_t today = Unpacked().StripShown(device);
     ASSERT_NE(today, 0) << "the strip did not show; the launcher said:\n"
                         << launcher.Output() << launcher.Errors() << ReadFile(device / "programs.log");
