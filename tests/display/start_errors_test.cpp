@@ -169,7 +169,7 @@ TEST(StartErrors, TheRunCommandRefusesADisplayThatIsNoneBeforeItStartsAnything)
     auto run = testing_support::RunToEnd(fs::path(TALLYPORT_SOURCE_DIR) / "scripts" / "run-device", 20s,
                                          {{"CE_DISPLAY", "sld"}, {"BUILD_DIR", BinaryFolder().parent_path()}});
     EXPECT_EQ(run.status, std::optional<int>(1));
-    EXPECT_EQ(run.errors, "run-device: CE_DISPLAY=sld names no display; use sdl, terminal or headless\n");
+    EXPECT_EQ(run.errors, "tallyport: CE_DISPLAY=sld names no display; use sdl, terminal or headless\n");
     EXPECT_FALSE(fs::exists(root.path() / "Windows")) << "the device was made regardless";
 }
 

@@ -1,58 +1,15 @@
 #!/usr/bin/env python3
-"""Draws the viewer's pictures: its icon (32x32 and 16x16, 256 colours) and
-the About box strip (99x14, 16 colours). Run it to rebuild viewer.ico and
-about_strip.bmp beside it."""
+"""Draws the viewer's pictures: its icon (32x32 and 16x16, 256 colours, from
+the shapes in icon_art.py) and the About box strip (99x14, 16 colours). Run it
+to rebuild viewer.ico and about_strip.bmp beside it."""
 import os
 import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 
-NAVY = (23, 64, 139)
-NAVY_LIGHT = (58, 110, 196)
-WHITE = (255, 255, 255)
-GREEN = (60, 196, 60)
-ORANGE = (255, 140, 26)
-
-
-def inside_rounded(x, y, size, radius):
-    cx = min(max(x, radius), size - radius)
-    cy = min(max(y, radius), size - radius)
-    return (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
-
-
-def arrow(x, y, left, right, top, bottom, up):
-    """An arrow in the box: a triangle head over a stem."""
-    if not (left <= x <= right and top <= y <= bottom):
-        return False
-    width = right - left
-    head = (bottom - top) * 0.45
-    middle = (left + right) / 2
-    if up:
-        depth = y - top
-        if depth <= head:
-            return abs(x - middle) <= width / 2 * depth / head
-        return abs(x - middle) <= width * 0.18
-    depth = bottom - y
-    if depth <= head:
-        return abs(x - middle) <= width / 2 * depth / head
-    return abs(x - middle) <= width * 0.18
-
-
-def icon_colour(x, y, size):
-    """The icon's colour at a point given in 0..size, or None outside."""
-    radius = size * 0.22
-    if not inside_rounded(x, y, size, radius):
-        return None
-    s = size / 32.0
-    if not inside_rounded(x - 1.5 * s, y - 1.5 * s, size - 3 * s, radius - 1.5 * s):
-        return NAVY_LIGHT
-    if arrow(x, y, 6 * s, 15 * s, 6 * s, 22 * s, True):
-        return GREEN
-    if arrow(x, y, 17 * s, 26 * s, 7 * s, 22 * s, False):
-        return ORANGE
-    if 6 * s <= x <= 26 * s and 24.5 * s <= y <= 26.5 * s:
-        return WHITE
-    return NAVY
+from icon_art import GREEN, ORANGE, WHITE, icon_colour  # noqa: E402
 
 
 def render_icon(size, samples=4):

@@ -1,5 +1,6 @@
-// cereg: writes and removes registry values of the device from a shell, for
-// scripts that set a device up by hand.
+// cereg: reads, writes and removes registry values of the device from a
+// shell, for scripts that set a device up by hand or look at it.
+//   cereg get <root> <key> <name>
 //   cereg set <root> <key> <name> dword <number>
 //   cereg set <root> <key> <name> sz <text>
 //   cereg delete <root> <key>
@@ -17,7 +18,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: cereg set HKLM|HKCU <key> <name> dword <number>\n"
+    "usage: cereg get HKLM|HKCU <key> <name>\n"
+    "       cereg set HKLM|HKCU <key> <name> dword <number>\n"
     "       cereg set HKLM|HKCU <key> <name> sz <text>\n"
     "       cereg delete HKLM|HKCU <key>\n";
 
@@ -83,6 +85,47 @@ int SetValue(HKEY root, char** argv)
     return status == ERROR_SUCCESS ? 0 : Fail("writing the value", status);
 }
 
+// Prints a value: a number in decimal, text as UTF-8, other types as the
+// hexadecimal bytes stored.
+int GetValue(HKEY root, char** argv)
+{
+    HKEY key;
+    LONG status = RegOpenKeyEx(root, Wide(argv[3]).c_str(), 0, KEY_READ, &key);
+    if (status != ERROR_SUCCESS)
+        return Fail("opening the key", status);
+    std::u16string name = Wide(argv[4]);
+    DWORD type = 0;
+    DWORD size = 0;
+    status = RegQueryValueEx(key, name.c_str(), nullptr, &type, nullptr, &size);
+    std::string data(size, '\0');
+    if (status == ERROR_SUCCESS)
+        status = RegQueryValueEx(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS)
+        return Fail("reading the value", status);
+    data.resize(size);
+    if (type == REG_DWORD && data.size() == sizeof(DWORD)) {
+        DWORD value;
+        std::memcpy(&value, data.data(), sizeof value);
+        std::printf("%lu\n", static_cast<unsigned long>(value));
+    } else if (type == REG_SZ && data.size() % sizeof(WCHAR) == 0) {
+        std::u16string text(data.size() / sizeof(WCHAR), u'\0');
+        std::memcpy(text.data(), data.data(), data.size());
+        while (!text.empty() && text.back() == u'\0')
+            text.pop_back();
+        int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        std::string narrow(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+        if (length > 0)
+            WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, narrow.data(), length, nullptr, nullptr);
+        std::printf("%s\n", narrow.c_str());
+    } else {
+        for (unsigned char byte : data)
+            std::printf("%02x", byte);
+        std::printf("\n");
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -95,6 +138,8 @@ int main(int argc, char** argv)
     HKEY root = Root(argv[2]);
     if (root == nullptr)
         return Usage();
+    if (command == "get" && argc == 5)
+        return GetValue(root, argv);
     if (command == "set" && argc == 7)
         return SetValue(root, argv);
     if (command == "delete" && argc == 4) {
