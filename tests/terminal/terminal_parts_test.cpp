@@ -2,12 +2,15 @@
 // mean, what goes out for a change of cells, and where texts land.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -360,28 +363,101 @@ struct Joiner {
 
 } // namespace
 
-TEST(TerminalOwners, AProgramThatLostTheTerminalWritesNothing)
+// Whether one of the descriptors becomes readable within a bound generous
+// enough for a loaded machine.
+bool Announced(const std::vector<int>& fds)
 {
-    char name[] = "/tmp/terminal-owners-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    const std::filesystem::path folder = name;
-    constexpr dev_t kDevice = 4242;
-    {
-        ce::display::TerminalOwners owners(folder, kDevice, termios{});
-        int writes = 0;
-        EXPECT_TRUE(owners.WhileInFront([&] { ++writes; }));
-        EXPECT_EQ(writes, 1);
+    std::vector<pollfd> ready;
+    for (int fd : fds)
+        ready.push_back({fd, POLLIN, 0});
+    return poll(ready.data(), ready.size(), 20000) > 0;
+}
 
+class TerminalOwnersTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/terminal-owners-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    static constexpr dev_t kDevice = 4242;
+    std::filesystem::path folder;
+    int entries = 0;
+    int writes = 0;
+    std::function<bool()> enter = [this] {
+        ++entries;
+        return true;
+    };
+    std::function<void()> write = [this] { ++writes; };
+};
+
+TEST_F(TerminalOwnersTest, AProgramThatLostTheTerminalWritesNothing)
+{
+    ce::display::TerminalOwners owners(folder, kDevice, termios{});
+    EXPECT_TRUE(owners.Take(enter));
+    EXPECT_TRUE(owners.WhileInFront(write));
+    EXPECT_EQ(writes, 1);
+
+    Joiner other(folder, kDevice);
+    ASSERT_GT(other.pid, 0);
+    EXPECT_FALSE(owners.InFront());
+    EXPECT_FALSE(owners.Take(enter));
+    EXPECT_FALSE(owners.WhileInFront(write));
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(entries, 1);
+
+    // The terminal comes back when the other program ends, to be taken
+    // again before anything is written.
+    other.End();
+    EXPECT_TRUE(owners.InFront());
+    EXPECT_FALSE(owners.WhileInFront(write));
+    EXPECT_TRUE(owners.Take(enter));
+    EXPECT_TRUE(owners.WhileInFront(write));
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(entries, 2);
+}
+
+// The hand-back a program can miss: another joined, drew and left while this
+// one never looked. Its picture is gone, though it is in front as before.
+TEST_F(TerminalOwnersTest, AProgramThatNeverSawTheOtherStillKnowsItsPictureIsGone)
+{
+    ce::display::TerminalOwners owners(folder, kDevice, termios{});
+    ASSERT_TRUE(owners.Take(enter));
+    ASSERT_TRUE(owners.HoldsTurn());
+    {
         Joiner other(folder, kDevice);
         ASSERT_GT(other.pid, 0);
-        EXPECT_FALSE(owners.InFront());
-        EXPECT_FALSE(owners.WhileInFront([&] { ++writes; }));
-        EXPECT_EQ(writes, 1);
-
-        // The terminal comes back when the other program ends.
         other.End();
-        EXPECT_TRUE(owners.WhileInFront([&] { ++writes; }));
-        EXPECT_EQ(writes, 2);
     }
-    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(owners.InFront());
+    EXPECT_FALSE(owners.HoldsTurn());
+    EXPECT_FALSE(owners.WhileInFront(write));
+    EXPECT_EQ(writes, 0);
+    EXPECT_TRUE(owners.Take(enter));
+    EXPECT_TRUE(owners.HoldsTurn());
+}
+
+// Joining is announced, and so is the end of a program killed in front,
+// which leaves its pid behind: once it has ended (a zombie not yet reaped
+// has written all it ever will) the one below is in front.
+TEST_F(TerminalOwnersTest, AJoinAndAKilledOwnersEndAreAnnounced)
+{
+    ce::display::TerminalOwners owners(folder, kDevice, termios{});
+    ASSERT_TRUE(owners.Take(enter));
+    owners.TakeChanges();
+    Joiner other(folder, kDevice);
+    ASSERT_GT(other.pid, 0);
+    EXPECT_TRUE(Announced(owners.ChangeFds()));
+    owners.TakeChanges();
+    EXPECT_FALSE(owners.InFront());
+    EXPECT_FALSE(owners.NeedsLooking());
+
+    kill(other.pid, SIGKILL);
+    EXPECT_TRUE(Announced(owners.ChangeFds()));
+    owners.TakeChanges();
+    EXPECT_TRUE(owners.InFront());
+    other.End();
 }
