@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "display/run_command.h"
 #include "display/terminal_input.h"
 #include "display/terminal_output.h"
 #include "display/terminal_owners.h"
@@ -460,4 +461,72 @@ TEST_F(TerminalOwnersTest, AJoinAndAKilledOwnersEndAreAnnounced)
     owners.TakeChanges();
     EXPECT_TRUE(owners.InFront());
     other.End();
+}
+
+// What names a run command, and whose pid a program trusts: only one of its
+// ancestors, which has been there since before it.
+TEST(RunCommand, OnlyAnAncestorsPidNamesIt)
+{
+    for (const char* text : {"", "x", "12x", "-5", "1", "99999999999"})
+        EXPECT_FALSE(ce::display::RunCommand::Named(text).has_value()) << text;
+
+    const std::string parent = std::to_string(getppid());
+    auto ancestor = ce::display::RunCommand::Named(parent.c_str());
+    ASSERT_TRUE(ancestor.has_value());
+    EXPECT_FALSE(ancestor->Gone());
+    EXPECT_GE(ancestor->Fd(), 0);
+
+    // A process of this one's own, running, is no ancestor: a command that
+    // had ended would look the same once its pid was taken again.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        pause();
+        _exit(0);
+    }
+    const std::string own = std::to_string(child);
+    auto stranger = ce::display::RunCommand::Named(own.c_str());
+    ASSERT_TRUE(stranger.has_value());
+    EXPECT_TRUE(stranger->Gone());
+    EXPECT_FALSE(stranger->InForeground());
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+// A program whose run command is killed hears of it at once: the pidfd it
+// waits on becomes readable. Here the test stands for the shell, a child for
+// the run command and a grandchild for the program.
+TEST(RunCommand, ItsEndIsAnnounced)
+{
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t command = fork();
+    ASSERT_GE(command, 0);
+    if (command == 0) {
+        const std::string self = std::to_string(getpid());
+        if (fork() == 0) {
+            auto named = ce::display::RunCommand::Named(self.c_str());
+            char answer = 'n';
+            if (named && !named->Gone()) {
+                answer = 'w'; // watching
+                [[maybe_unused]] auto wrote = write(report[1], &answer, 1);
+                pollfd ended{named->Fd(), POLLIN, 0};
+                answer = poll(&ended, 1, 20000) == 1 && named->Gone() ? 'e' : 't';
+            }
+            [[maybe_unused]] auto wrote = write(report[1], &answer, 1);
+            _exit(0);
+        }
+        pause();
+        _exit(0);
+    }
+    close(report[1]);
+    char watching = 0, answer = 0;
+    const bool told = read(report[0], &watching, 1) == 1;
+    kill(command, SIGKILL);
+    waitpid(command, nullptr, 0);
+    ASSERT_TRUE(told);
+    ASSERT_EQ(watching, 'w');
+    ASSERT_EQ(read(report[0], &answer, 1), 1);
+    EXPECT_EQ(answer, 'e');
+    close(report[0]);
 }

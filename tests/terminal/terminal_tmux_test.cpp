@@ -683,6 +683,17 @@ TEST_F(TerminalDevice, TheRunCommandKilledLeavesTheTerminalToTheShell)
     terminal.Type("env -u DISPLAY -u WAYLAND_DISPLAY BUILD_DIR=" + build +
                   " CE_DISPLAY=terminal TERM=xterm-256color COLORTERM=truecolor LC_ALL=C.UTF-8 bash -c 'echo $$ >" +
                   pidFile + "; exec " + script + "'; stty -a >" + after + "; echo ENDED-$((6 * 7))");
+    // The command installs the package again: its refresh tool makes the
+    // Today screen make its item anew, and a tap before that would reach
+    // the item that goes.
+    const fs::path windows = root.path() / "Windows";
+    const fs::path log = root.path() / "programs.log";
+    ASSERT_TRUE(Eventually([&] {
+        std::ifstream file(log);
+        const std::string text(std::istreambuf_iterator<char>(file), {});
+        return text.find("Tallyport: 3 files") != std::string::npos &&
+               testing_support::ProcessesRunning(windows / "Tallynudge.exe").empty();
+    })) << "the run command did not install the package";
     ASSERT_NO_FATAL_FAILURE(OpenViewer(terminal));
     ASSERT_TRUE(terminal.Shows("7100")) << terminal.Pane();
 
@@ -707,7 +718,6 @@ TEST_F(TerminalDevice, TheRunCommandKilledLeavesTheTerminalToTheShell)
     // The shell reads what is typed now, and no program of the device runs.
     terminal.Type("echo TYPED-$((6 * 7))");
     EXPECT_TRUE(terminal.Shows("TYPED-42")) << terminal.Pane();
-    const fs::path windows = root.path() / "Windows";
     EXPECT_TRUE(Eventually([&] {
         return testing_support::ProcessesRunning(windows / "today.exe").empty() &&
                testing_support::ProcessesRunning(windows / "Tallyport.exe").empty();
