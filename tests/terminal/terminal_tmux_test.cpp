@@ -390,8 +390,11 @@ TEST_F(TerminalDevice, TheTodayScreenDrawsNothingIntoTheViewerItHandsTheTerminal
     endpoints.Accept(listener);
     terminal.Start(80, 24, TodayCommand());
     // Taps and back again, while the strip keeps turning its pages: each
-    // time, the viewer's screen holds none of the strip's texts.
-    for (int round = 0; round < 12; ++round) {
+    // time, the viewer's screen holds none of the strip's texts, and the
+    // Today screen given the terminal back shows its whole screen again
+    // (OpenViewer waits for its texts). The viewer ends by SIGTERM, and in
+    // every other round by its own close box, at the navigation bar's right.
+    for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE(round);
         OpenViewer(terminal);
         // Once the list shows its row, the viewer has drawn past its first
@@ -402,9 +405,19 @@ TEST_F(TerminalDevice, TheTodayScreenDrawsNothingIntoTheViewerItHandsTheTerminal
             EXPECT_EQ(pane.find(strip), std::string::npos) << strip << "\n" << pane;
         pid_t viewer = ProgramPid("Tallyport.exe");
         ASSERT_GT(viewer, 0);
-        kill(viewer, SIGTERM);
+        if (round % 2 == 0) {
+            kill(viewer, SIGTERM);
+        } else {
+            // Columns count characters: the close box's blocks take three bytes each.
+            const std::string bar = terminal.Lines().front();
+            int cols = 0;
+            for (char c : bar)
+                cols += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            terminal.Click(cols - 3, 0);
+        }
         ASSERT_TRUE(Eventually([&] { return ProgramPid("Tallyport.exe") == 0; })) << terminal.Pane();
     }
+    EXPECT_TRUE(terminal.Shows("Tap here to set owner information")) << terminal.Pane();
 }
 
 // A program that drew in the terminal while the Today screen was stopped,
