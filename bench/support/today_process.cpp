@@ -3,15 +3,21 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <todaycmn.h>
 #include <windows.h>
@@ -66,9 +72,59 @@ pid_t Spawn(const fs::path& program)
     return spawned == 0 ? pid : -1;
 }
 
+// The screen in a pseudo-terminal that is its controlling terminal, as a
+// terminal emulator starts a program; `terminal` gets the emulator's side.
+pid_t SpawnInTerminal(const fs::path& program, ce::UniqueFd& terminal)
+{
+    // Made before the fork: the child of a process with threads calls only
+    // what is safe there.
+    std::vector<std::string> variables{"CE_DISPLAY=terminal", "TERM=xterm-256color", "LC_ALL=C.UTF-8"};
+    for (char** at = environ; *at != nullptr; ++at) {
+        const std::string variable = *at;
+        const std::string name = variable.substr(0, variable.find('='));
+        if (name != "CE_DISPLAY" && name != "TERM" && name != "LC_ALL" && name != "CE_TERMINAL" &&
+            name != "CE_RUN_COMMAND")
+            variables.push_back(variable);
+    }
+    std::vector<char*> environment;
+    for (std::string& variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    char screen[] = "--screen";
+    char* arguments[] = {const_cast<char*>(program.c_str()), screen, nullptr};
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 24;
+    int emulator = -1;
+    const pid_t pid = forkpty(&emulator, nullptr, nullptr, &size);
+    if (pid == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execve(program.c_str(), arguments, environment.data());
+        _exit(127);
+    }
+    terminal = ce::UniqueFd(emulator);
+    return pid;
+}
+
+// Reads what the screen draws until the terminal closes, as an emulator
+// would, so that the screen never waits for room.
+void Drain(int terminal)
+{
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return;
+    }
+}
+
 } // namespace
 
-TodayProcess::TodayProcess(const std::string& name, bool withItem)
+TodayProcess::TodayProcess(const std::string& name, bool withItem, Display display)
 {
     using namespace std::chrono_literals;
     // A device of its own for each run: the registry of a removed device
@@ -84,7 +140,13 @@ TodayProcess::TodayProcess(const std::string& name, bool withItem)
         problem_ = "cannot register the item";
         return;
     }
-    pid_ = Spawn(root_ / "Windows" / "today.exe");
+    if (display == Display::kTerminal) {
+        pid_ = SpawnInTerminal(root_ / "Windows" / "today.exe", terminal_);
+        if (terminal_)
+            drain_ = std::thread(Drain, terminal_.Get());
+    } else {
+        pid_ = Spawn(root_ / "Windows" / "today.exe");
+    }
     if (pid_ < 0) {
         problem_ = "cannot start the Today screen";
         return;
@@ -104,6 +166,10 @@ TodayProcess::~TodayProcess()
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
+    // The screen's end closed the terminal's last other side: the drain
+    // reads its end and stops.
+    if (drain_.joinable())
+        drain_.join();
     std::error_code ignored;
     fs::remove_all(root_, ignored);
 }

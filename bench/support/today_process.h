@@ -1,20 +1,27 @@
 // A Today screen of its own for a benchmark: a fresh device root with
 // today.exe and the Tallyport item beside the benchmark program, the item
 // registered (enabled or not), and today.exe started headless with its
-// output discarded. The program and the device go with the object.
+// output discarded, or on the terminal display in a pseudo-terminal of its
+// own (80 by 24) whose output is read and dropped. The program and the
+// device go with the object.
 #pragma once
 
 #include <sys/types.h>
 
 #include <filesystem>
 #include <string>
+#include <thread>
+
+#include "base/unique_fd.h"
 
 namespace bench_support {
 
 class TodayProcess {
 public:
+    enum class Display { kHeadless, kTerminal };
+
     // `name` tells the device folder apart from those of other runs.
-    TodayProcess(const std::string& name, bool withItem);
+    TodayProcess(const std::string& name, bool withItem, Display display = Display::kHeadless);
     ~TodayProcess();
     TodayProcess(const TodayProcess&) = delete;
     TodayProcess& operator=(const TodayProcess&) = delete;
@@ -27,6 +34,8 @@ private:
     std::filesystem::path root_;
     pid_t pid_ = -1;
     std::string problem_;
+    ce::UniqueFd terminal_; // the pseudo-terminal's side the screen draws to
+    std::thread drain_;
 };
 
 // The main of a Today benchmark: its options, then the benchmarks in a

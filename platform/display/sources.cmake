@@ -7,6 +7,7 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/display_variables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lost_connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program_icon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scaled_copy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_placement.cpp
@@ -21,5 +22,6 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/terminal_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_owners.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/terminal_picture.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/terminal_picture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/terminal_signals.cpp)
 target_link_libraries(ceplat PRIVATE SDL2::SDL2 X11::X11)

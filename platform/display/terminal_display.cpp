@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -22,12 +23,14 @@
 #include "base/run_folder.h"
 #include "base/unique_fd.h"
 #include "display/display.h"
+#include "display/run_command.h"
 #include "display/shown_windows.h"
 #include "display/terminal_guard.h"
 #include "display/terminal_input.h"
 #include "display/terminal_output.h"
 #include "display/terminal_owners.h"
 #include "display/terminal_picture.h"
+#include "display/terminal_signals.h"
 #include "drawing/text_record.h"
 #include "style/metrics.h"
 #include "windows/input.h"
@@ -43,8 +46,11 @@ using Clock = ce::windows::MessageQueue::Clock;
 
 // The screen goes out at most this often, however fast it changes.
 constexpr auto kFrame = std::chrono::milliseconds(33);
-// How often the terminal's owner and size are looked at.
-constexpr auto kCheck = std::chrono::milliseconds(100);
+// How often the terminal's owner, its foreground and its size are looked at
+// where no event tells of a change: a program held back from a terminal that
+// is not its run command's now, a terminal whose size signal cannot reach
+// the program, an owner stack without inotify or pidfds.
+constexpr auto kLook = std::chrono::seconds(1);
 
 // The program's screen in a terminal: texts as text, the rest as blocks,
 // only the cells that changed written, input read from the terminal while
@@ -53,16 +59,20 @@ class TerminalDisplay final : public Display {
 public:
     TerminalDisplay(UniqueFd terminal, const termios& found, dev_t device)
         : terminal_(std::move(terminal)), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-          thread_(std::this_thread::get_id()), blocks_(ce::style::kScreenWidth, ce::style::kScreenHeight),
-          output_(ColourDepthFromEnvironment())
+          runCommand_(RunCommand::FromEnvironment()), thread_(std::this_thread::get_id()),
+          blocks_(ce::style::kScreenWidth, ce::style::kScreenHeight), output_(ColourDepthFromEnvironment())
     {
         if (auto folder = ce::PrepareRunFolder())
             owners_.emplace(*folder, device, found);
         guard_.emplace(terminal_.Get(), owners_ ? owners_->Original() : found);
+        // The kernel signals the terminal's foreground group, which a program
+        // whose terminal this is joins while it is in front; a run command
+        // passes the signal on to programs in a session of their own.
+        sizeSignalled_ = ::tcgetpgrp(terminal_.Get()) >= 0 || runCommand_.has_value();
         ce::gdi::SetTextRecording(true);
         queue_ = ce::windows::MessageQueue::ForCurrentThread();
         queue_->SetExternalWait([this](auto deadline) { Wait(deadline); }, [this] { Wake(); }, [this] { Pump(); });
-        Check(true);
+        Check();
     }
 
     ~TerminalDisplay() override
@@ -93,8 +103,9 @@ private:
     bool InFront() const { return guard_->Entered(); }
 
     // Runs `write` only while no other program of the device has taken
-    // the terminal, and keeps any from taking it meanwhile.
-    bool WhileInFront(const std::function<void()>& write) const
+    // the terminal since this one did, and keeps any from taking it
+    // meanwhile.
+    bool WhileInFront(const std::function<void()>& write)
     {
         if (!owners_) {
             write();
@@ -103,63 +114,132 @@ private:
         return owners_->WhileInFront(write);
     }
 
+    // Whether the terminal's input is this program's to read: its process
+    // group is the terminal's foreground one, or, for a program in a
+    // session of its own, its run command's is.
+    bool InForeground() const
+    {
+        const pid_t group = ::tcgetpgrp(terminal_.Get());
+        if (group >= 0)
+            return group == ::getpgrp();
+        if (runCommand_)
+            return runCommand_->InForeground();
+        return true;
+    }
+
+    bool NeedsLooking() const
+    {
+        if (gone_)
+            return false;
+        return heldBack_ || !sizeSignalled_ || (owners_ && owners_->NeedsLooking()) ||
+               (runCommand_ && runCommand_->Fd() < 0);
+    }
+
     void Pump()
     {
         flushWanted_ = true;
         auto now = Clock::now();
         if (now - lastWait_ < kFrame || now < nextFrame_)
             return;
-        Check(false);
-        if (InFront())
-            ReadIfStillInFront();
+        Gather(0);
+        if (NeedsLooking() && Clock::now() >= nextLook_)
+            Check();
         Flush();
     }
 
     void Wait(Clock::time_point deadline)
     {
-        Check(false);
         bool wanted = flushWanted_ || presented_.load(std::memory_order_acquire);
         if (wanted && Clock::now() >= nextFrame_) {
             Flush();
             wanted = false;
         }
-        auto until = std::min(deadline, nextCheck_);
+        auto until = deadline;
         if (wanted)
             until = std::min(until, nextFrame_);
+        if (NeedsLooking())
+            until = std::min(until, nextLook_);
         auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-        int timeout = static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
-        pollfd fds[2] = {{wake_.Get(), POLLIN, 0}, {terminal_.Get(), POLLIN, 0}};
-        const nfds_t count = InFront() ? 2 : 1;
-        if (::poll(fds, count, timeout) > 0) {
-            if (fds[0].revents & POLLIN) {
-                std::uint64_t value;
-                [[maybe_unused]] auto got = ::read(wake_.Get(), &value, sizeof value);
-            }
-            if (count == 2 && fds[1].revents)
-                ReadIfStillInFront();
-        }
+        Gather(static_cast<int>(std::clamp<long long>(left, 0, 1 << 30)));
+        if (NeedsLooking() && Clock::now() >= nextLook_)
+            Check();
         lastWait_ = Clock::now();
     }
 
-    // Whether this program owns the terminal now, and the terminal's size.
-    void Check(bool force)
+    // Waits up to `timeout` ms for what this display hears of: a wake, the
+    // run command's end, the terminal's signals, a change of its owners,
+    // and input while this program is in front; then acts on what came.
+    void Gather(int timeout)
     {
-        auto now = Clock::now();
-        if (!force && now < nextCheck_)
+        std::vector<pollfd> fds{{wake_.Get(), POLLIN, 0}};
+        auto watch = [&](int fd) {
+            fds.push_back({fd, POLLIN, 0});
+            return fds.size() - 1;
+        };
+        const std::size_t none = 0;
+        const std::size_t ended = runCommand_ && !gone_ && runCommand_->Fd() >= 0 ? watch(runCommand_->Fd()) : none;
+        const std::size_t signalled = signals_.Fd() >= 0 ? watch(signals_.Fd()) : none;
+        const std::size_t ownersFrom = fds.size();
+        if (owners_)
+            for (int fd : owners_->ChangeFds())
+                watch(fd);
+        const std::size_t ownersTo = fds.size();
+        const std::size_t input = InFront() ? watch(terminal_.Get()) : none;
+        if (::poll(fds.data(), fds.size(), timeout) <= 0)
             return;
-        nextCheck_ = now + kCheck;
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t value;
+            [[maybe_unused]] auto got = ::read(wake_.Get(), &value, sizeof value);
+        }
+        if (ended != none && fds[ended].revents) {
+            RunCommandGone();
+            return;
+        }
+        bool look = false;
+        if (signalled != none && fds[signalled].revents) {
+            signals_.Take();
+            look = true;
+        }
+        for (std::size_t i = ownersFrom; i < ownersTo; ++i)
+            look = look || fds[i].revents != 0;
+        if (look) {
+            if (owners_)
+                owners_->TakeChanges();
+            Check();
+        }
+        if (input != none && fds[input].revents)
+            ReadIfStillInFront();
+    }
+
+    // Whether this program owns the terminal now, and the terminal's size.
+    void Check()
+    {
+        nextLook_ = Clock::now() + kLook;
         if (gone_)
             return;
-        const bool front = !owners_ || owners_->InFront();
-        if (front && !guard_->Entered()) {
-            bool entered = false;
-            if (!WhileInFront([&] { entered = guard_->Enter(); }) || !entered)
+        if (runCommand_ && runCommand_->Gone()) {
+            RunCommandGone();
+            return;
+        }
+        const bool foreground = InForeground();
+        if (guard_->Entered()) {
+            if (owners_ && !owners_->HoldsTurn()) {
+                // Another program has taken the terminal since this one drew
+                // (and may have given it back already): its picture is gone.
+                guard_->Abandon();
+            } else if (!foreground) {
+                // The shell has the terminal now.
+                guard_->Leave();
+            }
+        }
+        heldBack_ = !foreground;
+        if (!guard_->Entered() && foreground && (!owners_ || owners_->InFront())) {
+            auto enter = [&] { return guard_->Enter(); };
+            if (!(owners_ ? owners_->Take(enter) : enter()))
                 return;
             output_.Forget();
             composeWanted_ = true;
             flushWanted_ = true;
-        } else if (!front && guard_->Entered()) {
-            guard_->Abandon();
         }
         winsize size{};
         int cols = 80, rows = 24;
@@ -177,14 +257,15 @@ private:
     }
 
     // Input waiting on the terminal is this program's only while it is still
-    // in front: the owner stack is read again first, since a program that
-    // took the terminal over since the last check waits for these bytes.
+    // in front: the owner stack and the terminal's foreground are looked at
+    // again first, since a program that took the terminal over, or the shell
+    // that has it back, waits for these bytes.
     void ReadIfStillInFront()
     {
         pollfd ready{terminal_.Get(), POLLIN, 0};
         if (::poll(&ready, 1, 0) <= 0)
             return;
-        Check(true);
+        Check();
         if (InFront())
             Read();
     }
@@ -215,7 +296,29 @@ private:
             return;
         gone_ = true;
         guard_->Abandon();
-        queue_->Send([] { ce::windows::CloseProgram(); });
+        End();
+    }
+
+    // The run command this program lives for has ended, however it ended:
+    // the terminal goes back as on a normal end, at once, before the shell
+    // that ran the command writes its prompt, and the program ends.
+    void RunCommandGone()
+    {
+        if (gone_)
+            return;
+        gone_ = true;
+        guard_->Leave();
+        End();
+    }
+
+    void End()
+    {
+        queue_->Send([] {
+            // A program without a window to close ends as the run command's
+            // own end would end it.
+            if (!ce::windows::CloseProgram())
+                ::raise(SIGTERM);
+        });
     }
 
     std::optional<POINT> PointOf(int col, int row) const
@@ -332,14 +435,19 @@ private:
                 LimitToAscii(cells_);
             const std::string bytes = output_.Update(cells_);
             if (!WhileInFront([&] { guard_->Write(bytes); })) {
-                // Taken over since the last look: this frame never shows.
+                // Taken over since the last look: this frame never shows,
+                // and once the terminal is this program's again the whole
+                // screen goes out.
                 guard_->Abandon();
+                Check();
             }
         }
     }
 
     UniqueFd terminal_;
     UniqueFd wake_;
+    std::optional<RunCommand> runCommand_;
+    TerminalSignals signals_;
     std::optional<TerminalOwners> owners_;
     std::optional<TerminalGuard> guard_;
     std::shared_ptr<ce::windows::MessageQueue> queue_;
@@ -356,12 +464,14 @@ private:
     bool penDown_ = false;
     POINT pen_{};
     bool gone_ = false;
+    bool heldBack_ = false;      // in front of the owners, yet not of the terminal
+    bool sizeSignalled_ = false; // whether SIGWINCH reaches this program
 
     std::atomic<bool> presented_{false};
     bool flushWanted_ = false;
     bool composeWanted_ = true;
     Clock::time_point nextFrame_{};
-    Clock::time_point nextCheck_{};
+    Clock::time_point nextLook_{};
     Clock::time_point lastWait_{};
 };
 

@@ -1,5 +1,6 @@
 #include "display/terminal_guard.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -29,9 +30,24 @@ std::atomic<int> takenFd{-1};
 // it, is not taken again while the program winds down.
 std::atomic<bool> ending{false};
 termios original{};
+// The settings this program gave the terminal.
+termios taken{};
 struct sigaction before[kSignalCount];
 
-// Only async-signal-safe calls: write and tcsetattr are.
+// How long the way back waits for a terminal that takes no more bytes.
+constexpr int kLeaveBoundMs = 2000;
+
+bool SameSettings(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Only async-signal-safe calls: write, poll, tcgetattr and tcsetattr are.
+// The whole way back goes out, also to a terminal that is slow to take it,
+// so that a program taking the terminal next draws after it. The settings
+// go back only while they are still the ones this program set: a shell
+// that took the terminal back (its run command killed) has put its own.
 void GiveBack()
 {
     int fd = takenFd.exchange(-1);
@@ -43,12 +59,19 @@ void GiveBack()
         ssize_t wrote = ::write(fd, at, left);
         if (wrote < 0 && errno == EINTR)
             continue;
+        if (wrote < 0 && errno == EAGAIN) {
+            pollfd room{fd, POLLOUT, 0};
+            if (::poll(&room, 1, kLeaveBoundMs) > 0)
+                continue;
+        }
         if (wrote <= 0)
             break;
         at += wrote;
         left -= static_cast<std::size_t>(wrote);
     }
-    ::tcsetattr(fd, TCSANOW, &original);
+    termios now{};
+    if (::tcgetattr(fd, &now) == 0 && SameSettings(now, taken))
+        ::tcsetattr(fd, TCSANOW, &original);
 }
 
 bool Crash(int signal)
@@ -137,6 +160,9 @@ bool TerminalGuard::Enter()
     raw.c_cc[VTIME] = 0;
     if (::tcsetattr(fd_, TCSANOW, &raw) != 0)
         return false;
+    // As the terminal keeps them: what it cannot do is left out.
+    if (::tcgetattr(fd_, &taken) != 0)
+        taken = raw;
     takenFd.store(fd_);
     if (!Write(kEnter)) {
         Leave();
@@ -174,7 +200,8 @@ bool TerminalGuard::Write(std::string_view bytes)
             continue;
         if (wrote < 0 && errno == EAGAIN) {
             // A slow link: wait until the terminal takes more.
-            ::usleep(1000);
+            pollfd room{fd_, POLLOUT, 0};
+            ::poll(&room, 1, 100);
             continue;
         }
         if (wrote <= 0)

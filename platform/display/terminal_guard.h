@@ -2,7 +2,11 @@
 // alternate screen, the mouse reported, the cursor hidden. It is given back
 // as it was when the guard ends it, and also when the process ends by
 // SIGINT, SIGTERM, SIGHUP or SIGQUIT or crashes: the handlers give the
-// terminal back, then do what the signal did before.
+// terminal back, then do what the signal did before. The way back goes out
+// whole, waiting for a terminal slow to take it, so that whoever takes the
+// terminal next writes after it; the settings go back only while they are
+// still the ones the guard set (a shell that has the terminal again has
+// put its own).
 #pragma once
 
 #include <termios.h>

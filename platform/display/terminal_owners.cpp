@@ -1,8 +1,9 @@
 #include "display/terminal_owners.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,16 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "base/unique_fd.h"
+#include "base/process_stat.h"
 
 namespace ce::display {
 
 namespace {
 
-bool Alive(pid_t pid)
-{
-    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
-}
+constexpr char kJoins[] = "joins ";
 
 std::string ReadAll(int fd)
 {
@@ -42,9 +40,11 @@ std::string ReadAll(int fd)
 
 struct Stack {
     std::optional<termios> original;
-    std::vector<pid_t> pids; // alive ones, oldest first
+    unsigned long long joins = 0;
+    std::vector<pid_t> pids; // running ones, oldest first
 };
 
+// A zombie has written all it ever will: it no longer holds the terminal.
 Stack Parse(const std::string& text)
 {
     Stack stack;
@@ -72,9 +72,13 @@ Stack Parse(const std::string& text)
             }
             continue;
         }
+        if (line.rfind(kJoins, 0) == 0) {
+            stack.joins = std::strtoull(line.c_str() + sizeof kJoins - 1, nullptr, 10);
+            continue;
+        }
         char* endNumber = nullptr;
         long pid = std::strtol(line.c_str(), &endNumber, 10);
-        if (endNumber != line.c_str() && Alive(static_cast<pid_t>(pid)))
+        if (endNumber != line.c_str() && ProcessRuns(static_cast<pid_t>(pid)))
             stack.pids.push_back(static_cast<pid_t>(pid));
     }
     return stack;
@@ -92,6 +96,7 @@ void Write(int fd, const Stack& stack)
         }
     }
     text += '\n';
+    text += kJoins + std::to_string(stack.joins) + '\n';
     for (pid_t pid : stack.pids)
         text += std::to_string(pid) + '\n';
     if (::ftruncate(fd, 0) != 0)
@@ -100,11 +105,12 @@ void Write(int fd, const Stack& stack)
     [[maybe_unused]] auto written = ::write(fd, text.data(), text.size());
 }
 
-// The file open and locked, for as long as this lives.
+// The file open and locked, for as long as this lives. Only joining and
+// leaving open it for writing, so that looking at it announces nothing.
 struct Locked {
     UniqueFd fd;
-    explicit Locked(const std::filesystem::path& path, int lock)
-        : fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    Locked(const std::filesystem::path& path, int lock)
+        : fd(::open(path.c_str(), (lock == LOCK_EX ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC, 0600))
     {
         if (fd.Get() >= 0)
             while (::flock(fd.Get(), lock) != 0 && errno == EINTR) {
@@ -118,15 +124,23 @@ TerminalOwners::TerminalOwners(std::filesystem::path folder, dev_t device, const
     : path_(std::move(folder) / ("terminal-" + std::to_string(static_cast<unsigned long long>(device)))),
       original_(found)
 {
-    Locked file(path_, LOCK_EX);
-    if (file.fd.Get() < 0)
-        return;
-    Stack stack = Parse(ReadAll(file.fd.Get()));
-    if (stack.pids.empty() || !stack.original)
-        stack.original = found;
-    original_ = *stack.original;
-    stack.pids.push_back(::getpid());
-    Write(file.fd.Get(), stack);
+    {
+        Locked file(path_, LOCK_EX);
+        if (file.fd.Get() < 0)
+            return;
+        Stack stack = Parse(ReadAll(file.fd.Get()));
+        if (stack.pids.empty() || !stack.original)
+            stack.original = found;
+        original_ = *stack.original;
+        stack.pids.push_back(::getpid());
+        ++stack.joins;
+        turn_ = stack.joins;
+        Write(file.fd.Get(), stack);
+    }
+    // Joining and leaving write the file; a program killed ends its pidfd.
+    changes_ = UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (changes_ && ::inotify_add_watch(changes_.Get(), path_.c_str(), IN_MODIFY) < 0)
+        changes_.Reset();
 }
 
 TerminalOwners::~TerminalOwners()
@@ -139,26 +153,87 @@ TerminalOwners::~TerminalOwners()
     Write(file.fd.Get(), stack);
 }
 
-bool TerminalOwners::InFront() const
+pid_t TerminalOwners::Front(pid_t front)
+{
+    if (front == ::getpid())
+        front = 0;
+    if (front != front_) {
+        front_ = front;
+        frontEnd_.Reset();
+        if (front > 0)
+            frontEnd_ = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, front, 0)));
+    }
+    return front;
+}
+
+bool TerminalOwners::InFront()
 {
     Locked file(path_, LOCK_SH);
     if (file.fd.Get() < 0)
         return true; // a terminal nobody shares
     Stack stack = Parse(ReadAll(file.fd.Get()));
-    return stack.pids.empty() || stack.pids.back() == ::getpid();
+    return stack.pids.empty() || Front(stack.pids.back()) == 0;
 }
 
-bool TerminalOwners::WhileInFront(const std::function<void()>& write) const
+bool TerminalOwners::Take(const std::function<bool()>& enter)
+{
+    Locked file(path_, LOCK_SH);
+    if (file.fd.Get() >= 0) {
+        Stack stack = Parse(ReadAll(file.fd.Get()));
+        if (!stack.pids.empty() && Front(stack.pids.back()) != 0)
+            return false;
+        if (!enter())
+            return false;
+        turn_ = stack.joins;
+        return true;
+    }
+    return enter();
+}
+
+bool TerminalOwners::HoldsTurn()
+{
+    Locked file(path_, LOCK_SH);
+    if (file.fd.Get() < 0)
+        return true;
+    Stack stack = Parse(ReadAll(file.fd.Get()));
+    const bool front = stack.pids.empty() || Front(stack.pids.back()) == 0;
+    return front && stack.joins == turn_;
+}
+
+bool TerminalOwners::WhileInFront(const std::function<void()>& write)
 {
     // Shared, as only joining and leaving change the stack.
     Locked file(path_, LOCK_SH);
     if (file.fd.Get() >= 0) {
         Stack stack = Parse(ReadAll(file.fd.Get()));
-        if (!stack.pids.empty() && stack.pids.back() != ::getpid())
+        const bool front = stack.pids.empty() || Front(stack.pids.back()) == 0;
+        if (!front || stack.joins != turn_)
             return false;
     }
     write();
     return true;
+}
+
+std::vector<int> TerminalOwners::ChangeFds() const
+{
+    std::vector<int> fds;
+    if (changes_)
+        fds.push_back(changes_.Get());
+    if (frontEnd_)
+        fds.push_back(frontEnd_.Get());
+    return fds;
+}
+
+void TerminalOwners::TakeChanges()
+{
+    if (changes_) {
+        alignas(inotify_event) char events[4096];
+        while (::read(changes_.Get(), events, sizeof events) > 0) {
+        }
+    }
+    // The pidfd stays readable once its process has ended: the next look
+    // finds another in front and watches that one instead.
+    InFront();
 }
 
 } // namespace ce::display

@@ -2,15 +2,19 @@
 // mean, what goes out for a change of cells, and where texts land.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "display/run_command.h"
 #include "display/terminal_input.h"
 #include "display/terminal_output.h"
 #include "display/terminal_owners.h"
@@ -360,28 +364,169 @@ struct Joiner {
 
 } // namespace
 
-TEST(TerminalOwners, AProgramThatLostTheTerminalWritesNothing)
+// Whether one of the descriptors becomes readable within a bound generous
+// enough for a loaded machine.
+bool Announced(const std::vector<int>& fds)
 {
-    char name[] = "/tmp/terminal-owners-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    const std::filesystem::path folder = name;
-    constexpr dev_t kDevice = 4242;
-    {
-        ce::display::TerminalOwners owners(folder, kDevice, termios{});
-        int writes = 0;
-        EXPECT_TRUE(owners.WhileInFront([&] { ++writes; }));
-        EXPECT_EQ(writes, 1);
+    std::vector<pollfd> ready;
+    for (int fd : fds)
+        ready.push_back({fd, POLLIN, 0});
+    return poll(ready.data(), ready.size(), 20000) > 0;
+}
 
+class TerminalOwnersTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/terminal-owners-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    static constexpr dev_t kDevice = 4242;
+    std::filesystem::path folder;
+    int entries = 0;
+    int writes = 0;
+    std::function<bool()> enter = [this] {
+        ++entries;
+        return true;
+    };
+    std::function<void()> write = [this] { ++writes; };
+};
+
+TEST_F(TerminalOwnersTest, AProgramThatLostTheTerminalWritesNothing)
+{
+    ce::display::TerminalOwners owners(folder, kDevice, termios{});
+    EXPECT_TRUE(owners.Take(enter));
+    EXPECT_TRUE(owners.WhileInFront(write));
+    EXPECT_EQ(writes, 1);
+
+    Joiner other(folder, kDevice);
+    ASSERT_GT(other.pid, 0);
+    EXPECT_FALSE(owners.InFront());
+    EXPECT_FALSE(owners.Take(enter));
+    EXPECT_FALSE(owners.WhileInFront(write));
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(entries, 1);
+
+    // The terminal comes back when the other program ends, to be taken
+    // again before anything is written.
+    other.End();
+    EXPECT_TRUE(owners.InFront());
+    EXPECT_FALSE(owners.WhileInFront(write));
+    EXPECT_TRUE(owners.Take(enter));
+    EXPECT_TRUE(owners.WhileInFront(write));
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(entries, 2);
+}
+
+// The hand-back a program can miss: another joined, drew and left while this
+// one never looked. Its picture is gone, though it is in front as before.
+TEST_F(TerminalOwnersTest, AProgramThatNeverSawTheOtherStillKnowsItsPictureIsGone)
+{
+    ce::display::TerminalOwners owners(folder, kDevice, termios{});
+    ASSERT_TRUE(owners.Take(enter));
+    ASSERT_TRUE(owners.HoldsTurn());
+    {
         Joiner other(folder, kDevice);
         ASSERT_GT(other.pid, 0);
-        EXPECT_FALSE(owners.InFront());
-        EXPECT_FALSE(owners.WhileInFront([&] { ++writes; }));
-        EXPECT_EQ(writes, 1);
-
-        // The terminal comes back when the other program ends.
         other.End();
-        EXPECT_TRUE(owners.WhileInFront([&] { ++writes; }));
-        EXPECT_EQ(writes, 2);
     }
-    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(owners.InFront());
+    EXPECT_FALSE(owners.HoldsTurn());
+    EXPECT_FALSE(owners.WhileInFront(write));
+    EXPECT_EQ(writes, 0);
+    EXPECT_TRUE(owners.Take(enter));
+    EXPECT_TRUE(owners.HoldsTurn());
+}
+
+// Joining is announced, and so is the end of a program killed in front,
+// which leaves its pid behind: once it has ended (a zombie not yet reaped
+// has written all it ever will) the one below is in front.
+TEST_F(TerminalOwnersTest, AJoinAndAKilledOwnersEndAreAnnounced)
+{
+    ce::display::TerminalOwners owners(folder, kDevice, termios{});
+    ASSERT_TRUE(owners.Take(enter));
+    owners.TakeChanges();
+    Joiner other(folder, kDevice);
+    ASSERT_GT(other.pid, 0);
+    EXPECT_TRUE(Announced(owners.ChangeFds()));
+    owners.TakeChanges();
+    EXPECT_FALSE(owners.InFront());
+    EXPECT_FALSE(owners.NeedsLooking());
+
+    kill(other.pid, SIGKILL);
+    EXPECT_TRUE(Announced(owners.ChangeFds()));
+    owners.TakeChanges();
+    EXPECT_TRUE(owners.InFront());
+    other.End();
+}
+
+// What names a run command, and whose pid a program trusts: only one of its
+// ancestors, which has been there since before it.
+TEST(RunCommand, OnlyAnAncestorsPidNamesIt)
+{
+    for (const char* text : {"", "x", "12x", "-5", "1", "99999999999"})
+        EXPECT_FALSE(ce::display::RunCommand::Named(text).has_value()) << text;
+
+    const std::string parent = std::to_string(getppid());
+    auto ancestor = ce::display::RunCommand::Named(parent.c_str());
+    ASSERT_TRUE(ancestor.has_value());
+    EXPECT_FALSE(ancestor->Gone());
+    EXPECT_GE(ancestor->Fd(), 0);
+
+    // A process of this one's own, running, is no ancestor: a command that
+    // had ended would look the same once its pid was taken again.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        pause();
+        _exit(0);
+    }
+    const std::string own = std::to_string(child);
+    auto stranger = ce::display::RunCommand::Named(own.c_str());
+    ASSERT_TRUE(stranger.has_value());
+    EXPECT_TRUE(stranger->Gone());
+    EXPECT_FALSE(stranger->InForeground());
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+// A program whose run command is killed hears of it at once: the pidfd it
+// waits on becomes readable. Here the test stands for the shell, a child for
+// the run command and a grandchild for the program.
+TEST(RunCommand, ItsEndIsAnnounced)
+{
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t command = fork();
+    ASSERT_GE(command, 0);
+    if (command == 0) {
+        const std::string self = std::to_string(getpid());
+        if (fork() == 0) {
+            auto named = ce::display::RunCommand::Named(self.c_str());
+            char answer = 'n';
+            if (named && !named->Gone()) {
+                answer = 'w'; // watching
+                [[maybe_unused]] auto wrote = write(report[1], &answer, 1);
+                pollfd ended{named->Fd(), POLLIN, 0};
+                answer = poll(&ended, 1, 20000) == 1 && named->Gone() ? 'e' : 't';
+            }
+            [[maybe_unused]] auto wrote = write(report[1], &answer, 1);
+            _exit(0);
+        }
+        pause();
+        _exit(0);
+    }
+    close(report[1]);
+    char watching = 0, answer = 0;
+    const bool told = read(report[0], &watching, 1) == 1;
+    kill(command, SIGKILL);
+    waitpid(command, nullptr, 0);
+    ASSERT_TRUE(told);
+    ASSERT_EQ(watching, 'w');
+    ASSERT_EQ(read(report[0], &answer, 1), 1);
+    EXPECT_EQ(answer, 'e');
+    close(report[0]);
 }

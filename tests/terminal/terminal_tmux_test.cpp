@@ -185,6 +185,17 @@ public:
         Send("\x1b[<65;" + std::to_string(col + 1) + ";" + std::to_string(row + 1) + "M");
     }
 
+    // One of tmux's format variables for the pane: #{alternate_on}, ...
+    std::string Flag(const std::string& name)
+    {
+        std::string value = Output({"tmux", "-S", socket_, "display-message", "-p", "-t", "t", "#{" + name + "}"});
+        while (!value.empty() && value.back() == '\n')
+            value.pop_back();
+        return value;
+    }
+    // The terminal device of the pane, as its programs open it.
+    std::string Tty() { return Flag("pane_tty"); }
+
     pid_t Server() const { return server_; }
     pid_t PaneSession() const { return pane_; }
 
@@ -379,8 +390,11 @@ TEST_F(TerminalDevice, TheTodayScreenDrawsNothingIntoTheViewerItHandsTheTerminal
     endpoints.Accept(listener);
     terminal.Start(80, 24, TodayCommand());
     // Taps and back again, while the strip keeps turning its pages: each
-    // time, the viewer's screen holds none of the strip's texts.
-    for (int round = 0; round < 2; ++round) {
+    // time, the viewer's screen holds none of the strip's texts, and the
+    // Today screen given the terminal back shows its whole screen again
+    // (OpenViewer waits for its texts). The viewer ends by SIGTERM, and in
+    // every other round by its own close box, at the navigation bar's right.
+    for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE(round);
         OpenViewer(terminal);
         // Once the list shows its row, the viewer has drawn past its first
@@ -391,9 +405,64 @@ TEST_F(TerminalDevice, TheTodayScreenDrawsNothingIntoTheViewerItHandsTheTerminal
             EXPECT_EQ(pane.find(strip), std::string::npos) << strip << "\n" << pane;
         pid_t viewer = ProgramPid("Tallyport.exe");
         ASSERT_GT(viewer, 0);
-        kill(viewer, SIGTERM);
+        if (round % 2 == 0) {
+            kill(viewer, SIGTERM);
+        } else {
+            // Columns count characters: the close box's blocks take three bytes each.
+            const std::string bar = terminal.Lines().front();
+            int cols = 0;
+            for (char c : bar)
+                cols += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            terminal.Click(cols - 3, 0);
+        }
         ASSERT_TRUE(Eventually([&] { return ProgramPid("Tallyport.exe") == 0; })) << terminal.Pane();
     }
+    EXPECT_TRUE(terminal.Shows("Tap here to set owner information")) << terminal.Pane();
+}
+
+// A program that drew in the terminal while the Today screen was stopped,
+// and ended before it went on: the Today screen never saw it, yet the
+// picture it drew is gone, and the Today screen draws the whole screen again.
+TEST_F(TerminalDevice, TheTodayScreenRedrawsWholeAfterAProgramItNeverSaw)
+{
+    terminal.Start(80, 24, TodayCommand());
+    ASSERT_TRUE(terminal.Shows("Tap here to set owner information")) << terminal.Pane();
+    const pid_t today = ProgramPid("today.exe");
+    ASSERT_GT(today, 0);
+    kill(today, SIGSTOP);
+    ASSERT_TRUE(Eventually([&] { return testing_support::Stopped(today); }));
+
+    // The viewer in the same terminal, by its name, from outside the pane.
+    const std::string tty = terminal.Tty();
+    const fs::path viewerProgram = root.path() / "Windows" / "Tallyport.exe";
+    const std::string log = (root.path() / "viewer.log").string();
+    const pid_t test = getpid();
+    const pid_t viewer = fork();
+    ASSERT_GE(viewer, 0);
+    if (viewer == 0) {
+        testing_support::EndWithTest(test);
+        setsid();
+        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        setenv("CE_DISPLAY", "terminal", 1);
+        setenv("CE_TERMINAL", tty.c_str(), 1);
+        setenv("TERM", "xterm-256color", 1);
+        setenv("COLORTERM", "truecolor", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        execl(viewerProgram.c_str(), viewerProgram.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    EXPECT_TRUE(terminal.Shows("TCP/IP Status")) << terminal.Pane();
+    EXPECT_TRUE(testing_support::EndChild(viewer));
+    ASSERT_TRUE(Eventually([&] { return terminal.Pane().find("TCP/IP Status") == std::string::npos; }))
+        << terminal.Pane();
+
+    kill(today, SIGCONT);
+    EXPECT_TRUE(terminal.Shows("Tap here to set owner information")) << terminal.Pane();
+    EXPECT_NE(terminal.Lines().front().find("Today"), std::string::npos) << terminal.Pane();
 }
 
 TEST_F(TerminalDevice, ATerminalTooSmallForTheTextsSaysWhatSizeItNeeds)
@@ -606,6 +675,83 @@ void EndsWithTheTerminalAsItWas(Terminal& terminal, const fs::path& folder, cons
     }
     EXPECT_EQ(pane.find("Tap here"), std::string::npos) << pane;
     EXPECT_EQ(pane.find("\u2580"), std::string::npos) << pane;
+}
+
+// The run command in a shell, as a user starts it: the Today screen and the
+// viewer in a session of their own, which hears of the terminal's resize
+// from the command. Killed with SIGKILL, the command can give nothing back:
+// its programs do, and end, and the shell has its terminal again.
+TEST_F(TerminalDevice, TheRunCommandKilledLeavesTheTerminalToTheShell)
+{
+    int listener = endpoints.Listen(7001);
+    endpoints.Connect(7001, 7100);
+    endpoints.Accept(listener);
+    terminal.Start(80, 24, "env PS1='$ ' bash --norc --noprofile");
+    const std::string before = (root.path() / "before").string(), after = (root.path() / "after").string();
+    const std::string pidFile = (root.path() / "run-command.pid").string();
+    terminal.Type("stty -a >" + before + "; echo MARK-$((6 * 7))");
+    ASSERT_TRUE(terminal.Shows("MARK-42")) << terminal.Pane();
+    const std::string build = BinaryFolder().parent_path().string();
+    const std::string script = std::string(TALLYPORT_SOURCE_DIR) + "/scripts/run-device";
+    terminal.Type("env -u DISPLAY -u WAYLAND_DISPLAY BUILD_DIR=" + build +
+                  " CE_DISPLAY=terminal TERM=xterm-256color COLORTERM=truecolor LC_ALL=C.UTF-8 bash -c 'echo $$ >" +
+                  pidFile + "; exec " + script + "'; stty -a >" + after + "; echo ENDED-$((6 * 7))");
+    // The command installs the package again: its refresh tool makes the
+    // Today screen make its item anew, and a tap before that would reach
+    // the item that goes.
+    const fs::path windows = root.path() / "Windows";
+    const fs::path log = root.path() / "programs.log";
+    ASSERT_TRUE(Eventually([&] {
+        std::ifstream file(log);
+        const std::string text(std::istreambuf_iterator<char>(file), {});
+        return text.find("Tallyport: 3 files") != std::string::npos &&
+               testing_support::ProcessesRunning(windows / "Tallynudge.exe").empty();
+    })) << "the run command did not install the package";
+    ASSERT_NO_FATAL_FAILURE(OpenViewer(terminal));
+    ASSERT_TRUE(terminal.Shows("7100")) << terminal.Pane();
+
+    // The terminal's resize reaches the viewer through the run command: the
+    // screen drawn anew at 40 rows, the viewer's menu bar near the bottom.
+    terminal.Resize(100, 40);
+    EXPECT_TRUE(Eventually([&] {
+        auto lines = terminal.Lines();
+        if (lines.size() < 39)
+            return false;
+        for (std::size_t row = lines.size() - 3; row < lines.size(); ++row)
+            if (lines[row].find("Help") != std::string::npos)
+                return true;
+        return false;
+    })) << terminal.Pane();
+
+    std::ifstream in(pidFile);
+    pid_t command = 0;
+    ASSERT_TRUE(in >> command) << "the run command wrote no pid";
+    ASSERT_EQ(kill(command, SIGKILL), 0);
+    ASSERT_TRUE(terminal.Shows("ENDED-42")) << terminal.Pane();
+    // The shell reads what is typed now, and no program of the device runs.
+    terminal.Type("echo TYPED-$((6 * 7))");
+    EXPECT_TRUE(terminal.Shows("TYPED-42")) << terminal.Pane();
+    EXPECT_TRUE(Eventually([&] {
+        return testing_support::ProcessesRunning(windows / "today.exe").empty() &&
+               testing_support::ProcessesRunning(windows / "Tallyport.exe").empty();
+    })) << "a program of the device outlived its run command";
+    // As on a normal end: the shell's screen, the settings it had, no mouse
+    // reports, the cursor shown.
+    EXPECT_EQ(terminal.Flag("alternate_on"), "0");
+    EXPECT_EQ(terminal.Flag("mouse_any_flag"), "0");
+    EXPECT_EQ(terminal.Flag("mouse_sgr_flag"), "0");
+    EXPECT_EQ(terminal.Flag("cursor_flag"), "1");
+    // The settings, past the first line's size, which the resize changed.
+    auto read = [](const std::string& path) {
+        std::ifstream file(path);
+        std::string text(std::istreambuf_iterator<char>(file), {});
+        return text.substr(std::min(text.size(), text.find('\n') + 1));
+    };
+    EXPECT_FALSE(read(before).empty());
+    EXPECT_EQ(read(before), read(after));
+    const std::string pane = terminal.Pane();
+    EXPECT_NE(pane.find("MARK-42"), std::string::npos) << pane;
+    EXPECT_EQ(pane.find("TCP/IP Status"), std::string::npos) << pane;
 }
 
 TEST_F(TerminalDevice, SigtermLeavesTheTerminalAsItWas)
