@@ -9,6 +9,7 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ip_config_counts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/netlink_socket.cpp
   ${CMAKE_CURRENT_LIST_DIR}/proc_net_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/row_order.cpp
   ${CMAKE_CURRENT_LIST_DIR}/set_tcp_entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/snmp_counters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/socket_counts.cpp
