@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -71,15 +72,20 @@ template <class Row, class MakeRow>
 int DumpRequest(NetlinkSocket& socket, nlmsghdr* request, std::uint8_t family, std::vector<Row>& rows, MakeRow& makeRow)
 {
     const auto answerType = request->nlmsg_type;
+    // Runs once for each socket of the table, so it reads the header itself
+    // and takes an IPv4 socket's face without a call.
     auto visit = [&](const nlmsghdr* message) {
-        if (message->nlmsg_type != answerType || mnl_nlmsg_get_payload_len(message) < sizeof(inet_diag_msg)) {
+        if (message->nlmsg_type != answerType || message->nlmsg_len < MNL_NLMSG_HDRLEN + sizeof(inet_diag_msg)) {
             return true;
         }
-        const auto* socketInfo = static_cast<const inet_diag_msg*>(mnl_nlmsg_get_payload(message));
+        const auto* socketInfo =
+            reinterpret_cast<const inet_diag_msg*>(reinterpret_cast<const std::byte*>(message) + MNL_NLMSG_HDRLEN);
         if (family != AF_UNSPEC && socketInfo->idiag_family != family) {
             return true;
         }
-        if (auto face = Ipv4FaceOf(message, *socketInfo)) {
+        if (socketInfo->idiag_family == AF_INET) {
+            makeRow(*socketInfo, Ipv4Face{socketInfo->id.idiag_src[0], socketInfo->id.idiag_dst[0]}, rows);
+        } else if (auto face = Ipv4FaceOf(message, *socketInfo)) {
             makeRow(*socketInfo, *face, rows);
         }
         return true;

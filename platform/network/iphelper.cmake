@@ -1,5 +1,6 @@
-# IP Helper tables, statistics and SetTcpEntry. libmnl builds the netlink
-# requests, walks the answers and checks their sequence and port.
+# IP Helper tables, statistics and SetTcpEntry. libmnl opens the netlink
+# sockets, builds the requests and reads attributes; the walk over an answer,
+# run once per socket of a table, is written out in netlink_socket.cpp.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MNL REQUIRED IMPORTED_TARGET libmnl)
 target_link_libraries(ceplat PRIVATE PkgConfig::MNL)

@@ -5,23 +5,13 @@
 #include <ctime>
 
 #include <libmnl/libmnl.h>
+#include <linux/netlink.h>
 
 namespace ce::net {
 
 namespace {
 
 constexpr std::size_t kReceiveBufferBytes = 64 * 1024;
-
-struct VisitContext {
-    NetlinkSocket::Visit visit;
-    void* context;
-};
-
-int RunVisit(const nlmsghdr* message, void* data)
-{
-    auto* visit = static_cast<VisitContext*>(data);
-    return visit->visit(message, visit->context) ? MNL_CB_OK : MNL_CB_ERROR;
-}
 
 } // namespace
 
@@ -77,9 +67,9 @@ int NetlinkSocket::Exchange(nlmsghdr* request, Visit visit, void* context)
 std::optional<int> NetlinkSocket::WalkAnswer(std::span<const std::byte> part, unsigned sequence, unsigned portId,
                                              Visit visit, void* context)
 {
-    // libmnl compares a message's length with what is left as a signed int,
-    // so a length of 2^31 or more passes and the walk leaves the buffer. A
-    // message never spans two parts: one longer than the rest is damaged.
+    // Every length is checked before any message is read, so a damaged part
+    // is refused whole. A message never spans two parts: one longer than the
+    // rest is damaged.
     for (std::size_t at = 0; part.size() - at >= sizeof(nlmsghdr);) {
         nlmsghdr header;
         std::memcpy(&header, part.data() + at, sizeof(header));
@@ -91,14 +81,41 @@ std::optional<int> NetlinkSocket::WalkAnswer(std::span<const std::byte> part, un
             break;
         }
     }
-    VisitContext visitContext{visit, context};
+    // The checks and control messages of libmnl's walk, written out: a dump
+    // part holds some hundred messages, and a call into the library and back
+    // for each, and for each of its checks, cost more than the visits.
     errno = 0;
-    int result = mnl_cb_run(part.data(), part.size(), sequence, portId, RunVisit, &visitContext);
-    if (result == MNL_CB_ERROR) {
-        return errno != 0 ? errno : EPROTO;
-    }
-    if (result == MNL_CB_STOP) {
-        return 0;
+    for (std::size_t at = 0; part.size() - at >= sizeof(nlmsghdr);) {
+        const auto* message = reinterpret_cast<const nlmsghdr*>(part.data() + at);
+        if (message->nlmsg_pid != 0 && portId != 0 && message->nlmsg_pid != portId) {
+            return ESRCH;
+        }
+        if (message->nlmsg_seq != 0 && sequence != 0 && message->nlmsg_seq != sequence) {
+            return EPROTO;
+        }
+        if ((message->nlmsg_flags & NLM_F_DUMP_INTR) != 0) {
+            return EINTR;
+        }
+        if (message->nlmsg_type >= NLMSG_MIN_TYPE) {
+            if (!visit(message, context)) {
+                return errno != 0 ? errno : EPROTO;
+            }
+        } else if (message->nlmsg_type == NLMSG_ERROR) {
+            // An acknowledgement carries 0; the kernel's errors come negative.
+            if (message->nlmsg_len < MNL_NLMSG_HDRLEN + sizeof(nlmsgerr)) {
+                return EBADMSG;
+            }
+            int code = 0;
+            std::memcpy(&code, part.data() + at + MNL_NLMSG_HDRLEN, sizeof code);
+            return code < 0 ? static_cast<int>(0u - static_cast<unsigned>(code)) : code;
+        } else if (message->nlmsg_type == NLMSG_DONE) {
+            return 0;
+        }
+        const std::size_t step = MNL_ALIGN(message->nlmsg_len);
+        if (step >= part.size() - at) {
+            break;
+        }
+        at += step;
     }
     return std::nullopt;
 }
