@@ -32,16 +32,17 @@ DWORD GetEndpointTable(typename Traits::Table* table, PDWORD size, BOOL order)
     auto countsNow = ReadSocketCounts(Traits::kTransport);
     auto now = std::chrono::steady_clock::now();
     if (!wasKept || !countsNow || !IsCurrent(snapshot, *countsNow, now)) {
-        snapshot.rows.clear();
         snapshot.counts = countsNow.value_or(SocketCounts{-1, -1, -1});
         snapshot.takenAt = now;
-        snapshot.rows.reserve(Traits::ExpectedRows(snapshot.counts));
-        if (int error = Traits::Dump(snapshot.rows); error != 0) {
+        int error = Traits::Dump(snapshot.rows.Refill(Traits::ExpectedRows(snapshot.counts)));
+        snapshot.rows.Settle();
+        if (error != 0) {
             return ErrorFromDumpErrno(error);
         }
     }
 
-    const std::size_t count = snapshot.rows.size();
+    const std::span<Row> rows = snapshot.rows.Rows();
+    const std::size_t count = rows.size();
     const std::uint64_t needed = offsetof(Table, table) + std::uint64_t{sizeof(Row)} * count;
     if (needed > UINT32_MAX) {
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -56,7 +57,7 @@ DWORD GetEndpointTable(typename Traits::Table* table, PDWORD size, BOOL order)
     // The rows run past the one-element array the record declares.
     Row* first = reinterpret_cast<Row*>(reinterpret_cast<std::byte*>(table) + offsetof(Table, table));
     // No later call reads this snapshot, so its rows are the writer's to use.
-    Traits::WriteRows(std::span<Row>(snapshot.rows), first, order != FALSE);
+    Traits::WriteRows(rows, first, order != FALSE);
     return NO_ERROR;
 }
 
