@@ -172,34 +172,24 @@ std::optional<Ipv4Face> Ipv4FaceOf(const nlmsghdr* message, const inet_diag_msg&
 
 DWORD MibTcpState(unsigned linuxState)
 {
-    switch (linuxState) {
-    case kEstablished:
-        return MIB_TCP_STATE_ESTAB;
-    case kSynSent:
-        return MIB_TCP_STATE_SYN_SENT;
-    case kSynRecv:
-        return MIB_TCP_STATE_SYN_RCVD;
-    case kFinWait1:
-        return MIB_TCP_STATE_FIN_WAIT1;
-    case kFinWait2:
-        return MIB_TCP_STATE_FIN_WAIT2;
-    case kTimeWait:
-        return MIB_TCP_STATE_TIME_WAIT;
-    case kClose:
-        return MIB_TCP_STATE_CLOSED;
-    case kCloseWait:
-        return MIB_TCP_STATE_CLOSE_WAIT;
-    case kLastAck:
-        return MIB_TCP_STATE_LAST_ACK;
-    case kListen:
-        return MIB_TCP_STATE_LISTEN;
-    case kClosing:
-        return MIB_TCP_STATE_CLOSING;
-    case kNewSynRecv:
-        return MIB_TCP_STATE_SYN_RCVD;
-    default:
-        return 0;
-    }
+    // Read once for each socket of a table, so a table rather than a switch.
+    static constexpr std::array<DWORD, kNewSynRecv + 1> kMibStates = [] {
+        std::array<DWORD, kNewSynRecv + 1> states{};
+        states[kEstablished] = MIB_TCP_STATE_ESTAB;
+        states[kSynSent] = MIB_TCP_STATE_SYN_SENT;
+        states[kSynRecv] = MIB_TCP_STATE_SYN_RCVD;
+        states[kFinWait1] = MIB_TCP_STATE_FIN_WAIT1;
+        states[kFinWait2] = MIB_TCP_STATE_FIN_WAIT2;
+        states[kTimeWait] = MIB_TCP_STATE_TIME_WAIT;
+        states[kClose] = MIB_TCP_STATE_CLOSED;
+        states[kCloseWait] = MIB_TCP_STATE_CLOSE_WAIT;
+        states[kLastAck] = MIB_TCP_STATE_LAST_ACK;
+        states[kListen] = MIB_TCP_STATE_LISTEN;
+        states[kClosing] = MIB_TCP_STATE_CLOSING;
+        states[kNewSynRecv] = MIB_TCP_STATE_SYN_RCVD;
+        return states;
+    }();
+    return linuxState < kMibStates.size() ? kMibStates[linuxState] : 0;
 }
 
 int DumpTcpRows(std::vector<MIB_TCPROW>& rows)
