@@ -36,7 +36,8 @@ bool IsCurrent(const SocketSnapshot<Row>& snapshot, const SocketCounts& countsNo
 SocketSnapshot<MIB_TCPROW>& ThreadSnapshot(const MIB_TCPROW*);
 SocketSnapshot<MIB_UDPROW>& ThreadSnapshot(const MIB_UDPROW*);
 
-// Drops the calling thread's snapshots and frees their storage.
+// Drops the calling thread's snapshots, frees their storage and closes the
+// socket count files it keeps.
 void ResetSocketSnapshots();
 
 } // namespace ce::net
