@@ -34,7 +34,8 @@ DWORD GetEndpointTable(typename Traits::Table* table, PDWORD size, BOOL order)
     if (!wasKept || !countsNow || !IsCurrent(snapshot, *countsNow, now)) {
         snapshot.counts = countsNow.value_or(SocketCounts{-1, -1, -1});
         snapshot.takenAt = now;
-        int error = Traits::Dump(snapshot.rows.Refill(Traits::ExpectedRows(snapshot.counts)));
+        snapshot.rows.Refill(Traits::ExpectedRows(snapshot.counts));
+        int error = Traits::Dump(snapshot.rows);
         snapshot.rows.Settle();
         if (error != 0) {
             return ErrorFromDumpErrno(error);

@@ -69,7 +69,7 @@ bool TakesIpv4(const nlmsghdr* message)
 // Sends one dump request and turns each answer of the wanted family (or
 // either, for AF_UNSPEC) into rows.
 template <class Row, class MakeRow>
-int DumpRequest(NetlinkSocket& socket, nlmsghdr* request, std::uint8_t family, std::vector<Row>& rows, MakeRow& makeRow)
+int DumpRequest(NetlinkSocket& socket, nlmsghdr* request, std::uint8_t family, RowStorage<Row>& rows, MakeRow& makeRow)
 {
     const auto answerType = request->nlmsg_type;
     // Runs once for each socket of the table, so it reads the header itself
@@ -94,7 +94,7 @@ int DumpRequest(NetlinkSocket& socket, nlmsghdr* request, std::uint8_t family, s
 }
 
 template <class Row, class MakeRow>
-int DumpFamily(NetlinkSocket& socket, std::uint8_t family, int protocol, unsigned states, std::vector<Row>& rows,
+int DumpFamily(NetlinkSocket& socket, std::uint8_t family, int protocol, unsigned states, RowStorage<Row>& rows,
                MakeRow& makeRow)
 {
     std::array<std::byte, MNL_ALIGN(sizeof(nlmsghdr)) + MNL_ALIGN(sizeof(inet_diag_req_v2))> storage{};
@@ -111,7 +111,7 @@ int DumpFamily(NetlinkSocket& socket, std::uint8_t family, int protocol, unsigne
 // The older TCP request walks the kernel's tables once for both families,
 // where a request per family walks them twice.
 template <class Row, class MakeRow>
-int DumpTcpBothFamilies(NetlinkSocket& socket, unsigned states, std::vector<Row>& rows, MakeRow& makeRow)
+int DumpTcpBothFamilies(NetlinkSocket& socket, unsigned states, RowStorage<Row>& rows, MakeRow& makeRow)
 {
     std::array<std::byte, MNL_ALIGN(sizeof(nlmsghdr)) + MNL_ALIGN(sizeof(inet_diag_req))> storage{};
     nlmsghdr* request = mnl_nlmsg_put_header(storage.data());
@@ -125,20 +125,20 @@ int DumpTcpBothFamilies(NetlinkSocket& socket, unsigned states, std::vector<Row>
 // The IPv4 faces of the IPv4 and IPv6 sockets. A kernel without IPv6 has
 // no IPv6 sockets to show.
 template <class Row, class MakeRow>
-int DumpInet(int protocol, unsigned states, std::vector<Row>& rows, MakeRow makeRow)
+int DumpInet(int protocol, unsigned states, RowStorage<Row>& rows, MakeRow makeRow)
 {
     int error = 0;
     auto socket = NetlinkSocket::Open(NETLINK_SOCK_DIAG, error);
     if (!socket) {
         return error;
     }
-    const std::size_t start = rows.size();
+    const std::size_t start = rows.Rows().size();
     if (protocol == IPPROTO_TCP) {
         error = DumpTcpBothFamilies(*socket, states, rows, makeRow);
         if (error != EOPNOTSUPP && error != ENOENT && error != EINVAL) {
             return error;
         }
-        rows.resize(start);
+        rows.Truncate(start);
     }
     error = DumpFamily(*socket, AF_INET, protocol, states, rows, makeRow);
     if (error != 0) {
@@ -192,7 +192,7 @@ DWORD MibTcpState(unsigned linuxState)
     return linuxState < kMibStates.size() ? kMibStates[linuxState] : 0;
 }
 
-int DumpTcpRows(std::vector<MIB_TCPROW>& rows)
+int DumpTcpRows(RowStorage<MIB_TCPROW>& rows)
 {
     auto makeRow = [](const inet_diag_msg& socketInfo, const Ipv4Face& face, auto& out) {
         DWORD state = MibTcpState(socketInfo.idiag_state);
@@ -200,15 +200,15 @@ int DumpTcpRows(std::vector<MIB_TCPROW>& rows)
             return;
         }
         // The kernel already holds addresses and ports in network order.
-        out.push_back(MIB_TCPROW{state, face.local, socketInfo.id.idiag_sport, face.remote, socketInfo.id.idiag_dport});
+        out.Append(MIB_TCPROW{state, face.local, socketInfo.id.idiag_sport, face.remote, socketInfo.id.idiag_dport});
     };
     return DumpInet(IPPROTO_TCP, kAllMibStates, rows, makeRow);
 }
 
-int DumpUdpRows(std::vector<MIB_UDPROW>& rows)
+int DumpUdpRows(RowStorage<MIB_UDPROW>& rows)
 {
     auto makeRow = [](const inet_diag_msg& socketInfo, const Ipv4Face& face, auto& out) {
-        out.push_back(MIB_UDPROW{face.local, socketInfo.id.idiag_sport});
+        out.Append(MIB_UDPROW{face.local, socketInfo.id.idiag_sport});
     };
     return DumpInet(IPPROTO_UDP, kAllUdpStates, rows, makeRow);
 }

@@ -1,7 +1,6 @@
 // GetTcpTable: IPv4 TCP endpoints in every state, dual-stack sockets included.
 #include <cstring>
 #include <span>
-#include <vector>
 
 #include "iphlpapi.h"
 #include "network/endpoint_table.h"
@@ -15,7 +14,7 @@ struct TcpTraits {
     using Table = MIB_TCPTABLE;
     static constexpr auto kTransport = ce::net::Transport::Tcp;
 
-    static int Dump(std::vector<Row>& rows) { return ce::net::DumpTcpRows(rows); }
+    static int Dump(ce::net::RowStorage<Row>& rows) { return ce::net::DumpTcpRows(rows); }
 
     // Request sockets are not counted; a little slack covers most of them.
     static std::size_t ExpectedRows(const ce::net::SocketCounts& counts)

@@ -1,7 +1,6 @@
 // GetUdpTable: bound IPv4 UDP endpoints, dual-stack sockets included.
 #include <cstring>
 #include <span>
-#include <vector>
 
 #include "iphlpapi.h"
 #include "network/endpoint_table.h"
@@ -15,7 +14,7 @@ struct UdpTraits {
     using Table = MIB_UDPTABLE;
     static constexpr auto kTransport = ce::net::Transport::Udp;
 
-    static int Dump(std::vector<Row>& rows) { return ce::net::DumpUdpRows(rows); }
+    static int Dump(ce::net::RowStorage<Row>& rows) { return ce::net::DumpUdpRows(rows); }
 
     static std::size_t ExpectedRows(const ce::net::SocketCounts& counts)
     {

@@ -55,6 +55,7 @@ const Case kCases[] = {
     {"TableThatComesBackBetweenDipsKeepsIt", Repeat({{kLarge, kLarge}, {10, 10}, {10, 10}}, 5), false, 0},
     {"TableAtAThirdKeepsIt", Then({{kLarge, kLarge}}, Repeat({{kLarge / 3, kLarge / 3}}, 6)), false, 0},
     {"TableAtAFifthGivesItBack", Then({{kLarge, kLarge}}, Repeat({{kLarge / 5, kLarge / 5}}, 3)), true, 1},
+    {"RowsBeyondTheCountsGrowTheStorage", Repeat({{10, 5000}}, 3), false, 0},
     {"CountsThatStillPromiseALargeTableKeepIt", Then({{kLarge, kLarge}}, Repeat({{kLarge, 10}}, 6)), false, 0},
     {"StorageGivenBackGrowsAgainForALargeTable",
      Then(Then({{kLarge, kLarge}}, Repeat({{10, 10}}, 3)), {{kLarge, kLarge}}), false, 2},
@@ -70,8 +71,9 @@ TEST_P(RowStorageCase, KeepsOrGivesBackItsStorage)
     std::size_t largest = 0;
     int moves = 0;
     for (std::size_t i = 0; i < c.dumps.size(); ++i) {
-        std::vector<MIB_TCPROW>& rows = storage.Refill(c.dumps[i].expected);
-        rows.resize(c.dumps[i].filled, MIB_TCPROW{static_cast<DWORD>(i), 0, 0, 0, 0});
+        storage.Refill(c.dumps[i].expected);
+        for (std::size_t row = 0; row < c.dumps[i].filled; ++row)
+            storage.Append(MIB_TCPROW{static_cast<DWORD>(i), static_cast<DWORD>(row), 0, 0, 0});
         storage.Settle();
         ASSERT_EQ(storage.Rows().size(), c.dumps[i].filled) << "dump " << i;
         if (i > 0 && storage.Rows().data() != lastBlock)
@@ -88,9 +90,12 @@ TEST_P(RowStorageCase, KeepsOrGivesBackItsStorage)
         EXPECT_EQ(storage.CapacityBytes(), largest);
     }
     EXPECT_EQ(moves, c.movesAfterTheFirst);
-    // The rows of the last dump are there, whatever happened to the storage.
-    for (const MIB_TCPROW& row : storage.Rows())
-        ASSERT_EQ(row.dwState, c.dumps.size() - 1);
+    // The rows of the last dump are there, in order, whatever happened to
+    // the storage.
+    for (std::size_t row = 0; row < storage.Rows().size(); ++row) {
+        ASSERT_EQ(storage.Rows()[row].dwState, c.dumps.size() - 1);
+        ASSERT_EQ(storage.Rows()[row].dwLocalAddr, row);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RowStorageCase, ::testing::ValuesIn(kCases),
