@@ -1,14 +1,28 @@
 // The query core's two-call TCP table fetch against one bare sock_diag dump,
 // with a known number of table entries held open in a private namespace.
 //
-//   tcp_fetch_bench [benchmark flags]   Google Benchmark runs at 1,000, 10,000
-//                                       and 50,000 entries
+//   tcp_fetch_bench [benchmark flags]   Google Benchmark runs: each of the two
+//                                       alone at 1,000, 10,000 and 50,000
+//                                       entries, and FetchOverDump at 10,000
+//                                       and 100,000 entries
 //   tcp_fetch_bench --hold=N            fills the current namespace with N
 //                                       entries, prints "ready", holds them
 //                                       until standard input closes
 //   tcp_fetch_bench --time=R            median wall and CPU milliseconds of R
 //                                       fetches and R bare dumps, alternated,
 //                                       in the current namespace
+//   tcp_fetch_bench --count=R           R fetches and R bare dumps under
+//                                       callgrind, each counted apart
+//
+// FetchOverDump alternates a fetch and a bare dump in every iteration and
+// times each by the thread's CPU time (user and system, so the kernel's dump
+// work counts and a busy machine's waits do not); fetch_ratio is the median
+// of the iterations' fetch/dump ratios. Wall time on a shared machine moves
+// more than the difference being measured, so the same run also counts the
+// instructions of each in user space under callgrind (a child of this
+// program in the same namespace, --count mode): the kernel's part is the
+// same for both, and what the fetch adds above the dump is all in user space
+// (extra_instructions_per_entry).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/inet_diag.h>
@@ -22,6 +36,10 @@
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define HAVE_CALLGRIND 1
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +47,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -150,6 +170,134 @@ void BM_TwoCallFetch(benchmark::State& state, BOOL order)
     state.counters["entries"] = entries;
 }
 
+double ThreadCpuMs()
+{
+    timespec cpu{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Counted {
+    double fetch = 0;
+    double dump = 0;
+};
+
+// The user-space instructions of one fetch and of one bare dump, counted by
+// a child of this program under callgrind; empty without valgrind.
+std::optional<Counted> CountInstructions(int rounds)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("tcp-fetch-count-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string outFile = "--callgrind-out-file=" + (folder / "counts").string();
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string count = "--count=" + std::to_string(rounds);
+    pid_t child = ::fork();
+    if (child == 0) {
+        int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDOUT_FILENO);
+        ::dup2(quiet, STDERR_FILENO);
+        ::execlp("valgrind", "valgrind", "--tool=callgrind", "--instr-atstart=no", outFile.c_str(), self.c_str(),
+                 count.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fs::remove_all(folder);
+        return std::nullopt;
+    }
+    // Each dump the child asks for lands in a file of its own, numbered in
+    // order: the fetches, then the dumps.
+    std::vector<double> totals;
+    for (int part = 1; part <= 2; ++part) {
+        std::ifstream file(folder / ("counts." + std::to_string(part)));
+        for (std::string line; std::getline(file, line);)
+            if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0) {
+                totals.push_back(std::stod(line.substr(line.find(':') + 1)));
+                break;
+            }
+    }
+    fs::remove_all(folder);
+    if (totals.size() != 2)
+        return std::nullopt;
+    return Counted{totals[0] / rounds, totals[1] / rounds};
+}
+
+// One fetch and one bare dump per iteration, in turns first, each timed by
+// the thread's CPU time; then the instruction counts of each.
+void BM_FetchOverDump(benchmark::State& state)
+{
+    const int entries = static_cast<int>(state.range(0));
+    if (!Populate(state, entries)) {
+        return;
+    }
+    std::vector<double> fetchMs, dumpMs, ratios;
+    bool fetchFirst = true;
+    for (auto _ : state) {
+        double fetch = 0, dump = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool fetchNow = (turn == 0) == fetchFirst;
+            const double start = ThreadCpuMs();
+            DWORD got = 0;
+            bool ok = fetchNow ? TwoCallFetch(TRUE, &got) == NO_ERROR && got == static_cast<DWORD>(entries)
+                               : BareDump() == entries;
+            (fetchNow ? fetch : dump) = ThreadCpuMs() - start;
+            if (!ok) {
+                state.SkipWithError("fetch or dump failed");
+                return;
+            }
+        }
+        fetchFirst = !fetchFirst;
+        fetchMs.push_back(fetch);
+        dumpMs.push_back(dump);
+        ratios.push_back(fetch / dump);
+    }
+    state.counters["entries"] = entries;
+    state.counters["fetch_cpu_ms"] = Median(fetchMs);
+    state.counters["dump_cpu_ms"] = Median(dumpMs);
+    state.counters["fetch_ratio"] = Median(ratios);
+    if (auto counted = CountInstructions(entries >= 50000 ? 3 : 10)) {
+        state.counters["fetch_instructions"] = counted->fetch;
+        state.counters["dump_instructions"] = counted->dump;
+        state.counters["extra_instructions_per_entry"] = (counted->fetch - counted->dump) / entries;
+    } else {
+        state.SetLabel("no callgrind: instruction counts left out");
+    }
+}
+
+// Under callgrind: one fetch and one dump first, so that lazy binding and
+// first allocations are not counted, then each measured apart.
+int Count(int rounds)
+{
+#ifdef HAVE_CALLGRIND
+    DWORD entries = 0;
+    if (rounds < 1 || TwoCallFetch(TRUE, &entries) != NO_ERROR || BareDump() < 0) {
+        return 1;
+    }
+    CALLGRIND_START_INSTRUMENTATION;
+    CALLGRIND_ZERO_STATS;
+    for (int i = 0; i < rounds; ++i) {
+        TwoCallFetch(TRUE, &entries);
+    }
+    CALLGRIND_DUMP_STATS_AT("fetches");
+    for (int i = 0; i < rounds; ++i) {
+        BareDump();
+    }
+    CALLGRIND_DUMP_STATS_AT("dumps");
+    CALLGRIND_STOP_INSTRUMENTATION;
+    return 0;
+#else
+    (void)rounds;
+    return 1;
+#endif
+}
+
 int Hold(int entries)
 {
     bench_support::LoopbackPopulation held(entries);
@@ -175,12 +323,6 @@ Spent Now()
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
     std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now().time_since_epoch();
     return {wall.count(), cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6};
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // Alternates the two so that a busy machine slows both alike; prints the
@@ -221,6 +363,9 @@ int main(int argc, char** argv)
     if (argc == 2 && std::strncmp(argv[1], "--time=", 7) == 0) {
         return Time(std::atoi(argv[1] + 7));
     }
+    if (argc == 2 && std::strncmp(argv[1], "--count=", 8) == 0) {
+        return Count(std::atoi(argv[1] + 8));
+    }
     for (int entries : {1000, 10000, 50000}) {
         benchmark::RegisterBenchmark("BareDump", BM_BareDump)->Arg(entries)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("TwoCallFetch/sorted", BM_TwoCallFetch, TRUE)
@@ -228,6 +373,12 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("TwoCallFetch/unsorted", BM_TwoCallFetch, FALSE)
             ->Arg(entries)
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (int entries : {10000, 100000}) {
+        benchmark::RegisterBenchmark("FetchOverDump", BM_FetchOverDump)
+            ->Arg(entries)
+            ->Iterations(entries >= 50000 ? 30 : 200)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -20,3 +20,9 @@ add_dependencies(today_idle_bench cetoday tallyport_todayitem)
 add_executable(today_reload_bench ${CMAKE_CURRENT_LIST_DIR}/today_reload_bench.cpp)
 target_link_libraries(today_reload_bench PRIVATE today_bench_support benchmark::benchmark)
 add_dependencies(today_reload_bench cetoday tallyport_todayitem)
+
+# The Today screen's resident memory with the Tallyport item on its TCP page:
+# with the table empty, at 100,000 entries, and after they are gone.
+add_executable(today_shrink_bench ${CMAKE_CURRENT_LIST_DIR}/today_shrink_bench.cpp)
+target_link_libraries(today_shrink_bench PRIVATE today_bench_support benchmark::benchmark)
+add_dependencies(today_shrink_bench cetoday tallyport_todayitem)

@@ -23,9 +23,14 @@ constexpr int kEntriesPerChild = 16000;
 
 // One child: a listener and `connections` loopback connections to it, both
 // ends held until the child is killed. Returns only on failure.
-char OpenConnections(int index, int connections, int extraListeners, std::vector<ce::UniqueFd>& held)
+char OpenConnections(int index, int connections, int extraListeners, bool resetOnClose, std::vector<ce::UniqueFd>& held)
 {
     auto tcpSocket = [] { return ce::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)); };
+    auto closeWithReset = [resetOnClose](int socket) {
+        const linger reset{1, 0};
+        if (resetOnClose)
+            ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    };
     sockaddr_in listenAt{};
     listenAt.sin_family = AF_INET;
     listenAt.sin_port = htons(static_cast<uint16_t>(20000 + index));
@@ -54,17 +59,19 @@ char OpenConnections(int index, int connections, int extraListeners, std::vector
         if (server.Get() < 0) {
             return 4;
         }
+        closeWithReset(client.Get());
+        closeWithReset(server.Get());
         held.push_back(std::move(client));
         held.push_back(std::move(server));
     }
     return 0;
 }
 
-[[noreturn]] void HoldConnections(int index, int connections, int extraListeners, int reportFd)
+[[noreturn]] void HoldConnections(int index, int connections, int extraListeners, bool resetOnClose, int reportFd)
 {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     std::vector<ce::UniqueFd> held;
-    char status = OpenConnections(index, connections, extraListeners, held);
+    char status = OpenConnections(index, connections, extraListeners, resetOnClose, held);
     if (::write(reportFd, &status, 1) != 1 || status != 0) {
         _exit(1);
     }
@@ -85,7 +92,7 @@ void RaiseFileLimit()
 
 } // namespace
 
-LoopbackPopulation::LoopbackPopulation(int entries)
+LoopbackPopulation::LoopbackPopulation(int entries, bool resetOnClose)
 {
     RaiseFileLimit();
     const int children = (entries + kEntriesPerChild - 1) / kEntriesPerChild;
@@ -101,7 +108,7 @@ LoopbackPopulation::LoopbackPopulation(int entries)
         const int share = connections / children + (c < connections % children ? 1 : 0);
         pid_t pid = ::fork();
         if (pid == 0) {
-            HoldConnections(c, share, c == 0 ? extra : 0, writeEnd.Get());
+            HoldConnections(c, share, c == 0 ? extra : 0, resetOnClose, writeEnd.Get());
         }
         if (pid < 0) {
             return;

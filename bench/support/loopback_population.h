@@ -11,10 +11,11 @@ namespace bench_support {
 // Exactly `entries` TCP table entries in the current namespace: per child a
 // listener and established connections to it over 127.0.<child>.1, so the
 // first child's (up to 16,000 entries) are all 127.0.0.1; both ends are held
-// until destruction.
+// until destruction. With `resetOnClose` the ends close with a reset, so that
+// the entries leave the table at once instead of waiting in time-wait.
 class LoopbackPopulation {
 public:
-    explicit LoopbackPopulation(int entries);
+    explicit LoopbackPopulation(int entries, bool resetOnClose = false);
     ~LoopbackPopulation();
     LoopbackPopulation(const LoopbackPopulation&) = delete;
     LoopbackPopulation& operator=(const LoopbackPopulation&) = delete;

@@ -3,23 +3,16 @@
 // table changed in between.
 #pragma once
 
-#include <arpa/inet.h>
-
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "iphlpapi.h"
 #include "network/error_codes.h"
 #include "network/socket_snapshot.h"
 
 namespace ce::net {
-
-// An address and a port, both held in network order, as one host-order number.
-inline std::uint64_t EndpointKey(DWORD address, DWORD port)
-{
-    return std::uint64_t{ntohl(address)} << 16 | ntohs(static_cast<std::uint16_t>(port));
-}
 
 // Traits name the row and table records and the transport, dump the rows
 // and write them, sorted or not, into the caller's block.
@@ -39,16 +32,18 @@ DWORD GetEndpointTable(typename Traits::Table* table, PDWORD size, BOOL order)
     auto countsNow = ReadSocketCounts(Traits::kTransport);
     auto now = std::chrono::steady_clock::now();
     if (!wasKept || !countsNow || !IsCurrent(snapshot, *countsNow, now)) {
-        snapshot.rows.clear();
         snapshot.counts = countsNow.value_or(SocketCounts{-1, -1, -1});
         snapshot.takenAt = now;
-        snapshot.rows.reserve(Traits::ExpectedRows(snapshot.counts));
-        if (int error = Traits::Dump(snapshot.rows); error != 0) {
+        snapshot.rows.Refill(Traits::ExpectedRows(snapshot.counts));
+        int error = Traits::Dump(snapshot.rows);
+        snapshot.rows.Settle();
+        if (error != 0) {
             return ErrorFromDumpErrno(error);
         }
     }
 
-    const std::size_t count = snapshot.rows.size();
+    const std::span<Row> rows = snapshot.rows.Rows();
+    const std::size_t count = rows.size();
     const std::uint64_t needed = offsetof(Table, table) + std::uint64_t{sizeof(Row)} * count;
     if (needed > UINT32_MAX) {
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -62,7 +57,8 @@ DWORD GetEndpointTable(typename Traits::Table* table, PDWORD size, BOOL order)
     table->dwNumEntries = static_cast<DWORD>(count);
     // The rows run past the one-element array the record declares.
     Row* first = reinterpret_cast<Row*>(reinterpret_cast<std::byte*>(table) + offsetof(Table, table));
-    Traits::WriteRows(snapshot.rows, first, order != FALSE);
+    // No later call reads this snapshot, so its rows are the writer's to use.
+    Traits::WriteRows(rows, first, order != FALSE);
     return NO_ERROR;
 }
 

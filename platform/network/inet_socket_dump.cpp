@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -68,18 +69,23 @@ bool TakesIpv4(const nlmsghdr* message)
 // Sends one dump request and turns each answer of the wanted family (or
 // either, for AF_UNSPEC) into rows.
 template <class Row, class MakeRow>
-int DumpRequest(NetlinkSocket& socket, nlmsghdr* request, std::uint8_t family, std::vector<Row>& rows, MakeRow& makeRow)
+int DumpRequest(NetlinkSocket& socket, nlmsghdr* request, std::uint8_t family, RowStorage<Row>& rows, MakeRow& makeRow)
 {
     const auto answerType = request->nlmsg_type;
+    // Runs once for each socket of the table, so it reads the header itself
+    // and takes an IPv4 socket's face without a call.
     auto visit = [&](const nlmsghdr* message) {
-        if (message->nlmsg_type != answerType || mnl_nlmsg_get_payload_len(message) < sizeof(inet_diag_msg)) {
+        if (message->nlmsg_type != answerType || message->nlmsg_len < MNL_NLMSG_HDRLEN + sizeof(inet_diag_msg)) {
             return true;
         }
-        const auto* socketInfo = static_cast<const inet_diag_msg*>(mnl_nlmsg_get_payload(message));
+        const auto* socketInfo =
+            reinterpret_cast<const inet_diag_msg*>(reinterpret_cast<const std::byte*>(message) + MNL_NLMSG_HDRLEN);
         if (family != AF_UNSPEC && socketInfo->idiag_family != family) {
             return true;
         }
-        if (auto face = Ipv4FaceOf(message, *socketInfo)) {
+        if (socketInfo->idiag_family == AF_INET) {
+            makeRow(*socketInfo, Ipv4Face{socketInfo->id.idiag_src[0], socketInfo->id.idiag_dst[0]}, rows);
+        } else if (auto face = Ipv4FaceOf(message, *socketInfo)) {
             makeRow(*socketInfo, *face, rows);
         }
         return true;
@@ -88,7 +94,7 @@ int DumpRequest(NetlinkSocket& socket, nlmsghdr* request, std::uint8_t family, s
 }
 
 template <class Row, class MakeRow>
-int DumpFamily(NetlinkSocket& socket, std::uint8_t family, int protocol, unsigned states, std::vector<Row>& rows,
+int DumpFamily(NetlinkSocket& socket, std::uint8_t family, int protocol, unsigned states, RowStorage<Row>& rows,
                MakeRow& makeRow)
 {
     std::array<std::byte, MNL_ALIGN(sizeof(nlmsghdr)) + MNL_ALIGN(sizeof(inet_diag_req_v2))> storage{};
@@ -105,7 +111,7 @@ int DumpFamily(NetlinkSocket& socket, std::uint8_t family, int protocol, unsigne
 // The older TCP request walks the kernel's tables once for both families,
 // where a request per family walks them twice.
 template <class Row, class MakeRow>
-int DumpTcpBothFamilies(NetlinkSocket& socket, unsigned states, std::vector<Row>& rows, MakeRow& makeRow)
+int DumpTcpBothFamilies(NetlinkSocket& socket, unsigned states, RowStorage<Row>& rows, MakeRow& makeRow)
 {
     std::array<std::byte, MNL_ALIGN(sizeof(nlmsghdr)) + MNL_ALIGN(sizeof(inet_diag_req))> storage{};
     nlmsghdr* request = mnl_nlmsg_put_header(storage.data());
@@ -119,20 +125,20 @@ int DumpTcpBothFamilies(NetlinkSocket& socket, unsigned states, std::vector<Row>
 // The IPv4 faces of the IPv4 and IPv6 sockets. A kernel without IPv6 has
 // no IPv6 sockets to show.
 template <class Row, class MakeRow>
-int DumpInet(int protocol, unsigned states, std::vector<Row>& rows, MakeRow makeRow)
+int DumpInet(int protocol, unsigned states, RowStorage<Row>& rows, MakeRow makeRow)
 {
     int error = 0;
     auto socket = NetlinkSocket::Open(NETLINK_SOCK_DIAG, error);
     if (!socket) {
         return error;
     }
-    const std::size_t start = rows.size();
+    const std::size_t start = rows.Rows().size();
     if (protocol == IPPROTO_TCP) {
         error = DumpTcpBothFamilies(*socket, states, rows, makeRow);
         if (error != EOPNOTSUPP && error != ENOENT && error != EINVAL) {
             return error;
         }
-        rows.resize(start);
+        rows.Truncate(start);
     }
     error = DumpFamily(*socket, AF_INET, protocol, states, rows, makeRow);
     if (error != 0) {
@@ -166,37 +172,27 @@ std::optional<Ipv4Face> Ipv4FaceOf(const nlmsghdr* message, const inet_diag_msg&
 
 DWORD MibTcpState(unsigned linuxState)
 {
-    switch (linuxState) {
-    case kEstablished:
-        return MIB_TCP_STATE_ESTAB;
-    case kSynSent:
-        return MIB_TCP_STATE_SYN_SENT;
-    case kSynRecv:
-        return MIB_TCP_STATE_SYN_RCVD;
-    case kFinWait1:
-        return MIB_TCP_STATE_FIN_WAIT1;
-    case kFinWait2:
-        return MIB_TCP_STATE_FIN_WAIT2;
-    case kTimeWait:
-        return MIB_TCP_STATE_TIME_WAIT;
-    case kClose:
-        return MIB_TCP_STATE_CLOSED;
-    case kCloseWait:
-        return MIB_TCP_STATE_CLOSE_WAIT;
-    case kLastAck:
-        return MIB_TCP_STATE_LAST_ACK;
-    case kListen:
-        return MIB_TCP_STATE_LISTEN;
-    case kClosing:
-        return MIB_TCP_STATE_CLOSING;
-    case kNewSynRecv:
-        return MIB_TCP_STATE_SYN_RCVD;
-    default:
-        return 0;
-    }
+    // Read once for each socket of a table, so a table rather than a switch.
+    static constexpr std::array<DWORD, kNewSynRecv + 1> kMibStates = [] {
+        std::array<DWORD, kNewSynRecv + 1> states{};
+        states[kEstablished] = MIB_TCP_STATE_ESTAB;
+        states[kSynSent] = MIB_TCP_STATE_SYN_SENT;
+        states[kSynRecv] = MIB_TCP_STATE_SYN_RCVD;
+        states[kFinWait1] = MIB_TCP_STATE_FIN_WAIT1;
+        states[kFinWait2] = MIB_TCP_STATE_FIN_WAIT2;
+        states[kTimeWait] = MIB_TCP_STATE_TIME_WAIT;
+        states[kClose] = MIB_TCP_STATE_CLOSED;
+        states[kCloseWait] = MIB_TCP_STATE_CLOSE_WAIT;
+        states[kLastAck] = MIB_TCP_STATE_LAST_ACK;
+        states[kListen] = MIB_TCP_STATE_LISTEN;
+        states[kClosing] = MIB_TCP_STATE_CLOSING;
+        states[kNewSynRecv] = MIB_TCP_STATE_SYN_RCVD;
+        return states;
+    }();
+    return linuxState < kMibStates.size() ? kMibStates[linuxState] : 0;
 }
 
-int DumpTcpRows(std::vector<MIB_TCPROW>& rows)
+int DumpTcpRows(RowStorage<MIB_TCPROW>& rows)
 {
     auto makeRow = [](const inet_diag_msg& socketInfo, const Ipv4Face& face, auto& out) {
         DWORD state = MibTcpState(socketInfo.idiag_state);
@@ -204,15 +200,15 @@ int DumpTcpRows(std::vector<MIB_TCPROW>& rows)
             return;
         }
         // The kernel already holds addresses and ports in network order.
-        out.push_back(MIB_TCPROW{state, face.local, socketInfo.id.idiag_sport, face.remote, socketInfo.id.idiag_dport});
+        out.Append(MIB_TCPROW{state, face.local, socketInfo.id.idiag_sport, face.remote, socketInfo.id.idiag_dport});
     };
     return DumpInet(IPPROTO_TCP, kAllMibStates, rows, makeRow);
 }
 
-int DumpUdpRows(std::vector<MIB_UDPROW>& rows)
+int DumpUdpRows(RowStorage<MIB_UDPROW>& rows)
 {
     auto makeRow = [](const inet_diag_msg& socketInfo, const Ipv4Face& face, auto& out) {
-        out.push_back(MIB_UDPROW{face.local, socketInfo.id.idiag_sport});
+        out.Append(MIB_UDPROW{face.local, socketInfo.id.idiag_sport});
     };
     return DumpInet(IPPROTO_UDP, kAllUdpStates, rows, makeRow);
 }

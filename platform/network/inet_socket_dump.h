@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "iphlpapi.h"
+#include "network/row_storage.h"
 
 struct nlmsghdr;
 struct inet_diag_msg;
@@ -33,7 +33,7 @@ DWORD MibTcpState(unsigned linuxState);
 // Each appends one row per socket and returns 0 or an errno value. TCP covers
 // listeners, connections, request sockets and time-wait sockets; UDP covers
 // every bound socket.
-int DumpTcpRows(std::vector<MIB_TCPROW>& rows);
-int DumpUdpRows(std::vector<MIB_UDPROW>& rows);
+int DumpTcpRows(RowStorage<MIB_TCPROW>& rows);
+int DumpUdpRows(RowStorage<MIB_UDPROW>& rows);
 
 } // namespace ce::net

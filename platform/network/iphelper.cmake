@@ -1,5 +1,6 @@
-# IP Helper tables, statistics and SetTcpEntry. libmnl builds the netlink
-# requests, walks the answers and checks their sequence and port.
+# IP Helper tables, statistics and SetTcpEntry. libmnl opens the netlink
+# sockets, builds the requests and reads attributes; the walk over an answer,
+# run once per socket of a table, is written out in netlink_socket.cpp.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MNL REQUIRED IMPORTED_TARGET libmnl)
 target_link_libraries(ceplat PRIVATE PkgConfig::MNL)
@@ -9,6 +10,7 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ip_config_counts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/netlink_socket.cpp
   ${CMAKE_CURRENT_LIST_DIR}/proc_net_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/row_order.cpp
   ${CMAKE_CURRENT_LIST_DIR}/set_tcp_entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/snmp_counters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/socket_counts.cpp

@@ -1,6 +1,7 @@
 #include "network/proc_net_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,23 +9,6 @@
 namespace ce::net {
 
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 int OpenNetFile(const char* name)
 {
@@ -38,18 +22,15 @@ int OpenNetFile(const char* name)
     return fd;
 }
 
-} // namespace
-
-int ReadProcNetFile(const char* name, std::string& text)
+// Reads the whole file from its start, where proc makes the text anew; from
+// where the last read ended without.
+int ReadWhole(int file, bool fromStart, std::string& text)
 {
-    FileDescriptor file(OpenNetFile(name));
-    if (file.get() < 0) {
-        return errno;
-    }
     text.clear();
     char chunk[4096];
     for (;;) {
-        ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+        ssize_t got = fromStart ? ::pread(file, chunk, sizeof chunk, static_cast<off_t>(text.size()))
+                                : ::read(file, chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -61,6 +42,42 @@ int ReadProcNetFile(const char* name, std::string& text)
         }
         text.append(chunk, static_cast<std::size_t>(got));
     }
+}
+
+} // namespace
+
+int ReadProcNetFile(const char* name, std::string& text)
+{
+    UniqueFd file(OpenNetFile(name));
+    if (!file) {
+        return errno;
+    }
+    return ReadWhole(file.Get(), false, text);
+}
+
+std::optional<NetNamespace> CurrentNetNamespace()
+{
+    struct stat status {};
+    if (::stat("/proc/thread-self/ns/net", &status) != 0) {
+        return std::nullopt;
+    }
+    return NetNamespace{status.st_dev, status.st_ino};
+}
+
+int KeptProcNetFile::Read(const NetNamespace& now, std::string& text)
+{
+    if (!file_ || !(openedIn_ == now)) {
+        file_ = UniqueFd(OpenNetFile(name_));
+        if (!file_) {
+            return errno;
+        }
+        openedIn_ = now;
+    }
+    int error = ReadWhole(file_.Get(), true, text);
+    if (error != 0) {
+        file_.Reset();
+    }
+    return error;
 }
 
 } // namespace ce::net

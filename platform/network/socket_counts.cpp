@@ -74,17 +74,31 @@ std::optional<long long> ParseSocket6InUse(std::string_view sockstat6, Transport
     return counts.inUse;
 }
 
+namespace {
+
+// Each thread's own, since each thread may be in a namespace of its own.
+thread_local KeptProcNetFile sockstatFile("sockstat");
+thread_local KeptProcNetFile sockstat6File("sockstat6");
+
+int ReadCountFile(KeptProcNetFile& file, const char* name, const std::optional<NetNamespace>& now, std::string& text)
+{
+    return now ? file.Read(*now, text) : ReadProcNetFile(name, text);
+}
+
+} // namespace
+
 std::optional<SocketCounts> ReadSocketCounts(Transport transport)
 {
+    const std::optional<NetNamespace> now = CurrentNetNamespace();
     std::string text;
-    if (ReadProcNetFile("sockstat", text) != 0) {
+    if (ReadCountFile(sockstatFile, "sockstat", now, text) != 0) {
         return std::nullopt;
     }
     auto counts = ParseSocketCounts(text, transport);
     if (!counts) {
         return std::nullopt;
     }
-    int error = ReadProcNetFile("sockstat6", text);
+    int error = ReadCountFile(sockstat6File, "sockstat6", now, text);
     if (error == ENOENT) {
         return counts;
     }
@@ -94,6 +108,12 @@ std::optional<SocketCounts> ReadSocketCounts(Transport transport)
     }
     counts->inUse6 = *inUse6;
     return counts;
+}
+
+void CloseSocketCountFiles()
+{
+    sockstatFile.Close();
+    sockstat6File.Close();
 }
 
 } // namespace ce::net

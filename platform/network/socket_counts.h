@@ -27,6 +27,10 @@ std::optional<long long> ParseSocket6InUse(std::string_view sockstat6, Transport
 
 // The counts of the calling thread's namespace now, or empty when unreadable.
 // Without IPv6 (no sockstat6) the IPv6 count is 0.
+// The files stay open for the next read, in each thread.
 std::optional<SocketCounts> ReadSocketCounts(Transport transport);
+
+// Closes the calling thread's count files.
+void CloseSocketCountFiles();
 
 } // namespace ce::net

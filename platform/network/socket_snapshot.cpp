@@ -23,6 +23,7 @@ void ResetSocketSnapshots()
 {
     tcpSnapshot = {};
     udpSnapshot = {};
+    CloseSocketCountFiles();
 }
 
 } // namespace ce::net

@@ -3,17 +3,17 @@
 #pragma once
 
 #include <chrono>
-#include <vector>
 
 #include "iphlpapi.h"
+#include "network/row_storage.h"
 #include "network/socket_counts.h"
 
 namespace ce::net {
 
 template <class Row>
 struct SocketSnapshot {
-    // Its storage outlives each snapshot, so a dump fills pages already mapped.
-    std::vector<Row> rows;
+    // Outlives each snapshot, and is given back after the table shrinks.
+    RowStorage<Row> rows;
     // Read before the dump, so that a change during it shows up later.
     SocketCounts counts;
     std::chrono::steady_clock::time_point takenAt;
@@ -36,7 +36,8 @@ bool IsCurrent(const SocketSnapshot<Row>& snapshot, const SocketCounts& countsNo
 SocketSnapshot<MIB_TCPROW>& ThreadSnapshot(const MIB_TCPROW*);
 SocketSnapshot<MIB_UDPROW>& ThreadSnapshot(const MIB_UDPROW*);
 
-// Drops the calling thread's snapshots and frees their storage.
+// Drops the calling thread's snapshots, frees their storage and closes the
+// socket count files it keeps.
 void ResetSocketSnapshots();
 
 } // namespace ce::net

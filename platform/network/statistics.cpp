@@ -3,7 +3,6 @@
 // and table entries taken from netlink.
 #include <cerrno>
 #include <string>
-#include <vector>
 
 #include "iphlpapi.h"
 #include "network/error_codes.h"
@@ -115,7 +114,7 @@ DWORD GetTcpStatistics(PMIB_TCPSTATS stats)
     if (DWORD error = ReadSnmp(snmp); error != NO_ERROR) {
         return error;
     }
-    std::vector<MIB_TCPROW> rows;
+    ce::net::RowStorage<MIB_TCPROW> rows;
     if (int error = ce::net::DumpTcpRows(rows); error != 0) {
         return ErrorFromDumpErrno(error);
     }
@@ -135,7 +134,7 @@ DWORD GetTcpStatistics(PMIB_TCPSTATS stats)
         .dwRetransSegs = get("RetransSegs"),
         .dwInErrs = get("InErrs"),
         .dwOutRsts = get("OutRsts"),
-        .dwNumConns = static_cast<DWORD>(rows.size()),
+        .dwNumConns = static_cast<DWORD>(rows.Rows().size()),
     };
     return NO_ERROR;
 }
@@ -149,7 +148,7 @@ DWORD GetUdpStatistics(PMIB_UDPSTATS stats)
     if (DWORD error = ReadSnmp(snmp); error != NO_ERROR) {
         return error;
     }
-    std::vector<MIB_UDPROW> rows;
+    ce::net::RowStorage<MIB_UDPROW> rows;
     if (int error = ce::net::DumpUdpRows(rows); error != 0) {
         return ErrorFromDumpErrno(error);
     }
@@ -159,7 +158,7 @@ DWORD GetUdpStatistics(PMIB_UDPSTATS stats)
         .dwNoPorts = get("NoPorts"),
         .dwInErrors = get("InErrors"),
         .dwOutDatagrams = get("OutDatagrams"),
-        .dwNumAddrs = static_cast<DWORD>(rows.size()),
+        .dwNumAddrs = static_cast<DWORD>(rows.Rows().size()),
     };
     return NO_ERROR;
 }

@@ -1,10 +1,11 @@
 // GetUdpTable: bound IPv4 UDP endpoints, dual-stack sockets included.
-#include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "iphlpapi.h"
 #include "network/endpoint_table.h"
 #include "network/inet_socket_dump.h"
+#include "network/row_order.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ struct UdpTraits {
     using Table = MIB_UDPTABLE;
     static constexpr auto kTransport = ce::net::Transport::Udp;
 
-    static int Dump(std::vector<Row>& rows) { return ce::net::DumpUdpRows(rows); }
+    static int Dump(ce::net::RowStorage<Row>& rows) { return ce::net::DumpUdpRows(rows); }
 
     static std::size_t ExpectedRows(const ce::net::SocketCounts& counts)
     {
@@ -21,14 +22,13 @@ struct UdpTraits {
         return expected > 0 ? static_cast<std::size_t>(expected) + 16 : 16;
     }
 
-    static void WriteRows(const std::vector<Row>& rows, Row* out, bool order)
+    // The snapshot is spent once written, so the sort may use its rows.
+    static void WriteRows(std::span<Row> rows, Row* out, bool order)
     {
-        std::memcpy(out, rows.data(), rows.size() * sizeof(Row));
         if (order) {
-            std::sort(out, out + rows.size(), [](const Row& a, const Row& b) {
-                return ce::net::EndpointKey(a.dwLocalAddr, a.dwLocalPort) <
-                       ce::net::EndpointKey(b.dwLocalAddr, b.dwLocalPort);
-            });
+            ce::net::OrderUdpRows(rows, out);
+        } else {
+            std::memcpy(out, rows.data(), rows.size() * sizeof(Row));
         }
     }
 };

@@ -2,6 +2,7 @@
 ce_add_program(cetoday OUTPUT_NAME today.exe
   ${CMAKE_CURRENT_LIST_DIR}/call_bound.cpp
   ${CMAKE_CURRENT_LIST_DIR}/date_line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/heap_policy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/item_calls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/item_host.cpp
   ${CMAKE_CURRENT_LIST_DIR}/item_mark.cpp

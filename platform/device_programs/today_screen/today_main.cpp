@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include "date_line.h"
+#include "heap_policy.h"
 #include "item_calls.h"
 #include "processes/child_lifetime.h"
 #include "item_host.h"
@@ -225,6 +226,7 @@ void AfterMessage()
 
 int RunScreen(HINSTANCE instance, std::optional<MarkPage> page)
 {
+    KeepLargeBlocksApart();
     // One Today screen per device: a second start brings it forward.
     if (HWND running = FindWindow(kScreenClass, nullptr)) {
         SetForegroundWindow(running);
