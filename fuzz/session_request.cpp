@@ -34,6 +34,7 @@
 #include "session/gui_runner.h"
 #include "session/request_frame.h"
 #include "session/request_handlers.h"
+#include "session/requests.h"
 #include "session/report_wire.h"
 #include "session/wire.h"
 #include "template_writer.h"
@@ -247,49 +248,43 @@ Harness& TheHarness()
     return harness;
 }
 
-std::uint64_t ReadU64(const std::vector<std::uint8_t>& bytes, std::size_t at)
-{
-    std::uint64_t value;
-    std::memcpy(&value, bytes.data() + at, sizeof(value));
-    return value;
-}
-
-void WriteU64(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t value)
-{
-    std::memcpy(bytes.data() + at, &value, sizeof(value));
-}
-
 // Small handle numbers name windows of the tree; an absolute picture path
-// lands in the scratch folder, with no way up out of it.
+// lands in the scratch folder, with no way up out of it. The fields are
+// found by the request's description; a request that does not decode is
+// left as it came, to be refused.
+template <typename Request>
+std::vector<std::uint8_t> AimAs(std::vector<std::uint8_t> bytes, const std::vector<HWND>& windows,
+                                const fs::path& pictures)
+{
+    auto request = ce::session::DecodeRequest<Request>(std::span<const std::uint8_t>(bytes).subspan(1));
+    if (!request)
+        return bytes;
+    if constexpr (requires { request->window; }) {
+        if (request->window >= 1 && request->window <= 255 && !windows.empty())
+            request->window = reinterpret_cast<std::uintptr_t>(windows[(request->window - 1) % windows.size()]);
+    }
+    if constexpr (requires { request->path; }) {
+        std::string& path = request->path;
+        if (!path.empty() && path.front() == '/') {
+            for (std::size_t at = path.find(".."); at != std::string::npos; at = path.find("..", at))
+                path.replace(at, 2, "__");
+            path = pictures.string() + path;
+        }
+    }
+    return ce::session::Encode(*request);
+}
+
 std::vector<std::uint8_t> Aim(std::vector<std::uint8_t> request, const std::vector<HWND>& windows,
                               const fs::path& pictures)
 {
-    auto op = static_cast<Op>(request.front());
-    bool carriesHandle = op == Op::ShowWindow || op == Op::SetForeground || op == Op::IsWindow ||
-                         op == Op::GetWindowText || op == Op::WritePng;
-    if (!carriesHandle || request.size() < 9 || windows.empty())
-        return request;
-    std::uint64_t value = ReadU64(request, 1);
-    if (value >= 1 && value <= 255)
-        WriteU64(request, 1, reinterpret_cast<std::uintptr_t>(windows[(value - 1) % windows.size()]));
-    if (op != Op::WritePng || request.size() < 13)
-        return request;
-    std::uint32_t count;
-    std::memcpy(&count, request.data() + 9, sizeof(count));
-    if (count > request.size() - 13 || count == 0 || request[13] != '/')
-        return request;
-    std::string path(request.begin() + 13, request.begin() + 13 + count);
-    for (std::size_t at = path.find(".."); at != std::string::npos; at = path.find("..", at))
-        path.replace(at, 2, "__");
-    std::vector<std::uint8_t> aimed(request.begin(), request.begin() + 9);
-    std::string inside = pictures.string() + path;
-    auto writer = ce::session::Writer().Text(inside).Take();
-    aimed.insert(aimed.end(), writer.begin(), writer.end());
-    aimed.insert(aimed.end(), request.begin() + 13 + count, request.end());
-    return aimed;
+    ce::session::WithRequest(static_cast<Op>(request.front()), [&]<typename Request>() {
+        request = AimAs<Request>(std::move(request), windows, pictures);
+    });
+    return request;
 }
 
-// A reply is its kind's: a known status, and fields that read to the end.
+// A reply is its kind's: a known status, and fields that read to the end
+// as the request's description has them.
 void CheckReply(Op op, const std::vector<std::uint8_t>& reply)
 {
     if (reply.empty())
@@ -305,31 +300,10 @@ void CheckReply(Op op, const std::vector<std::uint8_t>& reply)
             Fail("a refusal without a reason");
         return;
     }
-    switch (op) {
-    case Op::Hello:
-        reader.Text();
-        reader.U32();
-        break;
-    case Op::FindWindow:
-        reader.U64();
-        break;
-    case Op::ShowWindow:
-    case Op::SetForeground:
-    case Op::IsWindow:
-        reader.I32();
-        break;
-    case Op::GetWindowText:
-        reader.Text16();
-        break;
-    case Op::Report:
-        if (!ce::session::ReadReport(reader))
-            Fail("a report the inspector cannot read");
-        break;
-    default:
-        break;
-    }
-    if (!reader.Finished())
-        Fail("a reply with fields missing or left over");
+    ce::session::WithRequest(op, [&]<typename Request>() {
+        if (!ce::session::ReadFields<typename Request::Reply>(reader))
+            Fail("a reply with fields missing, left over or beyond their bounds");
+    });
 }
 
 } // namespace

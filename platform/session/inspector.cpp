@@ -6,6 +6,7 @@
 
 #include "session/peer_call.h"
 #include "session/peer_directory.h"
+#include "session/requests.h"
 
 namespace ce::session {
 
@@ -73,11 +74,6 @@ Outcome Expect(const PeerReply& reply, pid_t pid)
     return outcome;
 }
 
-std::vector<std::uint8_t> Simple(Op op)
-{
-    return Writer().U8(static_cast<std::uint8_t>(op)).Take();
-}
-
 } // namespace
 
 SessionSurvey Inspector::Survey() const
@@ -89,15 +85,14 @@ SessionSurvey Inspector::Survey() const
             RemovePeerSocket(pid);
             continue;
         }
-        PeerReply reply = CallPeer(pid, Simple(Op::Hello), bound_);
+        PeerReply reply = CallPeer(pid, Encode(HelloRequest{}), bound_);
         if (reply.outcome == CallOutcome::Gone)
             continue;
         Outcome outcome = Describe(reply, pid);
         if (outcome) {
             Reader reader = reply.Fields();
-            ProcessInfo info{pid, reader.Text(), reader.U32()};
-            if (reader.Finished()) {
-                survey.reached.push_back(std::move(info));
+            if (auto hello = ReadFields<HelloReply>(reader)) {
+                survey.reached.push_back(ProcessInfo{pid, std::move(hello->program), hello->topLevelWindows});
                 continue;
             }
             outcome = {false, "malformed reply"};
@@ -115,13 +110,14 @@ std::vector<ProcessInfo> Inspector::Processes() const
 
 std::optional<WindowReport> Inspector::Report(pid_t pid, std::string* error) const
 {
-    PeerReply reply = CallPeer(Served(pid), Simple(Op::Report), bound_);
+    PeerReply reply = CallPeer(Served(pid), Encode(ReportRequest{}), bound_);
     Outcome outcome = Describe(reply, pid);
     std::optional<WindowReport> report;
     if (outcome) {
         Reader reader = reply.Fields();
-        report = ReadReport(reader);
-        if (!report)
+        if (auto fields = ReadFields<ReportReply>(reader))
+            report = std::move(fields->report);
+        else
             outcome = {false, "malformed report"};
     }
     if (error)
@@ -131,27 +127,23 @@ std::optional<WindowReport> Inspector::Report(pid_t pid, std::string* error) con
 
 Outcome Inspector::Tap(pid_t pid, int x, int y) const
 {
-    return Expect(CallPeer(Served(pid), Writer().U8(static_cast<std::uint8_t>(Op::Tap)).I32(x).I32(y).Take(), bound_),
-                  pid);
+    return Expect(CallPeer(Served(pid), Encode(TapRequest{x, y}), bound_), pid);
 }
 
 Outcome Inspector::Key(pid_t pid, unsigned virtualKey, std::uint32_t modifiers) const
 {
-    auto request = Writer().U8(static_cast<std::uint8_t>(Op::Key)).U32(virtualKey).U32(modifiers).Take();
-    return Expect(CallPeer(Served(pid), request, bound_), pid);
+    return Expect(CallPeer(Served(pid), Encode(KeyRequest{virtualKey, modifiers}), bound_), pid);
 }
 
 Outcome Inspector::Wheel(pid_t pid, int x, int y, int turn) const
 {
-    auto request = Writer().U8(static_cast<std::uint8_t>(Op::Wheel)).I32(x).I32(y).I32(turn).Take();
-    return Expect(CallPeer(Served(pid), request, bound_), pid);
+    return Expect(CallPeer(Served(pid), Encode(WheelRequest{x, y, turn}), bound_), pid);
 }
 
 Outcome Inspector::Type(pid_t pid, std::u16string_view text) const
 {
     for (char16_t unit : text) {
-        auto outcome = Expect(
-            CallPeer(Served(pid), Writer().U8(static_cast<std::uint8_t>(Op::Char)).U32(unit).Take(), bound_), pid);
+        auto outcome = Expect(CallPeer(Served(pid), Encode(CharRequest{unit}), bound_), pid);
         if (!outcome)
             return outcome;
     }
@@ -160,12 +152,12 @@ Outcome Inspector::Type(pid_t pid, std::u16string_view text) const
 
 Outcome Inspector::Close(pid_t pid) const
 {
-    return Expect(CallPeer(Served(pid), Simple(Op::Close), bound_), pid);
+    return Expect(CallPeer(Served(pid), Encode(CloseRequest{}), bound_), pid);
 }
 
 Outcome Inspector::WaitIdle(pid_t pid) const
 {
-    return Expect(CallPeer(Served(pid), Simple(Op::WaitIdle), bound_), pid);
+    return Expect(CallPeer(Served(pid), Encode(WaitIdleRequest{}), bound_), pid);
 }
 
 Outcome Inspector::WriteScreenPng(pid_t pid, const std::filesystem::path& path) const
@@ -177,8 +169,7 @@ Outcome Inspector::WriteWindowPng(pid_t pid, std::uint32_t window, const std::fi
 {
     std::error_code ignored;
     auto absolute = std::filesystem::absolute(path, ignored);
-    auto request = Writer().U8(static_cast<std::uint8_t>(Op::WritePng)).U64(window).Text(absolute.string()).Take();
-    return Expect(CallPeer(Served(pid), request, bound_), pid);
+    return Expect(CallPeer(Served(pid), Encode(WritePngRequest{window, absolute.string()}), bound_), pid);
 }
 
 } // namespace ce::session
