@@ -87,13 +87,39 @@ bool ReadPlanLine(const std::vector<std::string_view>& fields, Journal& journal)
     return false;
 }
 
-// The words of the marks, for writing and reading alike.
-constexpr std::string_view kCallWord = "call";
-constexpr std::string_view kCommitWord = "commit";
-constexpr std::string_view kRollBackWord = "roll back";
-constexpr std::string_view kUndoWord = "undo";
-constexpr std::string_view kUndoneWord = "undone";
-constexpr std::string_view kRolledBackWord = "rolled back";
+// Every kind of mark, one row each: its word, and what follows the word.
+// Writing, reading and what a mark means to the journal all go by this
+// table, so no kind can be written that is not read.
+enum class Argument {
+    None,       // the word alone
+    EntryPoint, // an entry point's name
+    TakeBack,   // files | files and setup
+    Answer,     // an entry point's name and answered | failed
+};
+
+struct MarkKind {
+    Mark::Kind kind;
+    std::string_view word;
+    Argument argument;
+};
+
+constexpr MarkKind kMarkKinds[] = {
+    {Mark::Kind::Call, "call", Argument::EntryPoint},        {Mark::Kind::Commit, "commit", Argument::None},
+    {Mark::Kind::RollBack, "roll back", Argument::TakeBack}, {Mark::Kind::Undo, "undo", Argument::EntryPoint},
+    {Mark::Kind::Undone, "undone", Argument::Answer},        {Mark::Kind::RolledBack, "rolled back", Argument::None},
+};
+static_assert(std::size(kMarkKinds) == static_cast<std::size_t>(Mark::Kind::RolledBack) + 1,
+              "every kind of mark has its row");
+
+constexpr bool RowsInKindOrder()
+{
+    for (std::size_t i = 0; i < std::size(kMarkKinds); ++i)
+        if (static_cast<std::size_t>(kMarkKinds[i].kind) != i)
+            return false;
+    return true;
+}
+static_assert(RowsInKindOrder(), "a mark's row is found by its kind");
+
 constexpr std::string_view kFilesWord = "files";
 constexpr std::string_view kFilesAndSetupWord = "files and setup";
 constexpr std::string_view kAnsweredWord = "answered";
@@ -101,27 +127,19 @@ constexpr std::string_view kFailedWord = "failed";
 
 std::string MarkText(const Mark& mark)
 {
-    std::string text;
-    switch (mark.kind) {
-    case Mark::Kind::Call:
-        text = std::string(kCallWord) + "\t" + mark.entryPoint;
+    const MarkKind& row = kMarkKinds[static_cast<std::size_t>(mark.kind)];
+    std::string text(row.word);
+    switch (row.argument) {
+    case Argument::None:
         break;
-    case Mark::Kind::Commit:
-        text = kCommitWord;
+    case Argument::EntryPoint:
+        text += "\t" + mark.entryPoint;
         break;
-    case Mark::Kind::RollBack:
-        text = std::string(kRollBackWord) + "\t" +
-               std::string(mark.rollBack == TakeBack::Files ? kFilesWord : kFilesAndSetupWord);
+    case Argument::TakeBack:
+        text += "\t" + std::string(mark.rollBack == TakeBack::Files ? kFilesWord : kFilesAndSetupWord);
         break;
-    case Mark::Kind::Undo:
-        text = std::string(kUndoWord) + "\t" + mark.entryPoint;
-        break;
-    case Mark::Kind::Undone:
-        text = std::string(kUndoneWord) + "\t" + mark.entryPoint + "\t" +
-               std::string(mark.answered ? kAnsweredWord : kFailedWord);
-        break;
-    case Mark::Kind::RolledBack:
-        text = kRolledBackWord;
+    case Argument::Answer:
+        text += "\t" + mark.entryPoint + "\t" + std::string(mark.answered ? kAnsweredWord : kFailedWord);
         break;
     }
     return text + "\n";
@@ -130,23 +148,44 @@ std::string MarkText(const Mark& mark)
 // A line after the plan; nothing for a line that is no mark.
 std::optional<Mark> ReadMark(const std::vector<std::string_view>& fields)
 {
-    const std::string_view word = fields[0];
-    if (fields.size() == 1 && word == kCommitWord)
-        return CommitMark();
-    if (fields.size() == 1 && word == kRolledBackWord)
-        return RolledBackMark();
-    if (fields.size() == 2 && word == kCallWord && !fields[1].empty())
-        return CallMark(fields[1]);
-    if (fields.size() == 2 && word == kRollBackWord && (fields[1] == kFilesWord || fields[1] == kFilesAndSetupWord))
-        return RollBackMark(fields[1] == kFilesWord ? TakeBack::Files : TakeBack::FilesAndSetup);
-    if (fields.size() == 2 && word == kUndoWord && !fields[1].empty())
-        return UndoMark(fields[1]);
-    if (fields.size() == 3 && word == kUndoneWord && !fields[1].empty() &&
-        (fields[2] == kAnsweredWord || fields[2] == kFailedWord))
-        return UndoneMark(fields[1], fields[2] == kAnsweredWord);
+    for (const MarkKind& row : kMarkKinds) {
+        if (fields[0] != row.word)
+            continue;
+        Mark mark;
+        mark.kind = row.kind;
+        switch (row.argument) {
+        case Argument::None:
+            if (fields.size() == 1)
+                return mark;
+            break;
+        case Argument::EntryPoint:
+            if (fields.size() == 2 && !fields[1].empty()) {
+                mark.entryPoint = fields[1];
+                return mark;
+            }
+            break;
+        case Argument::TakeBack:
+            if (fields.size() == 2 && (fields[1] == kFilesWord || fields[1] == kFilesAndSetupWord)) {
+                mark.rollBack = fields[1] == kFilesWord ? TakeBack::Files : TakeBack::FilesAndSetup;
+                return mark;
+            }
+            break;
+        case Argument::Answer:
+            if (fields.size() == 3 && !fields[1].empty() && (fields[2] == kAnsweredWord || fields[2] == kFailedWord)) {
+                mark.entryPoint = fields[1];
+                mark.answered = fields[2] == kAnsweredWord;
+                return mark;
+            }
+            break;
+        }
+        return std::nullopt;
+    }
     return std::nullopt;
 }
 
+// Marks count in the order written: a rollback, once any of its marks is
+// there, outweighs a commit before it, since the installer that wrote the
+// commit line did not see it synced and went on to take the work back.
 void Apply(Journal& journal, const Mark& mark)
 {
     switch (mark.kind) {
@@ -155,20 +194,29 @@ void Apply(Journal& journal, const Mark& mark)
         break;
     case Mark::Kind::Commit:
         journal.committed = true;
+        if (journal.ending == Ending::Open)
+            journal.ending = Ending::Committed;
         break;
     case Mark::Kind::RollBack:
         // The first says what the rollback takes back.
         if (!journal.rollBack)
             journal.rollBack = mark.rollBack;
+        if (journal.ending != Ending::RolledBack)
+            journal.ending = Ending::RollingBack;
         break;
     case Mark::Kind::Undo:
         journal.undoing.insert(mark.entryPoint);
+        if (journal.ending != Ending::RolledBack)
+            journal.ending = Ending::RollingBack;
         break;
     case Mark::Kind::Undone:
         journal.undone.emplace(mark.entryPoint, mark.answered);
+        if (journal.ending != Ending::RolledBack)
+            journal.ending = Ending::RollingBack;
         break;
     case Mark::Kind::RolledBack:
         journal.rolledBack = true;
+        journal.ending = Ending::RolledBack;
         break;
     }
 }

@@ -116,13 +116,20 @@ std::vector<std::string> Recover(const SetupProcess& setup)
         const std::string what =
             std::string("an interrupted ") + OperationText(journal->operation) + " of " + journal->package;
         Transaction transaction(std::move(work), *journal, setup);
-        if (journal->Committed()) {
+        switch (journal->ending) {
+        case Ending::Committed:
             transaction.Finish();
             notes.push_back(what + " was finished");
-        } else if (journal->rolledBack) {
+            break;
+        case Ending::RolledBack:
+            // Everything was put back, and what could not be was said then;
+            // nothing runs again.
             transaction.Clean();
-        } else {
+            break;
+        case Ending::Open:
+        case Ending::RollingBack:
             notes.push_back(what + " was rolled back" + transaction.RollBack(TakeBack::FilesAndSetup));
+            break;
         }
     }
     return notes;
