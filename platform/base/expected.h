@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -68,6 +69,8 @@ public:
 
     const Error& error() const { return std::get<1>(state_); }
     Error&& TakeError() { return std::get<1>(std::move(state_)); }
+    // The error's words, or nothing when there is a value.
+    std::string_view Why() const { return has_value() ? std::string_view() : error().message; }
 
     template <typename U>
     T value_or(U&& otherwise) const&
@@ -113,6 +116,7 @@ public:
 
     const Error& error() const { return *error_; }
     Error&& TakeError() { return std::move(*error_); }
+    std::string_view Why() const { return error_ ? std::string_view(error_->message) : std::string_view(); }
 
     template <typename F>
     auto and_then(F&& next) const -> std::invoke_result_t<F>

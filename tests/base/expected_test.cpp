@@ -50,6 +50,8 @@ TEST(Expected, HoldsAValueOrTheErrorThatKeptIt)
     EXPECT_EQ(failed.error().code, static_cast<std::uint32_t>(ERROR_INVALID_DATA));
     EXPECT_EQ(failed.error().message, "not a number: 4x");
     EXPECT_EQ(failed.value_or(7), 7);
+    EXPECT_EQ(failed.Why(), "not a number: 4x");
+    EXPECT_EQ(value.Why(), "");
 
     EXPECT_TRUE(Check(100));
     const Expected<void> large = Check(101);
