@@ -29,9 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Outcome Refused(std::string why)
+Error Refused(std::string why)
 {
-    return Outcome{false, std::move(why), {}};
+    return Failure(std::move(why));
 }
 
 // What the setup library writes into the registry is part of the outcome: a
@@ -70,7 +70,7 @@ std::vector<InstalledFile> InstalledFiles(const PackageRecord& record)
 }
 
 // Staging and checks: nothing outside the work folder changes.
-Outcome Install(const fs::path& cabinet, const Options& options, const SetupProcess& setup)
+Expected<std::string> Install(const fs::path& cabinet, const Options& options, const SetupProcess& setup)
 {
     Staging staged;
     if (auto refused = staged.Open(cabinet))
@@ -128,13 +128,11 @@ Outcome Install(const fs::path& cabinet, const Options& options, const SetupProc
         return failed("the setup library of " + name + " asked to take the installation back", TakeBack::FilesAndSetup);
     if (auto commit = transaction.Commit())
         return failed("the installation cannot be committed: " + *commit, TakeBack::FilesAndSetup);
-    return Outcome{true,
-                   std::string(upgrade ? "Upgraded " : "Installed ") + name + ": " +
-                       std::to_string(plan.destinations.size()) + " files",
-                   {}};
+    return std::string(upgrade ? "Upgraded " : "Installed ") + name + ": " + std::to_string(plan.destinations.size()) +
+           " files";
 }
 
-Outcome Remove(std::string_view packageName, const Options& options, const SetupProcess& setup)
+Expected<std::string> Remove(std::string_view packageName, const Options& options, const SetupProcess& setup)
 {
     const std::string name(packageName);
     const std::optional<PackageRecord> record = ReadRecord(name);
@@ -178,42 +176,38 @@ Outcome Remove(std::string_view packageName, const Options& options, const Setup
         return failed("the setup library of " + name + " failed: " + exit.failure, TakeBack::FilesAndSetup);
     if (auto commit = transaction.Commit())
         return failed("the removal cannot be committed: " + *commit, TakeBack::FilesAndSetup);
-    return Outcome{true, "Removed " + name + ": " + std::to_string(plan.present) + " files" + plan.trouble, {}};
+    return "Removed " + name + ": " + std::to_string(plan.present) + " files" + plan.trouble;
 }
 
 } // namespace
 
-Outcome InstallPackage(const fs::path& cabinet, const Options& options)
+CommandResult InstallPackage(const fs::path& cabinet, const Options& options)
 {
     // A fresh device starts as an empty folder, the user's alone.
     std::string why;
     if (!PrepareDeviceRoot(&why))
-        return Refused(why);
+        return {Refused(why), {}};
     DeviceLock lock;
     const SetupProcess setup(options.helper, options.bound);
     std::vector<std::string> notes = Recover(setup);
-    Outcome outcome = Install(cabinet, options, setup);
-    outcome.notes = std::move(notes);
-    return outcome;
+    return {Install(cabinet, options, setup), std::move(notes)};
 }
 
-Outcome RemovePackage(std::string_view name, const Options& options)
+CommandResult RemovePackage(std::string_view name, const Options& options)
 {
     const PackageManifest check = ReadManifest("name " + std::string(name) + "\nsetup x\n");
     if (!check.error.empty())
-        return Refused("\"" + std::string(name) + "\" is not a package name");
+        return {Refused("\"" + std::string(name) + "\" is not a package name"), {}};
     std::string why;
     if (!TrustedDeviceRoot(&why))
-        return Refused(why);
+        return {Refused(why), {}};
     std::error_code rootError;
     if (!fs::is_directory(DeviceRoot(), rootError))
-        return Refused(std::string(name) + " is not installed");
+        return {Refused(std::string(name) + " is not installed"), {}};
     DeviceLock lock;
     const SetupProcess setup(options.helper, options.bound);
     std::vector<std::string> notes = Recover(setup);
-    Outcome outcome = Remove(name, options, setup);
-    outcome.notes = std::move(notes);
-    return outcome;
+    return {Remove(name, options, setup), std::move(notes)};
 }
 
 Listing ListPackages(const Options& options)
