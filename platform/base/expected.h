@@ -17,8 +17,11 @@
 
 namespace ce {
 
+// Error codes are 32 bits whichever way the API hands them out, and none
+// needs the top bit: the registry's LONG answers them as they are, and
+// SetLastError takes them as a DWORD.
 struct Error {
-    std::uint32_t code = ERROR_GEN_FAILURE;
+    std::int32_t code = ERROR_GEN_FAILURE;
     std::string message;
 };
 
@@ -28,7 +31,7 @@ inline Error Failure(std::string message)
     return Error{ERROR_GEN_FAILURE, std::move(message)};
 }
 
-inline Error Failure(std::uint32_t code, std::string message)
+inline Error Failure(std::int32_t code, std::string message)
 {
     return Error{code, std::move(message)};
 }

@@ -47,7 +47,7 @@ TEST(Expected, HoldsAValueOrTheErrorThatKeptIt)
 
     const Expected<int> failed = Parse("4x");
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().code, static_cast<std::uint32_t>(ERROR_INVALID_DATA));
+    EXPECT_EQ(failed.error().code, ERROR_INVALID_DATA);
     EXPECT_EQ(failed.error().message, "not a number: 4x");
     EXPECT_EQ(failed.value_or(7), 7);
     EXPECT_EQ(failed.Why(), "not a number: 4x");
@@ -56,7 +56,7 @@ TEST(Expected, HoldsAValueOrTheErrorThatKeptIt)
     EXPECT_TRUE(Check(100));
     const Expected<void> large = Check(101);
     ASSERT_FALSE(large);
-    EXPECT_EQ(large.error().code, static_cast<std::uint32_t>(ERROR_GEN_FAILURE)) << "words alone: a general failure";
+    EXPECT_EQ(large.error().code, ERROR_GEN_FAILURE) << "words alone: a general failure";
 }
 
 TEST(Expected, TryPassesTheFirstFailureOnAndStopsThere)
@@ -101,8 +101,7 @@ TEST(Expected, AndThenAndTransformRunOnlyOnAValue)
     const Expected<std::string> text = Parse("5").transform([](int value) { return std::to_string(value + 1); });
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, "6");
-    EXPECT_EQ(Parse("").transform([](int value) { return value; }).error().code,
-              static_cast<std::uint32_t>(ERROR_INVALID_DATA));
+    EXPECT_EQ(Parse("").transform([](int value) { return value; }).error().code, ERROR_INVALID_DATA);
 
     const Expected<void> chained = Check(1).and_then([] { return Check(500); });
     ASSERT_FALSE(chained);

@@ -41,7 +41,7 @@ std::optional<std::string> UnwritableRegistry()
     const auto writable = registry::CheckWritable();
     if (writable)
         return std::nullopt;
-    return "the registry cannot be written (" + registry::FailureWords(writable.failure()) + ")";
+    return "the registry cannot be written (" + registry::FailureWords(writable.error()) + ")";
 }
 
 // One installation or removal at a time in a device: a lock on the device
