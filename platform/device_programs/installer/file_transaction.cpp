@@ -22,13 +22,12 @@ class FolderSyncs {
 public:
     void Add(const fs::path& folder) { folders_.insert(folder); }
     // A folder that went meanwhile (one the undo removed) has nothing to sync.
-    std::optional<std::string> Sync()
+    Expected<void> Sync()
     {
         for (const fs::path& folder : folders_)
             if (Exists(folder))
-                if (auto failed = SyncPath(folder))
-                    return failed;
-        return std::nullopt;
+                CE_TRY(SyncPath(folder));
+        return Done();
     }
 
 private:
@@ -37,52 +36,50 @@ private:
 
 } // namespace
 
-std::optional<std::string> FileTransaction::Apply()
+Expected<void> FileTransaction::Apply()
 {
     std::string why;
     for (const std::u16string& folder : journal_.folders) {
         const std::optional<fs::path> host = HostPathOf(folder, why);
         if (!host)
-            return why;
+            return Failure(why);
         BeforeChange("make " + ToUtf8(folder));
         if (mkdir(host->c_str(), 0700) != 0 && errno != EEXIST)
-            return Why(*host, errno);
-        if (auto failed = SyncPath(host->parent_path()))
-            return failed;
+            return Failure(Why(*host, errno));
+        CE_TRY(SyncPath(host->parent_path()));
     }
 
     std::vector<fs::path> places;
     for (std::size_t i = 0; i < journal_.puts.size(); ++i) {
         const std::optional<fs::path> host = HostPathOf(journal_.puts[i].target, why);
         if (!host)
-            return why;
+            return Failure(why);
         places.push_back(*host);
         if (!journal_.puts[i].replaces)
             continue;
         BeforeChange("keep the earlier " + ToUtf8(journal_.puts[i].target));
         if (link(host->c_str(), work_.Earlier(i).c_str()) != 0)
-            return Why(*host, errno);
+            return Failure(Why(*host, errno));
     }
-    if (auto failed = SyncPath(work_.Path()))
-        return failed;
+    CE_TRY(SyncPath(work_.Path()));
 
     FolderSyncs syncs;
     for (std::size_t i = 0; i < journal_.drops.size(); ++i) {
         const std::optional<fs::path> host = HostPathOf(journal_.drops[i], why);
         if (!host)
-            return why;
+            return Failure(why);
         if (!Exists(*host))
             continue;
         BeforeChange("move aside " + ToUtf8(journal_.drops[i]));
         if (rename(host->c_str(), work_.Gone(i).c_str()) != 0)
-            return Why(*host, errno);
+            return Failure(Why(*host, errno));
         ++dropped_;
         syncs.Add(host->parent_path());
     }
     for (std::size_t i = 0; i < journal_.puts.size(); ++i) {
         BeforeChange("put " + ToUtf8(journal_.puts[i].target));
         if (rename(work_.Staged(i).c_str(), places[i].c_str()) != 0)
-            return Why(places[i], errno);
+            return Failure(Why(places[i], errno));
         syncs.Add(places[i].parent_path());
     }
     syncs.Add(work_.Path());
@@ -93,9 +90,9 @@ std::vector<std::string> FileTransaction::Undo()
 {
     std::vector<std::string> trouble;
     FolderSyncs syncs;
-    auto note = [&](std::optional<std::string> failed) {
-        if (failed)
-            trouble.push_back(*failed);
+    auto note = [&](const Expected<void>& done) {
+        if (!done)
+            trouble.push_back(done.error().message);
     };
     std::string why;
     for (std::size_t i = journal_.puts.size(); i-- > 0;) {

@@ -36,12 +36,12 @@ Error Refused(std::string why)
 
 // What the setup library writes into the registry is part of the outcome: a
 // registry that cannot be written refuses the work before anything changes.
-std::optional<std::string> UnwritableRegistry()
+Expected<void> UnwritableRegistry()
 {
     const auto writable = registry::CheckWritable();
     if (writable)
-        return std::nullopt;
-    return "the registry cannot be written (" + registry::FailureWords(writable.error()) + ")";
+        return Done();
+    return Failure("the registry cannot be written (" + registry::FailureWords(writable.error()) + ")");
 }
 
 // One installation or removal at a time in a device: a lock on the device
@@ -73,8 +73,8 @@ std::vector<InstalledFile> InstalledFiles(const PackageRecord& record)
 Expected<std::string> Install(const fs::path& cabinet, const Options& options, const SetupProcess& setup)
 {
     Staging staged;
-    if (auto refused = staged.Open(cabinet))
-        return Refused(*refused);
+    if (auto refused = staged.Open(cabinet); !refused)
+        return Refused(refused.error().message);
 
     std::string why;
     std::optional<WorkFolder> work = WorkFolder::Make(why);
@@ -83,30 +83,31 @@ Expected<std::string> Install(const fs::path& cabinet, const Options& options, c
     const StagingGuard staging{work};
 
     InstallPlan plan;
-    if (auto refused = staged.UnpackManifest(*work, plan.manifest))
-        return Refused(*refused);
-    if (auto wrong = MakePlan(staged.Entries(), *work, plan))
-        return Refused(cabinet.string() + ": " + *wrong);
+    if (auto refused = staged.UnpackManifest(*work, plan.manifest); !refused)
+        return Refused(refused.error().message);
+    if (auto wrong = MakePlan(staged.Entries(), *work, plan); !wrong)
+        return Refused(cabinet.string() + ": " + wrong.error().message);
     const std::string& name = plan.manifest.name;
-    if (auto refused = staged.UnpackFiles(*work, plan.setupEntry, plan.fileEntries))
-        return Refused(*refused);
+    if (auto refused = staged.UnpackFiles(*work, plan.setupEntry, plan.fileEntries); !refused)
+        return Refused(refused.error().message);
 
     if (EntryOutcome checked = setup.Call(StagedSetup(*work), EntryPoint::Check); !checked.answered)
         return Refused(cabinet.string() + ": " + checked.failure);
     if (plan.earlier)
-        if (auto running = CloseRunningPrograms(InstalledFiles(*plan.earlier), options.bound))
-            return Refused("cannot upgrade " + name + ": " + *running + "; nothing was changed");
-    if (auto failed = StageRecord(plan, *work))
-        return Refused("the package cannot be unpacked: " + *failed);
-    if (auto unwritable = UnwritableRegistry())
-        return Refused(*unwritable + (plan.earlier ? "; the installed version stays" : "; nothing was installed"));
+        if (auto running = CloseRunningPrograms(InstalledFiles(*plan.earlier), options.bound); !running)
+            return Refused("cannot upgrade " + name + ": " + running.error().message + "; nothing was changed");
+    if (auto failed = StageRecord(plan, *work); !failed)
+        return Refused("the package cannot be unpacked: " + failed.error().message);
+    if (auto unwritable = UnwritableRegistry(); !unwritable)
+        return Refused(unwritable.error().message +
+                       (plan.earlier ? "; the installed version stays" : "; nothing was installed"));
 
     // From here the journal speaks for the work folder.
     Transaction transaction(std::move(*work), plan.journal, setup);
     work.reset();
-    if (auto failed = transaction.Begin()) {
+    if (auto begun = transaction.Begin(); !begun) {
         transaction.RollBack(TakeBack::Files);
-        return Refused("the installation cannot begin: " + *failed);
+        return Refused("the installation cannot begin: " + begun.error().message);
     }
     const bool upgrade = plan.earlier.has_value();
     const std::string nothing = upgrade ? "; the installed version stays" : "; nothing was installed";
@@ -119,15 +120,15 @@ Expected<std::string> Install(const fs::path& cabinet, const Options& options, c
         return failed("the setup library of " + name + " failed: " + init.failure, TakeBack::FilesAndSetup);
     if (init.answer != codeINSTALL_INIT_CONTINUE)
         return failed("the setup library of " + name + " cancelled the installation", TakeBack::Files);
-    if (auto copy = transaction.ApplyFiles())
-        return failed("copying " + name + " failed: " + *copy, TakeBack::FilesAndSetup);
+    if (auto copy = transaction.ApplyFiles(); !copy)
+        return failed("copying " + name + " failed: " + copy.error().message, TakeBack::FilesAndSetup);
     const EntryOutcome exit = transaction.Call(EntryPoint::InstallExit);
     if (!exit.answered)
         return failed("the setup library of " + name + " failed: " + exit.failure, TakeBack::FilesAndSetup);
     if (exit.answer == codeINSTALL_EXIT_UNINSTALL)
         return failed("the setup library of " + name + " asked to take the installation back", TakeBack::FilesAndSetup);
-    if (auto commit = transaction.Commit())
-        return failed("the installation cannot be committed: " + *commit, TakeBack::FilesAndSetup);
+    if (auto commit = transaction.Commit(); !commit)
+        return failed("the installation cannot be committed: " + commit.error().message, TakeBack::FilesAndSetup);
     return std::string(upgrade ? "Upgraded " : "Installed ") + name + ": " + std::to_string(plan.destinations.size()) +
            " files";
 }
@@ -145,21 +146,21 @@ Expected<std::string> Remove(std::string_view packageName, const Options& option
         return Refused("the removal cannot begin: " + why);
     const StagingGuard staging{work};
 
-    if (auto wrong = StageRecordedSetup(name, *work))
-        return Refused(name + ": " + *wrong);
+    if (auto wrong = StageRecordedSetup(name, *work); !wrong)
+        return Refused(name + ": " + wrong.error().message);
     if (EntryOutcome checked = setup.Call(StagedSetup(*work), EntryPoint::Check); !checked.answered)
         return Refused(name + ": " + checked.failure);
-    if (auto running = CloseRunningPrograms(InstalledFiles(*record), options.bound))
-        return Refused("cannot remove " + name + ": " + *running + "; nothing was changed");
-    if (auto unwritable = UnwritableRegistry())
-        return Refused(*unwritable + "; " + name + " stays installed");
+    if (auto running = CloseRunningPrograms(InstalledFiles(*record), options.bound); !running)
+        return Refused("cannot remove " + name + ": " + running.error().message + "; nothing was changed");
+    if (auto unwritable = UnwritableRegistry(); !unwritable)
+        return Refused(unwritable.error().message + "; " + name + " stays installed");
 
     const RemovalPlan plan = MakeRemovalPlan(*record);
     Transaction transaction(std::move(*work), plan.journal, setup);
     work.reset();
-    if (auto failed = transaction.Begin()) {
+    if (auto begun = transaction.Begin(); !begun) {
         transaction.RollBack(TakeBack::Files);
-        return Refused("the removal cannot begin: " + *failed);
+        return Refused("the removal cannot begin: " + begun.error().message);
     }
     auto failed = [&](const std::string& what, TakeBack takeBack) {
         return Refused(what + "; " + name + " stays installed" + transaction.RollBack(takeBack));
@@ -169,13 +170,13 @@ Expected<std::string> Remove(std::string_view packageName, const Options& option
         return failed("the setup library of " + name + " failed: " + init.failure, TakeBack::FilesAndSetup);
     if (init.answer != codeUNINSTALL_INIT_CONTINUE)
         return failed("the setup library of " + name + " kept the package installed", TakeBack::Files);
-    if (auto removal = transaction.ApplyFiles())
-        return failed("removing " + name + " failed: " + *removal, TakeBack::FilesAndSetup);
+    if (auto removal = transaction.ApplyFiles(); !removal)
+        return failed("removing " + name + " failed: " + removal.error().message, TakeBack::FilesAndSetup);
     const EntryOutcome exit = transaction.Call(EntryPoint::UninstallExit);
     if (!exit.answered)
         return failed("the setup library of " + name + " failed: " + exit.failure, TakeBack::FilesAndSetup);
-    if (auto commit = transaction.Commit())
-        return failed("the removal cannot be committed: " + *commit, TakeBack::FilesAndSetup);
+    if (auto commit = transaction.Commit(); !commit)
+        return failed("the removal cannot be committed: " + commit.error().message, TakeBack::FilesAndSetup);
     return "Removed " + name + ": " + std::to_string(plan.present) + " files" + plan.trouble;
 }
 

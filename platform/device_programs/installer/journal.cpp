@@ -325,17 +325,15 @@ std::optional<Journal> ParseJournal(std::string_view text)
     return journal;
 }
 
-std::optional<std::string> WriteJournal(const std::filesystem::path& file, const Journal& journal)
+Expected<void> WriteJournal(const std::filesystem::path& file, const Journal& journal)
 {
     const std::string text = PlanText(journal);
     BeforeChange("write the journal");
-    if (auto failed = WriteNewFile(file, text))
-        return failed;
+    CE_TRY(WriteNewFile(file, text));
     return SyncPath(file.parent_path());
 }
 
-std::optional<std::string> AppendMark(const std::filesystem::path& file, Journal& journal, const Mark& mark,
-                                      bool ownStep)
+Expected<void> AppendMark(const std::filesystem::path& file, Journal& journal, const Mark& mark, bool ownStep)
 {
     const std::string line = MarkText(mark);
     if (ownStep) {
@@ -345,17 +343,17 @@ std::optional<std::string> AppendMark(const std::filesystem::path& file, Journal
     }
     UniqueFd fd(open(file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
     if (!fd)
-        return Why(file, errno);
+        return Failure(Why(file, errno));
     ssize_t wrote;
     do {
         wrote = write(fd.Get(), line.data(), line.size());
     } while (wrote < 0 && errno == EINTR);
     if (wrote != static_cast<ssize_t>(line.size()))
-        return Why(file, wrote < 0 ? errno : ENOSPC);
+        return Failure(Why(file, wrote < 0 ? errno : ENOSPC));
     if (fsync(fd.Get()) != 0)
-        return Why(file, errno);
+        return Failure(Why(file, errno));
     Apply(journal, mark);
-    return std::nullopt;
+    return Done();
 }
 
 std::optional<Journal> ReadJournal(const std::filesystem::path& file)

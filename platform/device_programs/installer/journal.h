@@ -42,6 +42,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/expected.h"
+
 namespace ce::installer {
 
 enum class Operation { Install, Upgrade, Remove };
@@ -109,12 +111,11 @@ std::string PlanText(const Journal& journal);
 std::optional<Journal> ParseJournal(std::string_view text);
 
 // Writes the plan into a new file and syncs it and its folder.
-std::optional<std::string> WriteJournal(const std::filesystem::path& file, const Journal& journal);
+Expected<void> WriteJournal(const std::filesystem::path& file, const Journal& journal);
 // Appends a mark to the journal's file and syncs it; then the journal says
 // it too. Each mark is a step of its own (change_steps.h), unless it belongs
 // to the step just counted, so that no kill falls between the two.
-std::optional<std::string> AppendMark(const std::filesystem::path& file, Journal& journal, const Mark& mark,
-                                      bool ownStep = true);
+Expected<void> AppendMark(const std::filesystem::path& file, Journal& journal, const Mark& mark, bool ownStep = true);
 // The journal in a file; nothing when there is none or it is not whole.
 std::optional<Journal> ReadJournal(const std::filesystem::path& file);
 

@@ -25,33 +25,32 @@ Transaction::Transaction(WorkFolder work, Journal journal, const SetupProcess& s
     : work_(std::move(work)), journal_(std::move(journal)), setup_(setup), files_(work_, journal_)
 {}
 
-std::optional<std::string> Transaction::Begin()
+Expected<void> Transaction::Begin()
 {
     return WriteJournal(work_.Journal(), journal_);
 }
 
 EntryOutcome Transaction::Call(EntryPoint entry, bool previouslyInstalled)
 {
-    if (auto failed = AppendMark(work_.Journal(), journal_, CallMark(EntryPointName(entry)))) {
+    if (auto marked = AppendMark(work_.Journal(), journal_, CallMark(EntryPointName(entry))); !marked) {
         EntryOutcome outcome;
-        outcome.failure = *failed;
+        outcome.failure = marked.error().message;
         return outcome;
     }
     BeforeChange(std::string(EntryPointName(entry)) + " runs");
     return setup_.Call(StagedSetup(work_), entry, previouslyInstalled);
 }
 
-std::optional<std::string> Transaction::ApplyFiles()
+Expected<void> Transaction::ApplyFiles()
 {
     return files_.Apply();
 }
 
-std::optional<std::string> Transaction::Commit()
+Expected<void> Transaction::Commit()
 {
-    if (auto failed = AppendMark(work_.Journal(), journal_, CommitMark()))
-        return failed;
+    CE_TRY(AppendMark(work_.Journal(), journal_, CommitMark()));
     Finish();
-    return std::nullopt;
+    return Done();
 }
 
 void Transaction::Finish()

@@ -60,9 +60,9 @@ std::optional<WorkFolder> WorkFolder::Make(std::string& why)
             return std::nullopt;
         }
         WorkFolder folder(pattern, false);
-        if (auto failed = SyncPath(temp)) {
+        if (auto synced = SyncPath(temp); !synced) {
             folder.Remove();
-            why = *failed;
+            why = synced.error().message;
             return std::nullopt;
         }
         return folder;
@@ -78,7 +78,7 @@ std::optional<WorkFolder> WorkFolder::Make(std::string& why)
     const fs::path made = pattern;
     const fs::path inside = made / (std::string(kMadeTempPrefix) +
                                     made.filename().string().substr(std::string_view(kNewTempPrefix).size()));
-    if (chmod(made.c_str(), 0700) != 0 || mkdir(inside.c_str(), 0700) != 0 || SyncPath(made) ||
+    if (chmod(made.c_str(), 0700) != 0 || mkdir(inside.c_str(), 0700) != 0 || !SyncPath(made) ||
         rename(made.c_str(), temp.c_str()) != 0) {
         why = Why(temp, errno);
         std::error_code ignored;
@@ -86,9 +86,9 @@ std::optional<WorkFolder> WorkFolder::Make(std::string& why)
         return std::nullopt;
     }
     WorkFolder folder(temp / inside.filename(), true);
-    if (auto failed = SyncPath(root)) {
+    if (auto synced = SyncPath(root); !synced) {
         folder.Remove();
-        why = *failed;
+        why = synced.error().message;
         return std::nullopt;
     }
     return folder;

@@ -153,14 +153,16 @@ TEST(Journal, EveryMarkWrittenReadsBack)
     const fs::path file = fs::temp_directory_path() / ("ceinstall-journal-" + std::to_string(getpid()));
     fs::remove(file);
     Journal written = Upgrade();
-    ASSERT_EQ(ce::installer::WriteJournal(file, written), std::nullopt);
+    const ce::Expected<void> done = ce::installer::WriteJournal(file, written);
+    ASSERT_TRUE(done) << done.Why();
     const ce::installer::Mark marks[] = {
         ce::installer::CallMark("Install_Init"),          ce::installer::RollBackMark(TakeBack::FilesAndSetup),
         ce::installer::UndoMark("Install_Init"),          ce::installer::UndoneMark("Install_Init", true),
         ce::installer::UndoneMark("Install_Exit", false), ce::installer::RolledBackMark(),
     };
     for (const ce::installer::Mark& mark : marks) {
-        ASSERT_EQ(ce::installer::AppendMark(file, written, mark), std::nullopt);
+        const ce::Expected<void> appended = ce::installer::AppendMark(file, written, mark);
+        ASSERT_TRUE(appended) << appended.Why();
         const auto read = ce::installer::ReadJournal(file);
         ASSERT_TRUE(read.has_value());
         ExpectSamePlan(*read, written);
@@ -223,10 +225,12 @@ TEST(Journal, EveryKindOfMarkIsRead)
         mark.answered = true;
         fs::remove(file);
         Journal written = Upgrade();
-        ASSERT_EQ(ce::installer::WriteJournal(file, written), std::nullopt);
+        const ce::Expected<void> done = ce::installer::WriteJournal(file, written);
+        ASSERT_TRUE(done) << done.Why();
         const auto before = ce::installer::ReadJournal(file);
         ASSERT_TRUE(before.has_value());
-        ASSERT_EQ(ce::installer::AppendMark(file, written, mark), std::nullopt);
+        const ce::Expected<void> appended = ce::installer::AppendMark(file, written, mark);
+        ASSERT_TRUE(appended) << appended.Why();
         const auto read = ce::installer::ReadJournal(file);
         ASSERT_TRUE(read.has_value());
         const auto said = [](const Journal& journal) {
