@@ -91,8 +91,8 @@ Expected<std::string> Install(const fs::path& cabinet, const Options& options, c
     if (auto refused = staged.UnpackFiles(*work, plan.setupEntry, plan.fileEntries); !refused)
         return Refused(refused.error().message);
 
-    if (EntryOutcome checked = setup.Call(StagedSetup(*work), EntryPoint::Check); !checked.answered)
-        return Refused(cabinet.string() + ": " + checked.failure);
+    if (Expected<long> checked = setup.Call(StagedSetup(*work), EntryPoint::Check); !checked)
+        return Refused(cabinet.string() + ": " + checked.error().message);
     if (plan.earlier)
         if (auto running = CloseRunningPrograms(InstalledFiles(*plan.earlier), options.bound); !running)
             return Refused("cannot upgrade " + name + ": " + running.error().message + "; nothing was changed");
@@ -115,17 +115,17 @@ Expected<std::string> Install(const fs::path& cabinet, const Options& options, c
         return Refused(what + nothing + transaction.RollBack(takeBack));
     };
 
-    const EntryOutcome init = transaction.Call(EntryPoint::InstallInit, upgrade);
-    if (!init.answered)
-        return failed("the setup library of " + name + " failed: " + init.failure, TakeBack::FilesAndSetup);
-    if (init.answer != codeINSTALL_INIT_CONTINUE)
+    const Expected<long> init = transaction.Call(EntryPoint::InstallInit, upgrade);
+    if (!init)
+        return failed("the setup library of " + name + " failed: " + init.error().message, TakeBack::FilesAndSetup);
+    if (*init != codeINSTALL_INIT_CONTINUE)
         return failed("the setup library of " + name + " cancelled the installation", TakeBack::Files);
     if (auto copy = transaction.ApplyFiles(); !copy)
         return failed("copying " + name + " failed: " + copy.error().message, TakeBack::FilesAndSetup);
-    const EntryOutcome exit = transaction.Call(EntryPoint::InstallExit);
-    if (!exit.answered)
-        return failed("the setup library of " + name + " failed: " + exit.failure, TakeBack::FilesAndSetup);
-    if (exit.answer == codeINSTALL_EXIT_UNINSTALL)
+    const Expected<long> exit = transaction.Call(EntryPoint::InstallExit);
+    if (!exit)
+        return failed("the setup library of " + name + " failed: " + exit.error().message, TakeBack::FilesAndSetup);
+    if (*exit == codeINSTALL_EXIT_UNINSTALL)
         return failed("the setup library of " + name + " asked to take the installation back", TakeBack::FilesAndSetup);
     if (auto commit = transaction.Commit(); !commit)
         return failed("the installation cannot be committed: " + commit.error().message, TakeBack::FilesAndSetup);
@@ -148,8 +148,8 @@ Expected<std::string> Remove(std::string_view packageName, const Options& option
 
     if (auto wrong = StageRecordedSetup(name, *work); !wrong)
         return Refused(name + ": " + wrong.error().message);
-    if (EntryOutcome checked = setup.Call(StagedSetup(*work), EntryPoint::Check); !checked.answered)
-        return Refused(name + ": " + checked.failure);
+    if (Expected<long> checked = setup.Call(StagedSetup(*work), EntryPoint::Check); !checked)
+        return Refused(name + ": " + checked.error().message);
     if (auto running = CloseRunningPrograms(InstalledFiles(*record), options.bound); !running)
         return Refused("cannot remove " + name + ": " + running.error().message + "; nothing was changed");
     if (auto unwritable = UnwritableRegistry(); !unwritable)
@@ -165,16 +165,16 @@ Expected<std::string> Remove(std::string_view packageName, const Options& option
     auto failed = [&](const std::string& what, TakeBack takeBack) {
         return Refused(what + "; " + name + " stays installed" + transaction.RollBack(takeBack));
     };
-    const EntryOutcome init = transaction.Call(EntryPoint::UninstallInit);
-    if (!init.answered)
-        return failed("the setup library of " + name + " failed: " + init.failure, TakeBack::FilesAndSetup);
-    if (init.answer != codeUNINSTALL_INIT_CONTINUE)
+    const Expected<long> init = transaction.Call(EntryPoint::UninstallInit);
+    if (!init)
+        return failed("the setup library of " + name + " failed: " + init.error().message, TakeBack::FilesAndSetup);
+    if (*init != codeUNINSTALL_INIT_CONTINUE)
         return failed("the setup library of " + name + " kept the package installed", TakeBack::Files);
     if (auto removal = transaction.ApplyFiles(); !removal)
         return failed("removing " + name + " failed: " + removal.error().message, TakeBack::FilesAndSetup);
-    const EntryOutcome exit = transaction.Call(EntryPoint::UninstallExit);
-    if (!exit.answered)
-        return failed("the setup library of " + name + " failed: " + exit.failure, TakeBack::FilesAndSetup);
+    const Expected<long> exit = transaction.Call(EntryPoint::UninstallExit);
+    if (!exit)
+        return failed("the setup library of " + name + " failed: " + exit.error().message, TakeBack::FilesAndSetup);
     if (auto commit = transaction.Commit(); !commit)
         return failed("the removal cannot be committed: " + commit.error().message, TakeBack::FilesAndSetup);
     return "Removed " + name + ": " + std::to_string(plan.present) + " files" + plan.trouble;

@@ -30,13 +30,9 @@ Expected<void> Transaction::Begin()
     return WriteJournal(work_.Journal(), journal_);
 }
 
-EntryOutcome Transaction::Call(EntryPoint entry, bool previouslyInstalled)
+Expected<long> Transaction::Call(EntryPoint entry, bool previouslyInstalled)
 {
-    if (auto marked = AppendMark(work_.Journal(), journal_, CallMark(EntryPointName(entry))); !marked) {
-        EntryOutcome outcome;
-        outcome.failure = marked.error().message;
-        return outcome;
-    }
+    CE_TRY(AppendMark(work_.Journal(), journal_, CallMark(EntryPointName(entry))));
     BeforeChange(std::string(EntryPointName(entry)) + " runs");
     return setup_.Call(StagedSetup(work_), entry, previouslyInstalled);
 }
@@ -87,10 +83,10 @@ std::string Transaction::RollBack(TakeBack what)
                 continue;
             BeforeChange(std::string(name) + " runs");
             AppendMark(work_.Journal(), journal_, UndoMark(name), false);
-            const EntryOutcome outcome = setup_.Call(call.library, call.entry, true);
-            AppendMark(work_.Journal(), journal_, UndoneMark(name, outcome.answered));
-            if (!outcome.answered) {
-                trouble.push_back("taking back the setup library's part: " + outcome.failure);
+            const Expected<long> answer = setup_.Call(call.library, call.entry, true);
+            AppendMark(work_.Journal(), journal_, UndoneMark(name, answer.has_value()));
+            if (!answer) {
+                trouble.push_back("taking back the setup library's part: " + answer.error().message);
                 break;
             }
         }

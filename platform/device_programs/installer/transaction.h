@@ -29,7 +29,7 @@ public:
     Expected<void> Begin();
     // Marks the call in the journal first: from then on a rollback also
     // takes back what the entry point may have done.
-    EntryOutcome Call(EntryPoint entry, bool previouslyInstalled = false);
+    Expected<long> Call(EntryPoint entry, bool previouslyInstalled = false);
     Expected<void> ApplyFiles();
     // Marks the commit, then finishes.
     Expected<void> Commit();
