@@ -146,13 +146,11 @@ bool IsSharedFolder(const std::u16string& folder)
     return SameDevicePath(folder, kSharedFolder);
 }
 
-std::optional<fs::path> HostPathOf(const std::u16string& devicePath, std::string& why)
+Expected<fs::path> HostPathOf(const std::u16string& devicePath)
 {
     const std::optional<fs::path> mapped = MapDevicePath(devicePath);
-    if (!mapped) {
-        why = Quoted(devicePath) + " lies outside the device";
-        return std::nullopt;
-    }
+    if (!mapped)
+        return Failure(Quoted(devicePath) + " lies outside the device");
     const fs::path root = DeviceRoot();
     fs::path at = root;
     for (const fs::path& part : mapped->lexically_relative(root)) {
@@ -160,12 +158,10 @@ std::optional<fs::path> HostPathOf(const std::u16string& devicePath, std::string
         struct stat status {};
         if (lstat(at.c_str(), &status) != 0)
             break; // the rest is still to be made
-        if (S_ISLNK(status.st_mode)) {
-            why = Quoted(devicePath) + " passes through a link (" + at.string() + ")";
-            return std::nullopt;
-        }
+        if (S_ISLNK(status.st_mode))
+            return Failure(Quoted(devicePath) + " passes through a link (" + at.string() + ")");
     }
-    return mapped;
+    return *mapped;
 }
 
 Expected<void> CheckDestinations(const DestinationCheck& check)
@@ -205,10 +201,9 @@ Expected<void> CheckDestinations(const DestinationCheck& check)
         if (auto owner = fileOwners.find(Folded(file)); owner != fileOwners.end())
             return Failure(Quoted(file) + " is refused: it belongs to package " + owner->second);
 
-        std::string why;
-        const std::optional<fs::path> host = HostPathOf(file, why);
+        const Expected<fs::path> host = HostPathOf(file);
         if (!host)
-            return Failure("the manifest's destination is refused: " + why);
+            return Failure("the manifest's destination is refused: " + host.error().message);
         if (auto standing = listings.FileLike(host->parent_path(), host->filename().string());
             standing && !ownFiles.contains(Folded(NormalDevicePath(file))))
             return Failure(Quoted(file) + " is refused: " + (host->parent_path() / *standing).string() +

@@ -24,7 +24,7 @@ bool SameDevicePath(const std::u16string& a, const std::u16string& b);
 
 // Maps a device path below the root and makes sure that no part of it below
 // the root is a link: a link could lead the installer's writes elsewhere.
-std::optional<std::filesystem::path> HostPathOf(const std::u16string& devicePath, std::string& why);
+Expected<std::filesystem::path> HostPathOf(const std::u16string& devicePath);
 
 // The shared folder that no package owns or prunes.
 bool IsSharedFolder(const std::u16string& folder);

@@ -38,11 +38,10 @@ private:
 
 Expected<void> FileTransaction::Apply()
 {
-    std::string why;
     for (const std::u16string& folder : journal_.folders) {
-        const std::optional<fs::path> host = HostPathOf(folder, why);
+        const Expected<fs::path> host = HostPathOf(folder);
         if (!host)
-            return Failure(why);
+            return host.error();
         BeforeChange("make " + ToUtf8(folder));
         if (mkdir(host->c_str(), 0700) != 0 && errno != EEXIST)
             return Failure(Why(*host, errno));
@@ -51,9 +50,9 @@ Expected<void> FileTransaction::Apply()
 
     std::vector<fs::path> places;
     for (std::size_t i = 0; i < journal_.puts.size(); ++i) {
-        const std::optional<fs::path> host = HostPathOf(journal_.puts[i].target, why);
+        const Expected<fs::path> host = HostPathOf(journal_.puts[i].target);
         if (!host)
-            return Failure(why);
+            return host.error();
         places.push_back(*host);
         if (!journal_.puts[i].replaces)
             continue;
@@ -65,9 +64,9 @@ Expected<void> FileTransaction::Apply()
 
     FolderSyncs syncs;
     for (std::size_t i = 0; i < journal_.drops.size(); ++i) {
-        const std::optional<fs::path> host = HostPathOf(journal_.drops[i], why);
+        const Expected<fs::path> host = HostPathOf(journal_.drops[i]);
         if (!host)
-            return Failure(why);
+            return host.error();
         if (!Exists(*host))
             continue;
         BeforeChange("move aside " + ToUtf8(journal_.drops[i]));
@@ -94,12 +93,11 @@ std::vector<std::string> FileTransaction::Undo()
         if (!done)
             trouble.push_back(done.error().message);
     };
-    std::string why;
     for (std::size_t i = journal_.puts.size(); i-- > 0;) {
         const JournalPut& put = journal_.puts[i];
-        const std::optional<fs::path> host = HostPathOf(put.target, why);
+        const Expected<fs::path> host = HostPathOf(put.target);
         if (!host) {
-            trouble.push_back(why);
+            trouble.push_back(host.error().message);
             continue;
         }
         if (put.replaces && Exists(work_.Earlier(i))) {
@@ -117,9 +115,9 @@ std::vector<std::string> FileTransaction::Undo()
     for (std::size_t i = journal_.drops.size(); i-- > 0;) {
         if (!Exists(work_.Gone(i)))
             continue;
-        const std::optional<fs::path> host = HostPathOf(journal_.drops[i], why);
+        const Expected<fs::path> host = HostPathOf(journal_.drops[i]);
         if (!host) {
-            trouble.push_back(why);
+            trouble.push_back(host.error().message);
             continue;
         }
         BeforeChange("put back " + ToUtf8(journal_.drops[i]));
@@ -128,7 +126,7 @@ std::vector<std::string> FileTransaction::Undo()
         syncs.Add(host->parent_path());
     }
     for (auto folder = journal_.folders.rbegin(); folder != journal_.folders.rend(); ++folder) {
-        const std::optional<fs::path> host = HostPathOf(*folder, why);
+        const Expected<fs::path> host = HostPathOf(*folder);
         if (!host || !Exists(*host))
             continue;
         BeforeChange("remove the folder " + ToUtf8(*folder));
@@ -142,9 +140,8 @@ std::vector<std::string> FileTransaction::Undo()
 
 void FileTransaction::Prune()
 {
-    std::string why;
     for (const std::u16string& folder : journal_.prunes) {
-        const std::optional<fs::path> host = HostPathOf(folder, why);
+        const Expected<fs::path> host = HostPathOf(folder);
         if (!host || !Exists(*host))
             continue;
         BeforeChange("prune " + ToUtf8(folder));

@@ -103,19 +103,18 @@ Expected<void> MakePlan(const std::vector<CabinetEntry>& entries, const WorkFold
         SortDeepestFirst(journal.prunes);
     }
 
-    std::string why;
     std::set<fs::path> newPlaces;
     for (const std::u16string& destination : everything) {
-        const std::optional<fs::path> host = HostPathOf(destination, why);
+        const Expected<fs::path> host = HostPathOf(destination);
         if (!host)
-            return Failure("the manifest's destination is refused: " + why);
+            return Failure("the manifest's destination is refused: " + host.error().message);
         newPlaces.insert(*host);
         journal.puts.push_back({destination, Exists(*host)});
     }
     // Files of the version before that this one no longer has.
     if (plan.earlier)
         for (const std::u16string& old : plan.earlier->files) {
-            const std::optional<fs::path> host = HostPathOf(old, why);
+            const Expected<fs::path> host = HostPathOf(old);
             if (host && !newPlaces.contains(*host))
                 journal.drops.push_back(NormalDevicePath(old));
         }
@@ -138,11 +137,10 @@ RemovalPlan MakeRemovalPlan(const PackageRecord& record)
     Journal& journal = plan.journal;
     journal.operation = Operation::Remove;
     journal.package = record.name;
-    std::string why;
     for (const std::u16string& file : record.files) {
-        const std::optional<fs::path> host = HostPathOf(file, why);
+        const Expected<fs::path> host = HostPathOf(file);
         if (!host) {
-            plan.trouble += "; " + why;
+            plan.trouble += "; " + host.error().message;
             continue;
         }
         plan.present += Exists(*host) ? 1 : 0;

@@ -62,9 +62,8 @@ private:
 std::vector<InstalledFile> InstalledFiles(const PackageRecord& record)
 {
     std::vector<InstalledFile> files;
-    std::string ignored;
     for (const std::u16string& file : record.files)
-        if (const auto host = HostPathOf(file, ignored))
+        if (const auto host = HostPathOf(file))
             files.push_back({file, *host});
     return files;
 }
