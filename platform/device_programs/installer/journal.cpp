@@ -60,10 +60,26 @@ std::vector<std::string_view> Fields(std::string_view line)
     }
 }
 
+// The words of the plan's lines, for writing and reading alike.
+constexpr std::string_view kOperationWord = "operation";
+constexpr std::string_view kPackageWord = "package";
+constexpr std::string_view kFolderWord = "folder";
+constexpr std::string_view kPutWord = "put";
+constexpr std::string_view kDropWord = "drop";
+constexpr std::string_view kPruneWord = "prune";
+constexpr std::string_view kEndWord = "end";
+constexpr std::string_view kNewWord = "new";
+constexpr std::string_view kReplaceWord = "replace";
+
+std::string Line(std::string_view word, std::string_view field)
+{
+    return std::string(word) + "\t" + std::string(field) + "\n";
+}
+
 bool ReadPlanLine(const std::vector<std::string_view>& fields, Journal& journal)
 {
     const std::string_view word = fields[0];
-    if (fields.size() == 2 && word == "operation") {
+    if (fields.size() == 2 && word == kOperationWord) {
         for (Operation operation : {Operation::Install, Operation::Upgrade, Operation::Remove})
             if (fields[1] == OperationName(operation)) {
                 journal.operation = operation;
@@ -71,17 +87,17 @@ bool ReadPlanLine(const std::vector<std::string_view>& fields, Journal& journal)
             }
         return false;
     }
-    if (fields.size() == 2 && word == "package") {
+    if (fields.size() == 2 && word == kPackageWord) {
         journal.package = fields[1];
         return !journal.package.empty();
     }
-    if (fields.size() == 2 && (word == "folder" || word == "drop" || word == "prune")) {
-        auto& list = word == "folder" ? journal.folders : word == "drop" ? journal.drops : journal.prunes;
+    if (fields.size() == 2 && (word == kFolderWord || word == kDropWord || word == kPruneWord)) {
+        auto& list = word == kFolderWord ? journal.folders : word == kDropWord ? journal.drops : journal.prunes;
         list.push_back(ToUtf16(std::string(fields[1])));
         return true;
     }
-    if (fields.size() == 3 && word == "put" && (fields[2] == "new" || fields[2] == "replace")) {
-        journal.puts.push_back({ToUtf16(std::string(fields[1])), fields[2] == "replace"});
+    if (fields.size() == 3 && word == kPutWord && (fields[2] == kNewWord || fields[2] == kReplaceWord)) {
+        journal.puts.push_back({ToUtf16(std::string(fields[1])), fields[2] == kReplaceWord});
         return true;
     }
     return false;
@@ -279,17 +295,17 @@ Mark RolledBackMark()
 std::string PlanText(const Journal& journal)
 {
     std::string text = std::string(kHeading) + "\n";
-    text += "operation\t" + std::string(OperationName(journal.operation)) + "\n";
-    text += "package\t" + journal.package + "\n";
+    text += Line(kOperationWord, OperationName(journal.operation));
+    text += Line(kPackageWord, journal.package);
     for (const auto& folder : journal.folders)
-        text += "folder\t" + ToUtf8(folder) + "\n";
+        text += Line(kFolderWord, ToUtf8(folder));
     for (const auto& put : journal.puts)
-        text += "put\t" + ToUtf8(put.target) + (put.replaces ? "\treplace\n" : "\tnew\n");
+        text += Line(kPutWord, ToUtf8(put.target) + "\t" + std::string(put.replaces ? kReplaceWord : kNewWord));
     for (const auto& drop : journal.drops)
-        text += "drop\t" + ToUtf8(drop) + "\n";
+        text += Line(kDropWord, ToUtf8(drop));
     for (const auto& prune : journal.prunes)
-        text += "prune\t" + ToUtf8(prune) + "\n";
-    text += "end\t" + HashText(text) + "\n";
+        text += Line(kPruneWord, ToUtf8(prune));
+    text += Line(kEndWord, HashText(text));
     return text;
 }
 
@@ -308,7 +324,7 @@ std::optional<Journal> ParseJournal(std::string_view text)
             if (at == 0) {
                 if (line != kHeading)
                     return std::nullopt;
-            } else if (fields[0] == "end") {
+            } else if (fields[0] == kEndWord) {
                 if (fields.size() != 2 || fields[1] != HashText(text.substr(0, at)))
                     return std::nullopt;
                 planned = true;
