@@ -302,69 +302,6 @@ Reply Close(const CloseRequest&, GuiRunner& runner)
                  [] { return ce::windows::CloseProgram() ? OkReply().Take() : Fail("no window to close"); });
 }
 
-// What a request's fields may hold beyond their wire form: a request
-// outside it is refused as malformed before it is handled.
-bool InScreenRange(std::int32_t value)
-{
-    return value >= -32768 && value <= 32767;
-}
-
-template <typename Request>
-bool WellFormed(const Request&)
-{
-    return true;
-}
-template <>
-bool WellFormed(const ShowWindowRequest& request)
-{
-    return IsLocalHandleShape(request.window);
-}
-template <>
-bool WellFormed(const SetForegroundRequest& request)
-{
-    return IsLocalHandleShape(request.window);
-}
-template <>
-bool WellFormed(const IsWindowRequest& request)
-{
-    return IsLocalHandleShape(request.window);
-}
-template <>
-bool WellFormed(const GetWindowTextRequest& request)
-{
-    return IsLocalHandleShape(request.window);
-}
-template <>
-bool WellFormed(const BroadcastRequest& request)
-{
-    return request.message <= 0xFFFF;
-}
-template <>
-bool WellFormed(const WritePngRequest& request)
-{
-    return request.window == 0 || IsLocalHandleShape(request.window);
-}
-template <>
-bool WellFormed(const TapRequest& request)
-{
-    return InScreenRange(request.x) && InScreenRange(request.y);
-}
-template <>
-bool WellFormed(const KeyRequest& request)
-{
-    return request.key != 0 && request.key <= 0xFE && request.modifiers <= (kShiftKey | kControlKey | kAltKey);
-}
-template <>
-bool WellFormed(const WheelRequest& request)
-{
-    return InScreenRange(request.x) && InScreenRange(request.y) && request.turn != 0 && InScreenRange(request.turn);
-}
-template <>
-bool WellFormed(const CharRequest& request)
-{
-    return request.unit != 0 && request.unit <= 0xFFFF;
-}
-
 using Handler = Reply (*)(std::span<const std::uint8_t> fields, GuiRunner& runner);
 
 // Decodes the request's fields, refuses a malformed one with its reason,

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "session/foreign_handle.h"
 #include "session/message_codec.h"
 #include "session/wire.h"
 
@@ -54,7 +55,14 @@ struct ReportReply {
 };
 
 // Requests. Each names its operation, the reason a malformed one is refused
-// with, and its reply.
+// with, and its reply; WellFormed, where there is one, bounds the values its
+// fields may hold beyond their wire form.
+
+// Screen pixels and wheel turns travel as 32 bits and are taken as 16.
+constexpr bool InScreenRange(std::int32_t value)
+{
+    return value >= -32768 && value <= 32767;
+}
 
 // The program's name and how many top-level windows it has.
 struct HelloRequest {
@@ -88,6 +96,7 @@ struct ShowWindowRequest {
     std::int32_t command = 0;
     static constexpr auto kFields =
         std::tuple{FieldOf(&ShowWindowRequest::window), FieldOf(&ShowWindowRequest::command)};
+    bool WellFormed() const { return IsLocalHandleShape(window); }
 };
 
 // SetForegroundWindow on a window of the program.
@@ -97,6 +106,7 @@ struct SetForegroundRequest {
     using Reply = FlagReply;
     std::uint64_t window = 0;
     static constexpr auto kFields = std::tuple{FieldOf(&SetForegroundRequest::window)};
+    bool WellFormed() const { return IsLocalHandleShape(window); }
 };
 
 // Whether the handle names a live window of the program.
@@ -106,6 +116,7 @@ struct IsWindowRequest {
     using Reply = FlagReply;
     std::uint64_t window = 0;
     static constexpr auto kFields = std::tuple{FieldOf(&IsWindowRequest::window)};
+    bool WellFormed() const { return IsLocalHandleShape(window); }
 };
 
 // A window's text, cut to the capacity.
@@ -117,6 +128,7 @@ struct GetWindowTextRequest {
     std::int32_t capacity = 0; // in UTF-16 units, the terminating zero included
     static constexpr auto kFields =
         std::tuple{FieldOf(&GetWindowTextRequest::window), FieldOf(&GetWindowTextRequest::capacity)};
+    bool WellFormed() const { return IsLocalHandleShape(window); }
 };
 
 // A message for every top-level window of the program; it carries numbers
@@ -130,6 +142,7 @@ struct BroadcastRequest {
     std::int64_t lParam = 0;
     static constexpr auto kFields = std::tuple{FieldOf(&BroadcastRequest::message), FieldOf(&BroadcastRequest::wParam),
                                                FieldOf(&BroadcastRequest::lParam)};
+    bool WellFormed() const { return message <= 0xFFFF; }
 };
 
 // The window report (window_report.h).
@@ -149,6 +162,7 @@ struct WritePngRequest {
     std::string path;
     static constexpr auto kFields =
         std::tuple{FieldOf(&WritePngRequest::window), FieldOf(&WritePngRequest::path, kMaxRequestPath)};
+    bool WellFormed() const { return window == 0 || IsLocalHandleShape(window); }
 };
 
 // A pen tap at screen pixels.
@@ -159,6 +173,7 @@ struct TapRequest {
     std::int32_t x = 0;
     std::int32_t y = 0;
     static constexpr auto kFields = std::tuple{FieldOf(&TapRequest::x), FieldOf(&TapRequest::y)};
+    bool WellFormed() const { return InScreenRange(x) && InScreenRange(y); }
 };
 
 // A key pressed and released with the modifier keys held.
@@ -169,6 +184,7 @@ struct KeyRequest {
     std::uint32_t key = 0;       // a virtual key
     std::uint32_t modifiers = 0; // KeyModifier bits
     static constexpr auto kFields = std::tuple{FieldOf(&KeyRequest::key), FieldOf(&KeyRequest::modifiers)};
+    bool WellFormed() const { return key != 0 && key <= 0xFE && modifiers <= (kShiftKey | kControlKey | kAltKey); }
 };
 
 // An answer once the window thread has no message or paint waiting.
@@ -189,6 +205,7 @@ struct WheelRequest {
     std::int32_t turn = 0; // in WHEEL_DELTA units
     static constexpr auto kFields =
         std::tuple{FieldOf(&WheelRequest::x), FieldOf(&WheelRequest::y), FieldOf(&WheelRequest::turn)};
+    bool WellFormed() const { return InScreenRange(x) && InScreenRange(y) && turn != 0 && InScreenRange(turn); }
 };
 
 // One UTF-16 unit typed.
@@ -198,6 +215,7 @@ struct CharRequest {
     using Reply = NoFields;
     std::uint32_t unit = 0; // one UTF-16 unit
     static constexpr auto kFields = std::tuple{FieldOf(&CharRequest::unit)};
+    bool WellFormed() const { return unit != 0 && unit <= 0xFFFF; }
 };
 
 // The program closes as its frame's close button closes it.
@@ -266,6 +284,17 @@ constexpr std::uint32_t MostReplyBytesOf()
 {
     constexpr std::uint32_t ok = 1 + MostFieldBytes<typename Request::Reply>();
     return ok > kErrorReplyBytes ? ok : kErrorReplyBytes;
+}
+
+// Whether the request's values are ones it takes; a request that does not
+// say takes any.
+template <SessionRequest Request>
+constexpr bool WellFormed(const Request& request)
+{
+    if constexpr (requires { request.WellFormed(); })
+        return request.WellFormed();
+    else
+        return true;
 }
 
 // The request as a peer sends it: its operation byte and its fields.

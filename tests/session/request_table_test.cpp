@@ -115,6 +115,35 @@ TEST(RequestTable, ATextPastItsBoundIsRefusedWithinTheFrame)
     EXPECT_TRUE(DecodeRequest<FindWindowRequest>(std::span<const std::uint8_t>(bytes).subspan(1)));
 }
 
+// What each request takes beyond its wire form, as its description says.
+TEST(RequestTable, ValuesOutsideWhatARequestTakesAreNotWellFormed)
+{
+    struct Case {
+        const char* what;
+        bool wellFormed;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"a tap at the corners of the range", WellFormed(TapRequest{32767, -32768}), true},
+        {"a tap past the range", WellFormed(TapRequest{32768, 0}), false},
+        {"no key", WellFormed(KeyRequest{0, 0}), false},
+        {"a key past the virtual keys", WellFormed(KeyRequest{0xFF, 0}), false},
+        {"every modifier", WellFormed(KeyRequest{0x41, kShiftKey | kControlKey | kAltKey}), true},
+        {"an unknown modifier", WellFormed(KeyRequest{0x41, 8}), false},
+        {"a wheel that does not turn", WellFormed(WheelRequest{1, 1, 0}), false},
+        {"a wheel turned back", WellFormed(WheelRequest{1, 1, -120}), true},
+        {"no character", WellFormed(CharRequest{0}), false},
+        {"past UTF-16", WellFormed(CharRequest{0x10000}), false},
+        {"a message past 16 bits", WellFormed(BroadcastRequest{0x10000, 0, 0}), false},
+        {"a window handle", WellFormed(ShowWindowRequest{0x12, 5}), true},
+        {"not a window handle", WellFormed(ShowWindowRequest{0xFFFF, 5}), false},
+        {"the whole screen", WellFormed(WritePngRequest{0, "/p.png"}), true},
+        {"a hello takes nothing to check", WellFormed(HelloRequest{}), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.wellFormed, c.expected) << c.what;
+}
+
 // The bytes a peer of an earlier build sends and reads, field by field.
 TEST(RequestTable, TheWireFormIsTheSessionsOwn)
 {
