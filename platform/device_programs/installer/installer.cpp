@@ -75,10 +75,10 @@ Expected<std::string> Install(const fs::path& cabinet, const Options& options, c
     if (auto refused = staged.Open(cabinet); !refused)
         return Refused(refused.error().message);
 
-    std::string why;
-    std::optional<WorkFolder> work = WorkFolder::Make(why);
-    if (!work)
-        return Refused("the package cannot be unpacked: " + why);
+    Expected<WorkFolder> made = WorkFolder::Make();
+    if (!made)
+        return Refused("the package cannot be unpacked: " + made.error().message);
+    std::optional<WorkFolder> work(std::move(*made));
     const StagingGuard staging{work};
 
     InstallPlan plan;
@@ -139,10 +139,10 @@ Expected<std::string> Remove(std::string_view packageName, const Options& option
     if (!record)
         return Refused(name + " is not installed");
 
-    std::string why;
-    std::optional<WorkFolder> work = WorkFolder::Make(why);
-    if (!work)
-        return Refused("the removal cannot begin: " + why);
+    Expected<WorkFolder> made = WorkFolder::Make();
+    if (!made)
+        return Refused("the removal cannot begin: " + made.error().message);
+    std::optional<WorkFolder> work(std::move(*made));
     const StagingGuard staging{work};
 
     if (auto wrong = StageRecordedSetup(name, *work); !wrong)
