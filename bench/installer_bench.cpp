@@ -53,8 +53,8 @@ void BM_InstallPeakMemory(benchmark::State& state)
                 file.data.insert(file.data.end(), line.begin(), line.end());
             }
         package = work / "bomb.cab";
-        if (auto failed = install_tests::WriteBombCabinet(package, contents.files, "Bomb.bin", bombBytes)) {
-            state.SkipWithError(failed->c_str());
+        if (auto written = install_tests::WriteBombCabinet(package, contents.files, "Bomb.bin", bombBytes); !written) {
+            state.SkipWithError(written.error().message.c_str());
             return;
         }
     }

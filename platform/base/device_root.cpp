@@ -45,8 +45,8 @@ std::optional<std::filesystem::path> TrustedDeviceRoot(std::string* why)
         Tell(why, std::string("no device root: HOME is not set, nor ") + kDeviceRootVariable + " or XDG_DATA_HOME");
         return std::nullopt;
     }
-    if (auto refused = WhyNotPrivate(root, ::geteuid())) {
-        Tell(why, "refusing the device root " + root.string() + ": " + *refused);
+    if (auto trusted = CheckPrivateFolder(root, ::geteuid()); !trusted) {
+        Tell(why, "refusing the device root " + root.string() + ": " + trusted.error().message);
         return std::nullopt;
     }
     return root;
@@ -65,8 +65,8 @@ std::optional<std::filesystem::path> PrepareDeviceRoot(std::string* why)
         return std::nullopt;
     }
     // Someone else may have made it first, between the look and the making.
-    if (auto refused = WhyNotPrivate(*root, ::geteuid())) {
-        Tell(why, "refusing the device root " + root->string() + ": " + *refused);
+    if (auto trusted = CheckPrivateFolder(*root, ::geteuid()); !trusted) {
+        Tell(why, "refusing the device root " + root->string() + ": " + trusted.error().message);
         return std::nullopt;
     }
     if (::access(absolute.c_str(), W_OK | X_OK) != 0) {

@@ -30,11 +30,12 @@ std::string Named(uid_t uid)
 // the superuser's, who can change anything anyway.
 enum class Rule { Own, Above };
 
-std::optional<std::string> Judge(const fs::path& path, const struct stat& info, uid_t user, Rule rule)
+Expected<void> Judge(const fs::path& path, const struct stat& info, uid_t user, Rule rule)
 {
     const bool ownerFits = info.st_uid == user || (rule == Rule::Above && info.st_uid == 0);
     if (!ownerFits)
-        return path.string() + " is owned by " + Named(info.st_uid) + ", not by " + Named(user);
+        return Failure(ERROR_ACCESS_DENIED,
+                       path.string() + " is owned by " + Named(info.st_uid) + ", not by " + Named(user));
     const mode_t others = info.st_mode & (S_IWGRP | S_IWOTH);
     // In a sticky folder only an entry's owner (or the folder's) may rename
     // or remove it, so others writing there cannot swap what lies below.
@@ -43,21 +44,21 @@ std::optional<std::string> Judge(const fs::path& path, const struct stat& info, 
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
         const char* who = others == S_IWGRP ? "its group" : others == S_IWOTH ? "others" : "its group and others";
-        return path.string() + " may be written by " + who + " (mode " + mode + ", owned by " + Named(info.st_uid) +
-               ")";
+        return Failure(ERROR_ACCESS_DENIED, path.string() + " may be written by " + who + " (mode " + mode +
+                                                ", owned by " + Named(info.st_uid) + ")");
     }
-    return std::nullopt;
+    return Done();
 }
 
-std::optional<std::string> CannotLook(const fs::path& path, int error)
+Expected<void> CannotLook(const fs::path& path, int error)
 {
     if (error == ENOENT)
-        return std::nullopt;
-    return path.string() + " cannot be looked at: " + std::strerror(error);
+        return Done();
+    return Failure(path.string() + " cannot be looked at: " + std::strerror(error));
 }
 
 // Judges each folder from the top of path down, the last by lastRule.
-std::optional<std::string> Walk(const fs::path& path, uid_t user, Rule lastRule, bool followed)
+Expected<void> Walk(const fs::path& path, uid_t user, Rule lastRule, bool followed)
 {
     std::error_code error;
     const fs::path absolute = path.is_absolute() ? path : fs::absolute(path, error);
@@ -82,14 +83,12 @@ std::optional<std::string> Walk(const fs::path& path, uid_t user, Rule lastRule,
             if (error)
                 return CannotLook(prefix, error.value());
             if (!followed)
-                if (auto why = Walk(target, user, rule, true))
-                    return why;
+                CE_TRY(Walk(target, user, rule, true));
             continue;
         }
-        if (auto why = Judge(prefix, info, user, rule))
-            return why;
+        CE_TRY(Judge(prefix, info, user, rule));
     }
-    return std::nullopt;
+    return Done();
 }
 
 } // namespace
@@ -114,12 +113,12 @@ int MakePrivateFolders(const fs::path& folder)
     return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }
 
-std::optional<std::string> WhyNotPrivate(const fs::path& folder, uid_t user)
+Expected<void> CheckPrivateFolder(const fs::path& folder, uid_t user)
 {
     return Walk(folder, user, Rule::Own, false);
 }
 
-std::optional<std::string> WhyNotOwn(const fs::path& entry, uid_t user)
+Expected<void> CheckOwnEntry(const fs::path& entry, uid_t user)
 {
     struct stat info {};
     if (stat(entry.c_str(), &info) != 0)

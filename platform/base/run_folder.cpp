@@ -29,8 +29,8 @@ bool MakeOwnFolder(const std::filesystem::path& folder)
         SayOnce("refusing the run folder " + folder.string() + ": not a folder");
         return false;
     }
-    if (auto why = WhyNotOwn(folder, ::geteuid())) {
-        SayOnce("refusing the run folder: " + *why);
+    if (auto own = CheckOwnEntry(folder, ::geteuid()); !own) {
+        SayOnce("refusing the run folder: " + own.error().message);
         return false;
     }
     return true;

@@ -37,7 +37,7 @@ std::unique_ptr<Display> Choose()
 {
     auto read = ReadBackend(std::getenv("CE_DISPLAY"));
     if (const auto* problem = std::get_if<std::string>(&read)) {
-        // Programs end on this before they show anything (WhyNoDisplay);
+        // Programs end on this before they show anything (CheckDisplayChoice);
         // one that shows regardless gets the display chosen for it.
         std::fprintf(stderr, "%s\n", problem->c_str());
         read = Backend::Automatic;
@@ -61,12 +61,12 @@ std::unique_ptr<Display> Choose()
 
 } // namespace
 
-std::optional<std::string> WhyNoDisplay()
+Expected<void> CheckDisplayChoice()
 {
     auto read = ReadBackend(std::getenv("CE_DISPLAY"));
     if (const auto* problem = std::get_if<std::string>(&read))
-        return *problem;
-    return std::nullopt;
+        return Failure(*problem);
+    return Done();
 }
 
 Display& Active()

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "base/expected.h"
 #include "windef.h"
 
 namespace ce::display {
@@ -26,8 +27,9 @@ public:
 // TERM names a terminal that is not dumb), else none.
 Display& Active();
 
-// The line that says why CE_DISPLAY names no display, when it names none.
-std::optional<std::string> WhyNoDisplay();
+// Done when CE_DISPLAY names a display or nothing; else the line that says
+// why it names none.
+Expected<void> CheckDisplayChoice();
 
 // Stops the display and forgets the choice; for tests.
 void Shutdown();

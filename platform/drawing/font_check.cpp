@@ -78,19 +78,19 @@ std::string WhyNoOpen(const std::string& file, int index)
 
 } // namespace
 
-std::optional<std::string> WhyNoText()
+Expected<void> CheckTextCanBeDrawn()
 {
     LOGFONT logFont{};
     if (GetObject(GetStockObject(SYSTEM_FONT), sizeof logFont, &logFont) != sizeof logFont)
-        return "the system font is missing";
+        return Failure("the system font is missing");
     if (FontCache::Instance().Get(logFont))
-        return std::nullopt;
+        return Done();
     // Only on the way to failing: looked at again, to say why.
     FontMatcher matcher;
     auto choice = matcher.Match(logFont);
     if (!choice)
-        return WhyNoFace();
-    return WhyNoOpen(choice->file, choice->index);
+        return Failure(WhyNoFace());
+    return Failure(WhyNoOpen(choice->file, choice->index));
 }
 
 } // namespace ce::gdi

@@ -2,12 +2,11 @@
 // maps to is found through fontconfig and opens with FreeType.
 #pragma once
 
-#include <optional>
-#include <string>
+#include "base/expected.h"
 
 namespace ce::gdi {
 
-// Nothing when text can be drawn; else the cause, in one line.
-std::optional<std::string> WhyNoText();
+// Done when text can be drawn; else the cause, in one line.
+Expected<void> CheckTextCanBeDrawn();
 
 } // namespace ce::gdi

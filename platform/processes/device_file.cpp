@@ -72,8 +72,8 @@ bool OwnAllTheWay(const fs::path& root, const fs::path& file)
     fs::path at = root;
     for (const fs::path& part : file.lexically_relative(root)) {
         at /= part;
-        if (auto why = WhyNotOwn(at, geteuid())) {
-            SayOnce("refusing to load or run from the device: " + *why);
+        if (auto own = CheckOwnEntry(at, geteuid()); !own) {
+            SayOnce("refusing to load or run from the device: " + own.error().message);
             return false;
         }
     }

@@ -37,17 +37,17 @@ void Connection::FollowDeviceRoot()
     file_ = *root_ / "registry.db";
 }
 
-Outcome<Database*> Connection::Connect(Access access)
+Expected<Database*> Connection::Connect(Access access)
 {
     if (!trusted_)
-        return Failure{ERROR_ACCESS_DENIED, {}};
+        return Failure(ERROR_ACCESS_DENIED, {});
     if (!database_) {
         // The first write into a fresh device makes its root, privately.
         if (access == Access::Create && !PrepareDeviceRoot())
-            return Failure{ERROR_ACCESS_DENIED, {}};
+            return Failure(ERROR_ACCESS_DENIED, {});
         auto opened = Database::Open(file_, access);
         if (!opened)
-            return opened.failure();
+            return opened.error();
         database_.emplace(std::move(*opened));
     }
     return &*database_;
@@ -62,17 +62,17 @@ bool Connection::Close(HKEY handle)
 }
 
 template <typename Entry, typename Find>
-Outcome<Entry> Connection::Nth(HKEY handle, Walk walk, DWORD index, Find&& find)
+Expected<Entry> Connection::Nth(HKEY handle, Walk walk, DWORD index, Find&& find)
 {
     // OnKey holds mutex_ while the work runs, so the cursors are ours here.
-    return OnKey(handle, Access::Read, [&](KeyStore& store, KeyId id) -> Outcome<Entry> {
+    return OnKey(handle, Access::Read, [&](KeyStore& store, KeyId id) -> Expected<Entry> {
         // Another connection's commit moves data_version; this one's own
         // writes move its change count. Either makes a stored position stale.
         sqlite3* db = database_->connection();
         Statement version(db, "PRAGMA data_version");
         auto row = version.Step();
         if (!row)
-            return row.failure();
+            return row.error();
         const std::int64_t others = *row ? version.Integer(0) : 0;
         const std::int64_t own = sqlite3_total_changes64(db);
 
@@ -82,24 +82,24 @@ Outcome<Entry> Connection::Nth(HKEY handle, Walk walk, DWORD index, Find&& find)
                            cursor->second.othersVersion == others && cursor->second.ownChanges == own;
         auto found = find(store, id, fresh ? &cursor->second.position : nullptr);
         if (!found)
-            return found.failure();
+            return found.error();
         if (!*found) {
             cursors_.erase(slot);
-            return Failure{ERROR_NO_MORE_ITEMS, {}};
+            return Failure(ERROR_NO_MORE_ITEMS, {});
         }
         cursors_[slot] = Cursor{id, others, own, Position{index, (*found)->folded}};
         return std::move(**found);
     });
 }
 
-Outcome<StoredValue> Connection::NthValue(HKEY handle, DWORD index)
+Expected<StoredValue> Connection::NthValue(HKEY handle, DWORD index)
 {
     return Nth<StoredValue>(handle, Walk::Values, index, [&](KeyStore& store, KeyId id, const Position* known) {
         return store.NthValue(id, index, known);
     });
 }
 
-Outcome<StoredKey> Connection::NthSubkey(HKEY handle, DWORD index)
+Expected<StoredKey> Connection::NthSubkey(HKEY handle, DWORD index)
 {
     return Nth<StoredKey>(handle, Walk::Subkeys, index, [&](KeyStore& store, KeyId id, const Position* known) {
         return store.NthSubkey(id, index, known);

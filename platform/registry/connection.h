@@ -28,8 +28,8 @@ public:
     // The index-th value or subkey of the key behind handle, in name order.
     // An enumeration that goes index by index continues where the last call
     // on the same handle stopped, so walking n entries costs n seeks.
-    Outcome<StoredValue> NthValue(HKEY handle, DWORD index);
-    Outcome<StoredKey> NthSubkey(HKEY handle, DWORD index);
+    Expected<StoredValue> NthValue(HKEY handle, DWORD index);
+    Expected<StoredKey> NthSubkey(HKEY handle, DWORD index);
 
     HKEY Issue(KeyId id) { return handles_.Issue(id); }
     bool Close(HKEY handle);
@@ -41,7 +41,7 @@ private:
     // A new device root means another database: the old connection and its
     // handles no longer apply.
     void FollowDeviceRoot();
-    Outcome<Database*> Connect(Access access);
+    Expected<Database*> Connect(Access access);
 
     // Where the last enumeration on a handle stopped, valid while the
     // database stays as it was then.
@@ -53,7 +53,7 @@ private:
     };
     enum class Walk { Values, Subkeys };
     template <typename Entry, typename Find>
-    Outcome<Entry> Nth(HKEY handle, Walk walk, DWORD index, Find&& find);
+    Expected<Entry> Nth(HKEY handle, Walk walk, DWORD index, Find&& find);
 
     std::mutex mutex_;
     std::optional<std::filesystem::path> root_; // the device root last followed, and whether it may be used
@@ -71,17 +71,17 @@ auto Connection::OnKey(HKEY handle, Access access, Work&& work) -> decltype(work
     FollowDeviceRoot();
     const std::optional<KeyId> id = handles_.Find(handle);
     if (!id)
-        return Failure{ERROR_INVALID_HANDLE, {}};
+        return Failure(ERROR_INVALID_HANDLE, {});
     auto database = Connect(access);
     if (!database)
-        return database.failure();
+        return database.error();
     return (*database)->Transact(access, [&]() -> decltype(work(std::declval<KeyStore&>(), KeyId{})) {
         KeyStore store(**database);
         auto exists = store.Exists(*id);
         if (!exists)
-            return exists.failure();
+            return exists.error();
         if (!*exists)
-            return Failure{ERROR_KEY_DELETED, {}};
+            return Failure(ERROR_KEY_DELETED, {});
         return work(store, *id);
     });
 }

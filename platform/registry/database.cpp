@@ -68,7 +68,7 @@ private:
     std::filesystem::path path_;
 };
 
-Failure SystemFailure(LONG code, const std::filesystem::path& where, std::string_view what, int error)
+Error SystemFailure(LONG code, const std::filesystem::path& where, std::string_view what, int error)
 {
     std::string line = "registry: ";
     line += where.string();
@@ -76,10 +76,10 @@ Failure SystemFailure(LONG code, const std::filesystem::path& where, std::string
     line += what;
     line += ": ";
     line += std::strerror(error);
-    return Failure{code, std::move(line)};
+    return Failure(code, std::move(line));
 }
 
-Outcome<Database::Handle> Connect(const std::filesystem::path& file, int flags)
+Expected<Database::Handle> Connect(const std::filesystem::path& file, int flags)
 {
     sqlite3* raw = nullptr;
     const int result = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
@@ -93,12 +93,12 @@ Outcome<Database::Handle> Connect(const std::filesystem::path& file, int flags)
 
 // Opening a FIFO for reading waits for a writer, and SQLite would wait with
 // the registry's lock held; so the file is looked at without blocking first.
-Outcome<Done> RefuseIrregular(const std::filesystem::path& file, bool mayBeMissing)
+Expected<void> RefuseIrregular(const std::filesystem::path& file, bool mayBeMissing)
 {
     UniqueFd fd(open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
         if (errno == ENOENT && mayBeMissing)
-            return Done{};
+            return Done();
         if (errno == EISDIR)
             return SystemFailure(ERROR_CANTOPEN, file, "not a regular file", errno);
         return SystemFailure(ERROR_CANTOPEN, file, "cannot open", errno);
@@ -107,44 +107,44 @@ Outcome<Done> RefuseIrregular(const std::filesystem::path& file, bool mayBeMissi
     if (fstat(fd.Get(), &status) != 0)
         return SystemFailure(ERROR_CANTOPEN, file, "cannot open", errno);
     if (!S_ISREG(status.st_mode))
-        return Failure{ERROR_CANTOPEN, "registry: " + file.string() + ": not a regular file"};
-    return Done{};
+        return Failure(ERROR_CANTOPEN, "registry: " + file.string() + ": not a regular file");
+    return Done();
 }
 
-Outcome<std::int64_t> PragmaNumber(sqlite3* connection, std::string_view sql)
+Expected<std::int64_t> PragmaNumber(sqlite3* connection, std::string_view sql)
 {
     Statement statement(connection, sql);
     auto row = statement.Step();
     if (!row)
-        return row.failure();
+        return row.error();
     return *row ? statement.Integer(0) : 0;
 }
 
-Outcome<Done> ExamineReadOnly(const std::filesystem::path& file)
+Expected<void> ExamineReadOnly(const std::filesystem::path& file)
 {
     auto connection = Connect(file, SQLITE_OPEN_READONLY);
     if (!connection)
-        return connection.failure();
+        return connection.error();
     sqlite3* db = connection->get();
 
     auto application = PragmaNumber(db, "PRAGMA application_id");
     if (!application)
-        return application.failure();
+        return application.error();
     if (*application != CE_REGISTRY_APPLICATION_ID)
         return SqliteFailure(file, SQLITE_NOTADB, "not a registry database");
     auto version = PragmaNumber(db, "PRAGMA user_version");
     if (!version)
-        return version.failure();
+        return version.error();
     if (*version != CE_REGISTRY_SCHEMA_VERSION)
         return SqliteFailure(file, SQLITE_NOTADB, "registry layout " + std::to_string(*version) + " is not known");
 
     Statement check(db, "PRAGMA quick_check(1)");
     auto row = check.Step();
     if (!row)
-        return row.failure();
+        return row.error();
     if (!*row || check.Text(0) != "ok")
         return SqliteFailure(file, SQLITE_CORRUPT, "damaged: " + check.Text(0));
-    return Done{};
+    return Done();
 }
 
 std::filesystem::path Beside(const std::filesystem::path& file, const char* suffix)
@@ -157,7 +157,7 @@ std::filesystem::path Beside(const std::filesystem::path& file, const char* suff
 // Looks at the file read-only, so that a file that is not ours stays as it
 // is. Reading a file marked for WAL makes empty -wal and -shm files; when the
 // file proves unusable, those that were not there before go again.
-Outcome<Done> Examine(const std::filesystem::path& file)
+Expected<void> Examine(const std::filesystem::path& file)
 {
     const std::filesystem::path wal = Beside(file, "-wal");
     const std::filesystem::path shm = Beside(file, "-shm");
@@ -168,7 +168,7 @@ Outcome<Done> Examine(const std::filesystem::path& file)
     auto examined = ExamineReadOnly(file);
     if (examined || hadWal || hadShm)
         return examined;
-    const LONG code = examined.failure().code;
+    const LONG code = examined.error().code;
     if (code != ERROR_BADDB && code != ERROR_REGISTRY_CORRUPT)
         return examined;
     if (std::filesystem::exists(wal, error) && std::filesystem::file_size(wal, error) == 0) {
@@ -178,17 +178,17 @@ Outcome<Done> Examine(const std::filesystem::path& file)
     return examined;
 }
 
-Outcome<Done> SyncFile(const std::filesystem::path& path, int flags)
+Expected<void> SyncFile(const std::filesystem::path& path, int flags)
 {
     UniqueFd fd(open(path.c_str(), flags | O_CLOEXEC));
     if (fd.Get() < 0 || fsync(fd.Get()) != 0)
         return SystemFailure(ERROR_CANTWRITE, path, "cannot flush", errno);
-    return Done{};
+    return Done();
 }
 
 // Builds a complete database beside the final name and links it into place,
 // so other processes see either no registry or a whole one.
-Outcome<Done> Create(const std::filesystem::path& file)
+Expected<void> Create(const std::filesystem::path& file)
 {
     const std::filesystem::path folder = file.parent_path();
     if (const int error = MakePrivateFolders(folder); error != 0)
@@ -204,10 +204,10 @@ Outcome<Done> Create(const std::filesystem::path& file)
     {
         auto connection = Connect(fresh.path(), SQLITE_OPEN_READWRITE);
         if (!connection)
-            return connection.failure();
+            return connection.error();
         for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", kSchema}) {
             if (auto done = Execute(connection->get(), sql); !done)
-                return done.failure();
+                return done.error();
         }
     }
     if (auto synced = SyncFile(fresh.path(), O_RDONLY); !synced)
@@ -225,34 +225,34 @@ Database::Rollback::~Rollback()
         sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-Outcome<Database> Database::Open(const std::filesystem::path& file, Access access)
+Expected<Database> Database::Open(const std::filesystem::path& file, Access access)
 {
     std::error_code error;
     const auto status = std::filesystem::status(file, error);
     if (status.type() == std::filesystem::file_type::not_found) {
         if (access != Access::Create)
-            return Failure{ERROR_FILE_NOT_FOUND, {}};
+            return Failure(ERROR_FILE_NOT_FOUND, {});
         if (auto created = Create(file); !created)
-            return created.failure();
+            return created.error();
     } else if (error) {
         return SystemFailure(ERROR_CANTOPEN, file, "cannot reach", error.value());
     }
 
     if (auto regular = RefuseIrregular(file, false); !regular)
-        return regular.failure();
+        return regular.error();
     for (const char* suffix : {"-wal", "-shm"}) {
         if (auto regular = RefuseIrregular(Beside(file, suffix), true); !regular)
-            return regular.failure();
+            return regular.error();
     }
     if (auto examined = Examine(file); !examined)
-        return examined.failure();
+        return examined.error();
 
     auto connection = Connect(file, SQLITE_OPEN_READWRITE);
     if (!connection)
-        return connection.failure();
+        return connection.error();
     for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
         if (auto done = Execute(connection->get(), sql); !done)
-            return done.failure();
+            return done.error();
     }
     return Database(std::move(*connection), file);
 }
@@ -263,12 +263,12 @@ std::chrono::milliseconds Database::Deadline::Left() const
     return std::max(left, std::chrono::milliseconds(0));
 }
 
-Outcome<WriteTurn::Held> Database::TakeTurn(std::chrono::milliseconds wait)
+Expected<WriteTurn::Held> Database::TakeTurn(std::chrono::milliseconds wait)
 {
     if (!turn_) {
         auto opened = WriteTurn::Open(file_);
         if (!opened)
-            return opened.failure();
+            return opened.error();
         turn_.emplace(std::move(*opened));
     }
     return turn_->Take(wait);

@@ -9,7 +9,7 @@
 
 #include <sqlite3.h>
 
-#include "registry/outcome.h"
+#include "base/expected.h"
 #include "registry/sqlite_failure.h"
 #include "registry/statement.h"
 #include "registry/wait_bound.h"
@@ -27,7 +27,7 @@ public:
     // unless access is Create. A file that is not a sound registry database is
     // only ever read, never changed; one that is not a regular file (a FIFO, a
     // device, a folder) is not even read, and gives ERROR_CANTOPEN.
-    static Outcome<Database> Open(const std::filesystem::path& file, Access access);
+    static Expected<Database> Open(const std::filesystem::path& file, Access access);
 
     sqlite3* connection() const { return connection_.get(); }
 
@@ -50,7 +50,7 @@ private:
     Database(Handle connection, std::filesystem::path file) : connection_(std::move(connection)), file_(std::move(file))
     {}
 
-    Outcome<WriteTurn::Held> TakeTurn(std::chrono::milliseconds wait);
+    Expected<WriteTurn::Held> TakeTurn(std::chrono::milliseconds wait);
 
     // What is left of a call's bound, from its start.
     class Deadline {
@@ -91,7 +91,7 @@ auto Database::Transact(Access access, Work&& work) -> decltype(work())
     if (access != Access::Read) {
         auto taken = TakeTurn(deadline.Left());
         if (!taken)
-            return taken.failure();
+            return taken.error();
         turn.emplace(std::move(*taken));
     }
     for (int attempt = 1;; ++attempt) {
@@ -99,7 +99,7 @@ auto Database::Transact(Access access, Work&& work) -> decltype(work())
         const std::chrono::milliseconds left = deadline.Left();
         sqlite3_busy_timeout(connection(), static_cast<int>(left.count()));
         auto result = TransactOnce(access, work);
-        if (result || !IsBusy(result.failure()) || attempt >= kAttempts || left.count() == 0)
+        if (result || !IsBusy(result.error()) || attempt >= kAttempts || left.count() == 0)
             return result;
     }
 }
@@ -109,13 +109,13 @@ auto Database::TransactOnce(Access access, Work& work) -> decltype(work())
 {
     auto begun = Execute(connection(), access == Access::Read ? "BEGIN" : "BEGIN IMMEDIATE");
     if (!begun)
-        return begun.failure();
+        return begun.error();
     Rollback rollback(connection());
     auto result = work();
     if (!result)
         return result;
     if (auto committed = Execute(connection(), "COMMIT"); !committed)
-        return committed.failure();
+        return committed.error();
     rollback.Release();
     return result;
 }

@@ -9,14 +9,14 @@ namespace ce::registry {
 
 namespace {
 
-Outcome<Name> MakeName(std::u16string_view text)
+Expected<Name> MakeName(std::u16string_view text)
 {
     if (text.size() > kMaxNameLength)
-        return Failure{ERROR_INVALID_PARAMETER, {}};
+        return Failure(ERROR_INVALID_PARAMETER, {});
     std::string written = ToUtf8(text);
     // Lone surrogates would not survive storage as text.
     if (ToUtf16(written) != text)
-        return Failure{ERROR_INVALID_PARAMETER, {}};
+        return Failure(ERROR_INVALID_PARAMETER, {});
     return Name{std::move(written), ToUtf8(FoldCase(text))};
 }
 
@@ -27,7 +27,7 @@ std::u16string_view View(LPCWSTR text)
 
 } // namespace
 
-Outcome<std::vector<Name>> SplitKeyPath(LPCWSTR path)
+Expected<std::vector<Name>> SplitKeyPath(LPCWSTR path)
 {
     const std::u16string_view text = View(path);
     std::vector<Name> names;
@@ -37,10 +37,10 @@ Outcome<std::vector<Name>> SplitKeyPath(LPCWSTR path)
     while (true) {
         const std::size_t end = std::min(text.find(u'\\', start), text.size());
         if (end == start)
-            return Failure{ERROR_BAD_PATHNAME, {}};
+            return Failure(ERROR_BAD_PATHNAME, {});
         auto name = MakeName(text.substr(start, end - start));
         if (!name)
-            return name.failure();
+            return name.error();
         names.push_back(std::move(*name));
         if (end == text.size())
             return names;
@@ -48,7 +48,7 @@ Outcome<std::vector<Name>> SplitKeyPath(LPCWSTR path)
     }
 }
 
-Outcome<Name> ValueName(LPCWSTR name)
+Expected<Name> ValueName(LPCWSTR name)
 {
     return MakeName(View(name));
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "registry/outcome.h"
+#include "base/expected.h"
 #include "windef.h"
 
 namespace ce::registry {
@@ -21,9 +21,9 @@ struct Name {
 // The components of a backslash-separated key path; null or empty gives none.
 // An empty component fails with ERROR_BAD_PATHNAME, a name that is too long
 // or not valid UTF-16 with ERROR_INVALID_PARAMETER.
-Outcome<std::vector<Name>> SplitKeyPath(LPCWSTR path);
+Expected<std::vector<Name>> SplitKeyPath(LPCWSTR path);
 
 // A value name; null or empty names the key's default value.
-Outcome<Name> ValueName(LPCWSTR name);
+Expected<Name> ValueName(LPCWSTR name);
 
 } // namespace ce::registry

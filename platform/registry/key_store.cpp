@@ -16,12 +16,12 @@ std::int64_t Now()
     return kFrom1601To1970 + std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count() / 100;
 }
 
-Outcome<Done> Run(Statement& statement)
+Expected<void> Run(Statement& statement)
 {
     auto row = statement.Step();
     if (!row)
-        return row.failure();
-    return Done{};
+        return row.error();
+    return Done();
 }
 
 StoredValue ValueFrom(const Statement& row)
@@ -59,35 +59,35 @@ Statement NthInOrder(sqlite3* db, const char* columns, const char* table, const 
 
 } // namespace
 
-Outcome<bool> KeyStore::Exists(KeyId key)
+Expected<bool> KeyStore::Exists(KeyId key)
 {
     Statement statement(db_, "SELECT 1 FROM registry_keys WHERE id = ?1");
     return statement.Bind(1, key).Step();
 }
 
-Outcome<std::optional<KeyId>> KeyStore::FindSubkey(KeyId parent, const Name& name)
+Expected<std::optional<KeyId>> KeyStore::FindSubkey(KeyId parent, const Name& name)
 {
     Statement statement(db_, "SELECT id FROM registry_keys WHERE parent = ?1 AND folded = ?2");
     auto row = statement.Bind(1, parent).Bind(2, name.folded).Step();
     if (!row)
-        return row.failure();
+        return row.error();
     if (!*row)
         return std::optional<KeyId>();
     return std::optional<KeyId>(statement.Integer(0));
 }
 
-Outcome<KeyId> KeyStore::AddSubkey(KeyId parent, const Name& name)
+Expected<KeyId> KeyStore::AddSubkey(KeyId parent, const Name& name)
 {
     Statement statement(db_,
                         "INSERT INTO registry_keys(parent, name, folded, written) "
                         "VALUES (?1, ?2, ?3, ?4)");
     statement.Bind(1, parent).Bind(2, name.written).Bind(3, name.folded).Bind(4, Now());
     if (auto done = Run(statement); !done)
-        return done.failure();
+        return done.error();
     return KeyId{sqlite3_last_insert_rowid(db_)};
 }
 
-Outcome<Done> KeyStore::DeleteTree(KeyId key)
+Expected<void> KeyStore::DeleteTree(KeyId key)
 {
     static constexpr const char* kDeletes[] = {
         "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
@@ -102,35 +102,35 @@ Outcome<Done> KeyStore::DeleteTree(KeyId key)
         if (auto done = Run(statement.Bind(1, key)); !done)
             return done;
     }
-    return Done{};
+    return Done();
 }
 
-Outcome<std::optional<StoredKey>> KeyStore::NthSubkey(KeyId parent, DWORD index, const Position* known)
+Expected<std::optional<StoredKey>> KeyStore::NthSubkey(KeyId parent, DWORD index, const Position* known)
 {
     Statement statement = NthInOrder(db_, "name, written, folded", "registry_keys", "parent", parent, index, known);
     auto row = statement.Step();
     if (!row)
-        return row.failure();
+        return row.error();
     if (!*row)
         return std::optional<StoredKey>();
     return std::optional<StoredKey>(
         StoredKey{ToUtf16(statement.Text(0)), statement.Text(2), static_cast<std::uint64_t>(statement.Integer(1))});
 }
 
-Outcome<std::optional<StoredValue>> KeyStore::FindValue(KeyId key, const Name& name)
+Expected<std::optional<StoredValue>> KeyStore::FindValue(KeyId key, const Name& name)
 {
     Statement statement(db_,
                         "SELECT name, type, data, folded FROM registry_values "
                         "WHERE key = ?1 AND folded = ?2");
     auto row = statement.Bind(1, key).Bind(2, name.folded).Step();
     if (!row)
-        return row.failure();
+        return row.error();
     if (!*row)
         return std::optional<StoredValue>();
     return std::optional<StoredValue>(ValueFrom(statement));
 }
 
-Outcome<Done> KeyStore::PutValue(KeyId key, const Name& name, DWORD type, std::span<const BYTE> data)
+Expected<void> KeyStore::PutValue(KeyId key, const Name& name, DWORD type, std::span<const BYTE> data)
 {
     // An overwrite keeps the name as first written.
     Statement statement(db_,
@@ -144,30 +144,30 @@ Outcome<Done> KeyStore::PutValue(KeyId key, const Name& name, DWORD type, std::s
     return Touch(key);
 }
 
-Outcome<bool> KeyStore::DeleteValue(KeyId key, const Name& name)
+Expected<bool> KeyStore::DeleteValue(KeyId key, const Name& name)
 {
     Statement statement(db_, "DELETE FROM registry_values WHERE key = ?1 AND folded = ?2");
     if (auto done = Run(statement.Bind(1, key).Bind(2, name.folded)); !done)
-        return done.failure();
+        return done.error();
     if (sqlite3_changes(db_) == 0)
         return false;
     if (auto touched = Touch(key); !touched)
-        return touched.failure();
+        return touched.error();
     return true;
 }
 
-Outcome<std::optional<StoredValue>> KeyStore::NthValue(KeyId key, DWORD index, const Position* known)
+Expected<std::optional<StoredValue>> KeyStore::NthValue(KeyId key, DWORD index, const Position* known)
 {
     Statement statement = NthInOrder(db_, "name, type, data, folded", "registry_values", "key", key, index, known);
     auto row = statement.Step();
     if (!row)
-        return row.failure();
+        return row.error();
     if (!*row)
         return std::optional<StoredValue>();
     return std::optional<StoredValue>(ValueFrom(statement));
 }
 
-Outcome<Done> KeyStore::Touch(KeyId key)
+Expected<void> KeyStore::Touch(KeyId key)
 {
     Statement statement(db_, "UPDATE registry_keys SET written = ?2 WHERE id = ?1");
     return Run(statement.Bind(1, key).Bind(2, Now()));

@@ -40,23 +40,23 @@ class KeyStore {
 public:
     explicit KeyStore(Database& database) : db_(database.connection()) {}
 
-    Outcome<bool> Exists(KeyId key);
-    Outcome<std::optional<KeyId>> FindSubkey(KeyId parent, const Name& name);
-    Outcome<KeyId> AddSubkey(KeyId parent, const Name& name);
+    Expected<bool> Exists(KeyId key);
+    Expected<std::optional<KeyId>> FindSubkey(KeyId parent, const Name& name);
+    Expected<KeyId> AddSubkey(KeyId parent, const Name& name);
     // Removes the key with all keys and values below it.
-    Outcome<Done> DeleteTree(KeyId key);
+    Expected<void> DeleteTree(KeyId key);
     // The index-th subkey in name order; known, when given, must describe
     // the same key at this same state of the database.
-    Outcome<std::optional<StoredKey>> NthSubkey(KeyId parent, DWORD index, const Position* known = nullptr);
+    Expected<std::optional<StoredKey>> NthSubkey(KeyId parent, DWORD index, const Position* known = nullptr);
 
-    Outcome<std::optional<StoredValue>> FindValue(KeyId key, const Name& name);
-    Outcome<Done> PutValue(KeyId key, const Name& name, DWORD type, std::span<const BYTE> data);
+    Expected<std::optional<StoredValue>> FindValue(KeyId key, const Name& name);
+    Expected<void> PutValue(KeyId key, const Name& name, DWORD type, std::span<const BYTE> data);
     // False when there was no such value.
-    Outcome<bool> DeleteValue(KeyId key, const Name& name);
-    Outcome<std::optional<StoredValue>> NthValue(KeyId key, DWORD index, const Position* known = nullptr);
+    Expected<bool> DeleteValue(KeyId key, const Name& name);
+    Expected<std::optional<StoredValue>> NthValue(KeyId key, DWORD index, const Position* known = nullptr);
 
 private:
-    Outcome<Done> Touch(KeyId key);
+    Expected<void> Touch(KeyId key);
 
     sqlite3* db_;
 };

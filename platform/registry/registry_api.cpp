@@ -15,17 +15,17 @@ namespace {
 // Says on standard error what went wrong with the database, once per call,
 // and keeps it among the store's failures.
 template <typename T>
-LONG Report(const Outcome<T>& outcome)
+LONG Report(const ce::Expected<T>& outcome)
 {
     if (outcome)
         return ERROR_SUCCESS;
-    std::string line = outcome.failure().diagnostic;
+    std::string line = outcome.error().message;
     if (!line.empty()) {
-        NoteStoreFailure(outcome.failure());
+        NoteStoreFailure(outcome.error());
         std::replace(line.begin(), line.end(), '\n', ' ');
         std::fprintf(stderr, "%s\n", line.c_str());
     }
-    return outcome.failure().code;
+    return outcome.error().code;
 }
 
 // No exception leaves the API.
@@ -41,14 +41,14 @@ LONG Guarded(Call&& call) noexcept
     }
 }
 
-Outcome<KeyId> Walk(KeyStore& store, KeyId key, const std::vector<Name>& path)
+ce::Expected<KeyId> Walk(KeyStore& store, KeyId key, const std::vector<Name>& path)
 {
     for (const Name& name : path) {
         auto found = store.FindSubkey(key, name);
         if (!found)
-            return found.failure();
+            return found.error();
         if (!*found)
-            return Failure{ERROR_FILE_NOT_FOUND, {}};
+            return ce::Failure(ERROR_FILE_NOT_FOUND, {});
         key = **found;
     }
     return key;
@@ -91,7 +91,7 @@ LONG RegOpenKeyEx(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY result)
         *result = nullptr;
         auto path = SplitKeyPath(subKey);
         if (!path)
-            return path.failure().code;
+            return path.error().code;
         Connection& registry = Connection::Instance();
         auto opened =
             registry.OnKey(key, Access::Read, [&](KeyStore& store, KeyId id) { return Walk(store, id, *path); });
@@ -110,22 +110,22 @@ LONG RegCreateKeyEx(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, LPSE
         *result = nullptr;
         auto path = SplitKeyPath(subKey);
         if (!path)
-            return path.failure().code;
+            return path.error().code;
         struct Made {
             KeyId id;
             bool created;
         };
         Connection& registry = Connection::Instance();
-        auto made = registry.OnKey(key, Access::Create, [&](KeyStore& store, KeyId id) -> Outcome<Made> {
+        auto made = registry.OnKey(key, Access::Create, [&](KeyStore& store, KeyId id) -> ce::Expected<Made> {
             bool created = false;
             for (const Name& name : *path) {
                 auto found = store.FindSubkey(id, name);
                 if (!found)
-                    return found.failure();
+                    return found.error();
                 created = !*found;
-                auto next = *found ? Outcome<KeyId>(**found) : store.AddSubkey(id, name);
+                auto next = *found ? ce::Expected<KeyId>(**found) : store.AddSubkey(id, name);
                 if (!next)
-                    return next.failure();
+                    return next.error();
                 id = *next;
             }
             return Made{id, created};
@@ -146,16 +146,16 @@ LONG RegQueryValueEx(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE 
             return LONG{ERROR_INVALID_PARAMETER};
         auto name = ValueName(valueName);
         if (!name)
-            return name.failure().code;
-        auto value =
-            Connection::Instance().OnKey(key, Access::Read, [&](KeyStore& store, KeyId id) -> Outcome<StoredValue> {
-                auto found = store.FindValue(id, *name);
-                if (!found)
-                    return found.failure();
-                if (!*found)
-                    return Failure{ERROR_FILE_NOT_FOUND, {}};
-                return std::move(**found);
-            });
+            return name.error().code;
+        auto value = Connection::Instance().OnKey(key, Access::Read,
+                                                  [&](KeyStore& store, KeyId id) -> ce::Expected<StoredValue> {
+                                                      auto found = store.FindValue(id, *name);
+                                                      if (!found)
+                                                          return found.error();
+                                                      if (!*found)
+                                                          return ce::Failure(ERROR_FILE_NOT_FOUND, {});
+                                                      return std::move(**found);
+                                                  });
         if (!value)
             return Report(value);
         if (type != nullptr)
@@ -171,7 +171,7 @@ LONG RegSetValueEx(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* d
             return LONG{ERROR_INVALID_PARAMETER};
         auto name = ValueName(valueName);
         if (!name)
-            return name.failure().code;
+            return name.error().code;
         const std::span<const BYTE> bytes(data, data ? dataSize : 0);
         return Report(Connection::Instance().OnKey(
             key, Access::Create, [&](KeyStore& store, KeyId id) { return store.PutValue(id, *name, type, bytes); }));
@@ -183,15 +183,16 @@ LONG RegDeleteValue(HKEY key, LPCWSTR valueName)
     return Guarded([&] {
         auto name = ValueName(valueName);
         if (!name)
-            return name.failure().code;
-        return Report(Connection::Instance().OnKey(key, Access::Write, [&](KeyStore& store, KeyId id) -> Outcome<Done> {
-            auto deleted = store.DeleteValue(id, *name);
-            if (!deleted)
-                return deleted.failure();
-            if (!*deleted)
-                return Failure{ERROR_FILE_NOT_FOUND, {}};
-            return Done{};
-        }));
+            return name.error().code;
+        return Report(
+            Connection::Instance().OnKey(key, Access::Write, [&](KeyStore& store, KeyId id) -> ce::Expected<void> {
+                auto deleted = store.DeleteValue(id, *name);
+                if (!deleted)
+                    return deleted.error();
+                if (!*deleted)
+                    return ce::Failure(ERROR_FILE_NOT_FOUND, {});
+                return ce::Done();
+            }));
     });
 }
 
@@ -202,15 +203,16 @@ LONG RegDeleteKey(HKEY key, LPCWSTR subKey)
             return LONG{ERROR_INVALID_PARAMETER};
         auto path = SplitKeyPath(subKey);
         if (!path)
-            return path.failure().code;
-        return Report(Connection::Instance().OnKey(key, Access::Write, [&](KeyStore& store, KeyId id) -> Outcome<Done> {
-            auto target = Walk(store, id, *path);
-            if (!target)
-                return target.failure();
-            if (IsPredefinedKeyId(*target))
-                return Failure{ERROR_ACCESS_DENIED, {}};
-            return store.DeleteTree(*target);
-        }));
+            return path.error().code;
+        return Report(
+            Connection::Instance().OnKey(key, Access::Write, [&](KeyStore& store, KeyId id) -> ce::Expected<void> {
+                auto target = Walk(store, id, *path);
+                if (!target)
+                    return target.error();
+                if (IsPredefinedKeyId(*target))
+                    return ce::Failure(ERROR_ACCESS_DENIED, {});
+                return store.DeleteTree(*target);
+            }));
     });
 }
 

@@ -34,13 +34,13 @@ LONG ErrorCodeFor(int result)
 
 } // namespace
 
-Failure SqliteFailure(const std::filesystem::path& file, int result, std::string_view message)
+Error SqliteFailure(const std::filesystem::path& file, int result, std::string_view message)
 {
     std::string line = "registry: ";
     line += file.string();
     line += ": ";
     line += message;
-    return Failure{ErrorCodeFor(result), std::move(line)};
+    return Failure(ErrorCodeFor(result), std::move(line));
 }
 
 std::string SqliteWords(sqlite3* connection, int result)
@@ -56,13 +56,13 @@ std::string SqliteWords(sqlite3* connection, int result)
     return words;
 }
 
-Failure SqliteFailure(sqlite3* connection, int result)
+Error SqliteFailure(sqlite3* connection, int result)
 {
     const char* file = sqlite3_db_filename(connection, "main");
     return SqliteFailure(file ? file : "", result, SqliteWords(connection, result));
 }
 
-bool IsBusy(const Failure& failure)
+bool IsBusy(const Error& failure)
 {
     // Only a busy database yields this code.
     return failure.code == ERROR_TIMEOUT;

@@ -43,7 +43,7 @@ Statement& Statement::BindBytes(int index, std::span<const BYTE> bytes)
     return *this;
 }
 
-Outcome<bool> Statement::Step()
+Expected<bool> Statement::Step()
 {
     if (firstError_ != SQLITE_OK)
         return SqliteFailure(connection_, firstError_);
@@ -78,12 +78,12 @@ std::vector<BYTE> Statement::Bytes(int column) const
     return std::vector<BYTE>(bytes, bytes + size);
 }
 
-Outcome<Done> Execute(sqlite3* connection, const char* sql)
+Expected<void> Execute(sqlite3* connection, const char* sql)
 {
     const int result = sqlite3_exec(connection, sql, nullptr, nullptr, nullptr);
     if (result != SQLITE_OK)
         return SqliteFailure(connection, result);
-    return Done{};
+    return Done();
 }
 
 } // namespace ce::registry

@@ -10,7 +10,7 @@
 
 #include <sqlite3.h>
 
-#include "registry/outcome.h"
+#include "base/expected.h"
 #include "windef.h"
 
 namespace ce::registry {
@@ -25,7 +25,7 @@ public:
     Statement& BindBytes(int index, std::span<const BYTE> bytes);
 
     // Moves to the next row: true when there is one, false at the end.
-    Outcome<bool> Step();
+    Expected<bool> Step();
 
     std::int64_t Integer(int column) const;
     std::string Text(int column) const;
@@ -44,6 +44,6 @@ private:
 };
 
 // Runs fixed SQL that takes no parameters and returns no rows.
-Outcome<Done> Execute(sqlite3* connection, const char* sql);
+Expected<void> Execute(sqlite3* connection, const char* sql);
 
 } // namespace ce::registry

@@ -9,7 +9,7 @@ namespace {
 
 struct Noted {
     std::mutex mutex;
-    std::optional<Failure> first;
+    std::optional<Error> first;
 };
 
 Noted& State()
@@ -20,7 +20,7 @@ Noted& State()
 
 } // namespace
 
-void NoteStoreFailure(const Failure& failure)
+void NoteStoreFailure(const Error& failure)
 {
     Noted& noted = State();
     const std::lock_guard lock(noted.mutex);
@@ -28,7 +28,7 @@ void NoteStoreFailure(const Failure& failure)
         noted.first = failure;
 }
 
-std::optional<Failure> FirstStoreFailure()
+std::optional<Error> FirstStoreFailure()
 {
     Noted& noted = State();
     const std::lock_guard lock(noted.mutex);
@@ -42,9 +42,9 @@ void ForgetStoreFailures()
     noted.first.reset();
 }
 
-std::string FailureWords(const Failure& failure)
+std::string FailureWords(const Error& failure)
 {
-    std::string text = failure.diagnostic;
+    std::string text = failure.message;
     if (text.empty())
         return "error " + std::to_string(failure.code);
     std::replace(text.begin(), text.end(), '\n', ' ');

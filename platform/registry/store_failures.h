@@ -8,18 +8,18 @@
 #include <optional>
 #include <string>
 
-#include "registry/outcome.h"
+#include "base/expected.h"
 
 namespace ce::registry {
 
 // Keeps the failure when it is the first since the last Forget.
-void NoteStoreFailure(const Failure& failure);
+void NoteStoreFailure(const Error& failure);
 // The first failure of the store since the last Forget, if any.
-std::optional<Failure> FirstStoreFailure();
+std::optional<Error> FirstStoreFailure();
 void ForgetStoreFailures();
 
 // What a failure says, on one line and without the registry's own label, to
 // follow a program's own words.
-std::string FailureWords(const Failure& failure);
+std::string FailureWords(const Error& failure);
 
 } // namespace ce::registry

@@ -5,11 +5,11 @@
 
 namespace ce::registry {
 
-Outcome<Done> CheckWritable()
+Expected<void> CheckWritable()
 {
     auto database = Database::Open(DeviceRoot() / "registry.db", Access::Create);
     if (!database)
-        return database.failure();
+        return database.error();
     // A write that changes no row still needs the file writable: beginning a
     // transaction alone does not, with the log beside it writable.
     sqlite3* connection = database->connection();

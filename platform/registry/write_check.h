@@ -3,13 +3,13 @@
 // that it can refuse before anything changed.
 #pragma once
 
-#include "registry/outcome.h"
+#include "base/expected.h"
 
 namespace ce::registry {
 
 // Opens the database on a connection of its own (making it when the device
 // has none yet), takes the writers' turn and runs a write that changes
 // nothing. The store's failure, when it cannot.
-Outcome<Done> CheckWritable();
+Expected<void> CheckWritable();
 
 } // namespace ce::registry

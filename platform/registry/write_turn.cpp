@@ -29,7 +29,7 @@ struct WriteTurn::Shared {
 
 namespace {
 
-Failure TurnFailure(LONG code, const std::filesystem::path& file, std::string_view what, int error)
+Error TurnFailure(LONG code, const std::filesystem::path& file, std::string_view what, int error)
 {
     std::string line = "registry: ";
     line += file.string();
@@ -39,7 +39,7 @@ Failure TurnFailure(LONG code, const std::filesystem::path& file, std::string_vi
         line += ": ";
         line += std::strerror(error);
     }
-    return Failure{code, std::move(line)};
+    return Failure(code, std::move(line));
 }
 
 WriteTurn::Shared* Map(int fd)
@@ -50,7 +50,7 @@ WriteTurn::Shared* Map(int fd)
 
 // Writes a complete turn file under a temporary name and links it into
 // place, so no process ever maps a half-made one.
-Outcome<Done> Make(const std::filesystem::path& file)
+Expected<void> Make(const std::filesystem::path& file)
 {
     std::string pattern = (file.parent_path() / ".registry-turn-XXXXXX").string();
     UniqueFd fd(mkostemp(pattern.data(), O_CLOEXEC));
@@ -81,7 +81,7 @@ Outcome<Done> Make(const std::filesystem::path& file)
         return TurnFailure(ERROR_CANTWRITE, file, "cannot flush the writers' turn", errno);
     if (link(pattern.c_str(), file.c_str()) != 0 && errno != EEXIST)
         return TurnFailure(ERROR_CANTOPEN, file, "cannot make the writers' turn", errno);
-    return Done{};
+    return Done();
 }
 
 } // namespace
@@ -91,7 +91,7 @@ void WriteTurn::Unmapper::operator()(Shared* shared) const noexcept
     munmap(shared, sizeof(Shared));
 }
 
-Outcome<WriteTurn> WriteTurn::Open(const std::filesystem::path& database)
+Expected<WriteTurn> WriteTurn::Open(const std::filesystem::path& database)
 {
     std::filesystem::path file = database;
     file += "-turn";
@@ -99,7 +99,7 @@ Outcome<WriteTurn> WriteTurn::Open(const std::filesystem::path& database)
     UniqueFd fd(open(file.c_str(), kFlags));
     if (!fd && errno == ENOENT) {
         if (auto made = Make(file); !made)
-            return made.failure();
+            return made.error();
         fd = UniqueFd(open(file.c_str(), kFlags));
     }
     if (!fd)
@@ -143,7 +143,7 @@ timespec DeadlineOn(clockid_t clock, std::chrono::milliseconds wait)
 
 } // namespace
 
-Outcome<WriteTurn::Held> WriteTurn::Take(std::chrono::milliseconds wait)
+Expected<WriteTurn::Held> WriteTurn::Take(std::chrono::milliseconds wait)
 {
     // The wait is measured on the monotonic clock, so a step of the wall
     // clock neither ends it early nor stretches it; a kernel whose

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "registry/outcome.h"
+#include "base/expected.h"
 
 namespace ce::registry {
 
@@ -16,7 +16,7 @@ class WriteTurn {
 public:
     // Opens the turn file beside the database (file-turn), making it when it
     // is missing. Anything there that is not a regular turn file is refused.
-    static Outcome<WriteTurn> Open(const std::filesystem::path& database);
+    static Expected<WriteTurn> Open(const std::filesystem::path& database);
 
     // The turn while it is held; gives it to the next waiter when it goes.
     class Held {
@@ -33,7 +33,7 @@ public:
 
     // Waits for the turn at most wait; ERROR_TIMEOUT when it does not come.
     // A holder that died leaves the turn to the next writer, which goes on.
-    Outcome<Held> Take(std::chrono::milliseconds wait);
+    Expected<Held> Take(std::chrono::milliseconds wait);
 
     // What the turn file holds.
     struct Shared;

@@ -6,6 +6,7 @@
 
 #include "session/peer_call.h"
 #include "session/peer_directory.h"
+#include "session/requests.h"
 
 namespace ce::session {
 
@@ -48,34 +49,41 @@ pid_t Served(pid_t pid)
     return served != 0 ? served : pid;
 }
 
-Outcome Describe(const PeerReply& reply, pid_t pid)
+std::string ProcessText(pid_t pid)
+{
+    return "process " + std::to_string(pid);
+}
+
+Expected<void> Describe(const PeerReply& reply, pid_t pid)
 {
     switch (reply.outcome) {
     case CallOutcome::Answered:
         if (reply.status == Status::Ok)
-            return {true, {}};
-        return {false, reply.reason.empty() ? "refused" : reply.reason};
+            return Done();
+        return Failure(reply.status == Status::Refused ? ERROR_INVALID_PARAMETER : ERROR_GEN_FAILURE,
+                       reply.reason.empty() ? "refused" : reply.reason);
     case CallOutcome::Gone:
-        return {false, "process " + std::to_string(pid) + " is not in the session"};
+        return Failure(ERROR_NOT_FOUND, ProcessText(pid) + " is not in the session");
     case CallOutcome::Silent:
-        return {false, "process " + std::to_string(pid) + " did not answer in time"};
+        return Failure(ERROR_TIMEOUT, ProcessText(pid) + " did not answer in time");
     case CallOutcome::Unreachable:
         break;
     }
-    return {false, "process " + std::to_string(pid) + " cannot be reached"};
+    return Failure(ProcessText(pid) + " cannot be reached");
 }
 
-Outcome Expect(const PeerReply& reply, pid_t pid)
+Error Malformed(std::string what)
 {
-    Outcome outcome = Describe(reply, pid);
-    if (outcome && !reply.Fields().Finished())
-        return {false, "malformed reply"};
-    return outcome;
+    return Failure(ERROR_INVALID_DATA, std::move(what));
 }
 
-std::vector<std::uint8_t> Simple(Op op)
+// A done request whose reply carries nothing more.
+Expected<void> Expect(const PeerReply& reply, pid_t pid)
 {
-    return Writer().U8(static_cast<std::uint8_t>(op)).Take();
+    CE_TRY(Describe(reply, pid));
+    if (!reply.Fields().Finished())
+        return Malformed("malformed reply");
+    return Done();
 }
 
 } // namespace
@@ -89,21 +97,20 @@ SessionSurvey Inspector::Survey() const
             RemovePeerSocket(pid);
             continue;
         }
-        PeerReply reply = CallPeer(pid, Simple(Op::Hello), bound_);
+        PeerReply reply = CallPeer(pid, Encode(HelloRequest{}), bound_);
         if (reply.outcome == CallOutcome::Gone)
             continue;
-        Outcome outcome = Describe(reply, pid);
-        if (outcome) {
+        Expected<void> answered = Describe(reply, pid);
+        if (answered) {
             Reader reader = reply.Fields();
-            ProcessInfo info{pid, reader.Text(), reader.U32()};
-            if (reader.Finished()) {
-                survey.reached.push_back(std::move(info));
+            if (auto hello = ReadFields<HelloReply>(reader)) {
+                survey.reached.push_back(ProcessInfo{pid, std::move(hello->program), hello->topLevelWindows});
                 continue;
             }
-            outcome = {false, "malformed reply"};
+            answered = Malformed("malformed reply");
         }
         std::string program = record.listing ? record.listing->program : std::string();
-        survey.unreached.push_back(UnreachedProcess{pid, std::move(program), std::move(outcome.error)});
+        survey.unreached.push_back(UnreachedProcess{pid, std::move(program), answered.TakeError().message});
     }
     return survey;
 }
@@ -113,72 +120,60 @@ std::vector<ProcessInfo> Inspector::Processes() const
     return Survey().reached;
 }
 
-std::optional<WindowReport> Inspector::Report(pid_t pid, std::string* error) const
+Expected<WindowReport> Inspector::Report(pid_t pid) const
 {
-    PeerReply reply = CallPeer(Served(pid), Simple(Op::Report), bound_);
-    Outcome outcome = Describe(reply, pid);
-    std::optional<WindowReport> report;
-    if (outcome) {
-        Reader reader = reply.Fields();
-        report = ReadReport(reader);
-        if (!report)
-            outcome = {false, "malformed report"};
-    }
-    if (error)
-        *error = outcome.error;
-    return report;
+    PeerReply reply = CallPeer(Served(pid), Encode(ReportRequest{}), bound_);
+    CE_TRY(Describe(reply, pid));
+    Reader reader = reply.Fields();
+    auto fields = ReadFields<ReportReply>(reader);
+    if (!fields)
+        return Malformed("malformed report");
+    return std::move(fields->report);
 }
 
-Outcome Inspector::Tap(pid_t pid, int x, int y) const
+Expected<void> Inspector::Tap(pid_t pid, int x, int y) const
 {
-    return Expect(CallPeer(Served(pid), Writer().U8(static_cast<std::uint8_t>(Op::Tap)).I32(x).I32(y).Take(), bound_),
-                  pid);
+    return Expect(CallPeer(Served(pid), Encode(TapRequest{x, y}), bound_), pid);
 }
 
-Outcome Inspector::Key(pid_t pid, unsigned virtualKey, std::uint32_t modifiers) const
+Expected<void> Inspector::Key(pid_t pid, unsigned virtualKey, std::uint32_t modifiers) const
 {
-    auto request = Writer().U8(static_cast<std::uint8_t>(Op::Key)).U32(virtualKey).U32(modifiers).Take();
-    return Expect(CallPeer(Served(pid), request, bound_), pid);
+    return Expect(CallPeer(Served(pid), Encode(KeyRequest{virtualKey, modifiers}), bound_), pid);
 }
 
-Outcome Inspector::Wheel(pid_t pid, int x, int y, int turn) const
+Expected<void> Inspector::Wheel(pid_t pid, int x, int y, int turn) const
 {
-    auto request = Writer().U8(static_cast<std::uint8_t>(Op::Wheel)).I32(x).I32(y).I32(turn).Take();
-    return Expect(CallPeer(Served(pid), request, bound_), pid);
+    return Expect(CallPeer(Served(pid), Encode(WheelRequest{x, y, turn}), bound_), pid);
 }
 
-Outcome Inspector::Type(pid_t pid, std::u16string_view text) const
+Expected<void> Inspector::Type(pid_t pid, std::u16string_view text) const
 {
     for (char16_t unit : text) {
-        auto outcome = Expect(
-            CallPeer(Served(pid), Writer().U8(static_cast<std::uint8_t>(Op::Char)).U32(unit).Take(), bound_), pid);
-        if (!outcome)
-            return outcome;
+        CE_TRY(Expect(CallPeer(Served(pid), Encode(CharRequest{unit}), bound_), pid));
     }
-    return {true, {}};
+    return Done();
 }
 
-Outcome Inspector::Close(pid_t pid) const
+Expected<void> Inspector::Close(pid_t pid) const
 {
-    return Expect(CallPeer(Served(pid), Simple(Op::Close), bound_), pid);
+    return Expect(CallPeer(Served(pid), Encode(CloseRequest{}), bound_), pid);
 }
 
-Outcome Inspector::WaitIdle(pid_t pid) const
+Expected<void> Inspector::WaitIdle(pid_t pid) const
 {
-    return Expect(CallPeer(Served(pid), Simple(Op::WaitIdle), bound_), pid);
+    return Expect(CallPeer(Served(pid), Encode(WaitIdleRequest{}), bound_), pid);
 }
 
-Outcome Inspector::WriteScreenPng(pid_t pid, const std::filesystem::path& path) const
+Expected<void> Inspector::WriteScreenPng(pid_t pid, const std::filesystem::path& path) const
 {
     return WriteWindowPng(pid, 0, path);
 }
 
-Outcome Inspector::WriteWindowPng(pid_t pid, std::uint32_t window, const std::filesystem::path& path) const
+Expected<void> Inspector::WriteWindowPng(pid_t pid, std::uint32_t window, const std::filesystem::path& path) const
 {
     std::error_code ignored;
     auto absolute = std::filesystem::absolute(path, ignored);
-    auto request = Writer().U8(static_cast<std::uint8_t>(Op::WritePng)).U64(window).Text(absolute.string()).Take();
-    return Expect(CallPeer(Served(pid), request, bound_), pid);
+    return Expect(CallPeer(Served(pid), Encode(WritePngRequest{window, absolute.string()}), bound_), pid);
 }
 
 } // namespace ce::session

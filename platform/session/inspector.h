@@ -9,16 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/expected.h"
 #include "session/window_report.h"
 
 namespace ce::session {
-
-// What a request to a process came to: done, or why not.
-struct Outcome {
-    bool ok = false;
-    std::string error;
-    explicit operator bool() const { return ok; }
-};
 
 struct ProcessInfo {
     pid_t pid = 0;
@@ -53,23 +47,24 @@ public:
     // The programs that answered (the reached part of the survey).
     std::vector<ProcessInfo> Processes() const;
 
-    std::optional<WindowReport> Report(pid_t pid, std::string* error = nullptr) const;
+    // Each request comes to done, or to why not.
+    Expected<WindowReport> Report(pid_t pid) const;
     // A pen tap (down, then up once the down is handled) at screen pixels.
-    Outcome Tap(pid_t pid, int x, int y) const;
+    Expected<void> Tap(pid_t pid, int x, int y) const;
     // A key press and release, to the focus or the foreground window, with
     // the modifier keys (KeyModifier bits) held around it.
-    Outcome Key(pid_t pid, unsigned virtualKey, std::uint32_t modifiers = 0) const;
+    Expected<void> Key(pid_t pid, unsigned virtualKey, std::uint32_t modifiers = 0) const;
     // A turn of the wheel at screen pixels, in WHEEL_DELTA units.
-    Outcome Wheel(pid_t pid, int x, int y, int turn) const;
+    Expected<void> Wheel(pid_t pid, int x, int y, int turn) const;
     // Typed text, one WM_CHAR a UTF-16 unit.
-    Outcome Type(pid_t pid, std::u16string_view text) const;
+    Expected<void> Type(pid_t pid, std::u16string_view text) const;
     // Closes the program as its frame's close button (the handheld's X) does.
-    Outcome Close(pid_t pid) const;
+    Expected<void> Close(pid_t pid) const;
     // Answers once the process's window thread has no message or paint waiting.
-    Outcome WaitIdle(pid_t pid) const;
+    Expected<void> WaitIdle(pid_t pid) const;
     // The whole composed screen, or one top-level window (a handle from the report).
-    Outcome WriteScreenPng(pid_t pid, const std::filesystem::path& path) const;
-    Outcome WriteWindowPng(pid_t pid, std::uint32_t window, const std::filesystem::path& path) const;
+    Expected<void> WriteScreenPng(pid_t pid, const std::filesystem::path& path) const;
+    Expected<void> WriteWindowPng(pid_t pid, std::uint32_t window, const std::filesystem::path& path) const;
 
 private:
     std::chrono::milliseconds bound_;

@@ -1,6 +1,7 @@
 #include "session/request_handlers.h"
 
 #include <algorithm>
+#include <array>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "base/unique_fd.h"
 #include "session/report_collection.h"
 #include "session/report_wire.h"
+#include "session/requests.h"
 #include "session/wire.h"
 #include "wctext.h"
 #include "windows/input.h"
@@ -161,6 +163,191 @@ Reply KeyChord(GuiRunner& runner, UINT key, std::uint32_t modifiers)
     return OkReply().Take();
 }
 
+Reply Hello(const HelloRequest&, GuiRunner&)
+{
+    auto count = ce::windows::WindowManager::Instance().TopLevelWindows().size();
+    return EncodeReply(HelloReply{OwnProgramName(), static_cast<std::uint32_t>(count)});
+}
+
+Reply Find(const FindWindowRequest& request, GuiRunner& runner)
+{
+    std::optional<std::u16string> wantedClass = request.hasClass ? std::optional(request.className) : std::nullopt;
+    std::optional<std::u16string> wantedTitle = request.hasTitle ? std::optional(request.title) : std::nullopt;
+    return RunOn(runner, nullptr, [wantedClass, wantedTitle] {
+        auto found = reinterpret_cast<std::uintptr_t>(FindLocal(wantedClass, wantedTitle));
+        return EncodeReply(HandleReply{found});
+    });
+}
+
+// A window request runs on the window's own thread; nothing when no such
+// window lives here.
+template <typename Work>
+std::optional<Reply> OnWindowThread(GuiRunner& runner, HWND window, Work work)
+{
+    auto queue = QueueOf(window);
+    if (!queue)
+        return std::nullopt;
+    return RunOn(runner, queue, [window, work] { return work(window); });
+}
+
+Reply Show(const ShowWindowRequest& request, GuiRunner& runner)
+{
+    if (request.command < SW_HIDE || request.command > 11)
+        return Refuse("unknown show command");
+    int command = request.command;
+    auto reply = OnWindowThread(runner, LocalHandle(request.window),
+                                [command](HWND window) { return EncodeReply(FlagReply{ShowWindow(window, command)}); });
+    return reply ? std::move(*reply) : Fail("no such window");
+}
+
+Reply SetForeground(const SetForegroundRequest& request, GuiRunner& runner)
+{
+    auto reply = OnWindowThread(runner, LocalHandle(request.window),
+                                [](HWND window) { return EncodeReply(FlagReply{SetForegroundWindow(window)}); });
+    return reply ? std::move(*reply) : Fail("no such window");
+}
+
+Reply IsWindowThere(const IsWindowRequest& request, GuiRunner& runner)
+{
+    auto reply = OnWindowThread(runner, LocalHandle(request.window),
+                                [](HWND window) { return EncodeReply(FlagReply{IsWindow(window)}); });
+    return reply ? std::move(*reply) : EncodeReply(FlagReply{FALSE});
+}
+
+Reply WindowText(const GetWindowTextRequest& request, GuiRunner& runner)
+{
+    if (request.capacity <= 0 || request.capacity > 65536)
+        return Refuse("bad text capacity");
+    int capacity = request.capacity;
+    auto reply = OnWindowThread(runner, LocalHandle(request.window), [capacity](HWND window) {
+        std::u16string text(static_cast<std::size_t>(capacity), u'\0');
+        int length = GetWindowText(window, text.data(), capacity);
+        text.resize(static_cast<std::size_t>(std::clamp(length, 0, capacity - 1)));
+        return EncodeReply(TextReply{std::move(text)});
+    });
+    return reply ? std::move(*reply) : Fail("no such window");
+}
+
+Reply Broadcast(const BroadcastRequest& request, GuiRunner& runner)
+{
+    UINT message = request.message;
+    auto wParam = static_cast<WPARAM>(request.wParam);
+    auto lParam = static_cast<LPARAM>(request.lParam);
+    if (!CrossesProcesses(message, lParam))
+        return Refuse("the message carries a pointer");
+    // Each window handles it on its own thread, one after another.
+    for (const auto& top : ce::windows::WindowManager::Instance().TopLevelWindows()) {
+        HWND window = top->handle;
+        auto done = runner.Run(
+            [window, message, wParam, lParam] {
+                if (IsWindow(window))
+                    SendMessage(window, message, wParam, lParam);
+            },
+            top->queue);
+        if (done != GuiRunner::Result::Done)
+            return {};
+    }
+    return OkReply().Take();
+}
+
+Reply Report(const ReportRequest&, GuiRunner& runner)
+{
+    return RunOn(runner, nullptr, [] { return EncodeReply(ReportReply{CollectReport()}); });
+}
+
+Reply Picture(const WritePngRequest& request, GuiRunner& runner)
+{
+    HWND window = LocalHandle(request.window);
+    return RunOn(runner, nullptr, [window, path = request.path] { return WritePng(window, path); });
+}
+
+Reply Tap(const TapRequest& request, GuiRunner& runner)
+{
+    POINT point{request.x, request.y};
+    return InputPair(
+        runner, [point] { return ce::windows::PostPointerMessage(WM_LBUTTONDOWN, point); },
+        [point] { return ce::windows::PostPointerMessage(WM_LBUTTONUP, point); });
+}
+
+Reply Key(const KeyRequest& request, GuiRunner& runner)
+{
+    return KeyChord(runner, request.key, request.modifiers);
+}
+
+Reply WaitIdle(const WaitIdleRequest&, GuiRunner& runner)
+{
+    if (runner.RunWhenIdle([] {}) != GuiRunner::Result::Done)
+        return {};
+    return OkReply().Take();
+}
+
+Reply Wheel(const WheelRequest& request, GuiRunner& runner)
+{
+    POINT point{request.x, request.y};
+    std::int32_t turn = request.turn;
+    return InputPair(
+        runner, [point, turn] { return ce::windows::PostWheelMessage(point, turn); }, [] { return true; });
+}
+
+Reply Char(const CharRequest& request, GuiRunner& runner)
+{
+    std::uint32_t unit = request.unit;
+    return InputPair(
+        runner, [unit] { return ce::windows::PostKeyMessage(WM_CHAR, unit); }, [] { return true; });
+}
+
+Reply Close(const CloseRequest&, GuiRunner& runner)
+{
+    return RunOn(runner, nullptr,
+                 [] { return ce::windows::CloseProgram() ? OkReply().Take() : Fail("no window to close"); });
+}
+
+using Handler = Reply (*)(std::span<const std::uint8_t> fields, GuiRunner& runner);
+
+// Decodes the request's fields, refuses a malformed one with its reason,
+// and hands the rest to the request's named handler.
+template <typename Request, Reply (*Handle)(const Request&, GuiRunner&)>
+Reply Serve(std::span<const std::uint8_t> fields, GuiRunner& runner)
+{
+    std::optional<Request> request = DecodeRequest<Request>(fields);
+    if (!request || !WellFormed(*request))
+        return Refuse(Request::kMalformed);
+    return Handle(*request, runner);
+}
+
+struct HandlerRow {
+    Op op;
+    Handler handle;
+};
+
+// One row a request: its operation and its handler.
+constexpr HandlerRow kHandlerRows[] = {
+    {Op::Hello, Serve<HelloRequest, Hello>},
+    {Op::FindWindow, Serve<FindWindowRequest, Find>},
+    {Op::ShowWindow, Serve<ShowWindowRequest, Show>},
+    {Op::SetForeground, Serve<SetForegroundRequest, SetForeground>},
+    {Op::IsWindow, Serve<IsWindowRequest, IsWindowThere>},
+    {Op::GetWindowText, Serve<GetWindowTextRequest, WindowText>},
+    {Op::Broadcast, Serve<BroadcastRequest, Broadcast>},
+    {Op::Report, Serve<ReportRequest, Report>},
+    {Op::WritePng, Serve<WritePngRequest, Picture>},
+    {Op::Tap, Serve<TapRequest, Tap>},
+    {Op::Key, Serve<KeyRequest, Key>},
+    {Op::WaitIdle, Serve<WaitIdleRequest, WaitIdle>},
+    {Op::Wheel, Serve<WheelRequest, Wheel>},
+    {Op::Char, Serve<CharRequest, Char>},
+    {Op::Close, Serve<CloseRequest, Close>},
+};
+static_assert(std::size(kHandlerRows) == std::tuple_size_v<Requests>, "every described request has its handler");
+
+// The handlers by operation byte.
+constexpr std::array<Handler, 256> kHandlers = [] {
+    std::array<Handler, 256> handlers{};
+    for (const HandlerRow& row : kHandlerRows)
+        handlers[static_cast<std::uint8_t>(row.op)] = row.handle;
+    return handlers;
+}();
+
 } // namespace
 
 bool CrossesProcesses(UINT message, LPARAM lParam)
@@ -182,150 +369,12 @@ bool CrossesProcesses(UINT message, LPARAM lParam)
 
 Reply HandleRequest(std::span<const std::uint8_t> request, GuiRunner& runner)
 {
-    Reader reader(request);
-    auto op = static_cast<Op>(reader.U8());
-    if (!reader.Ok())
+    if (request.empty())
         return Refuse("empty request");
-    switch (op) {
-    case Op::Hello: {
-        if (!reader.Finished())
-            return Refuse("malformed hello");
-        auto count = ce::windows::WindowManager::Instance().TopLevelWindows().size();
-        return OkReply().Text(OwnProgramName()).U32(static_cast<std::uint32_t>(count)).Take();
-    }
-    case Op::FindWindow: {
-        bool hasClass = reader.U8() != 0;
-        std::u16string className = reader.Text16();
-        bool hasTitle = reader.U8() != 0;
-        std::u16string title = reader.Text16();
-        if (!reader.Finished() || className.size() > kMaxFindText || title.size() > kMaxFindText)
-            return Refuse("malformed find");
-        std::optional<std::u16string> wantedClass = hasClass ? std::optional(className) : std::nullopt;
-        std::optional<std::u16string> wantedTitle = hasTitle ? std::optional(title) : std::nullopt;
-        return RunOn(runner, nullptr, [wantedClass, wantedTitle] {
-            auto found = reinterpret_cast<std::uintptr_t>(FindLocal(wantedClass, wantedTitle));
-            return OkReply().U64(found).Take();
-        });
-    }
-    case Op::ShowWindow:
-    case Op::SetForeground:
-    case Op::IsWindow:
-    case Op::GetWindowText: {
-        std::uint64_t value = reader.U64();
-        std::int32_t argument = op == Op::ShowWindow || op == Op::GetWindowText ? reader.I32() : 0;
-        if (!reader.Finished() || !IsLocalHandleShape(value))
-            return Refuse("malformed window request");
-        if (op == Op::ShowWindow && (argument < SW_HIDE || argument > 11))
-            return Refuse("unknown show command");
-        if (op == Op::GetWindowText && (argument <= 0 || argument > 65536))
-            return Refuse("bad text capacity");
-        HWND window = LocalHandle(value);
-        auto queue = QueueOf(window);
-        if (!queue)
-            return op == Op::IsWindow ? OkReply().I32(FALSE).Take() : Fail("no such window");
-        return RunOn(runner, queue, [op, window, argument] {
-            switch (op) {
-            case Op::ShowWindow:
-                return OkReply().I32(ShowWindow(window, argument)).Take();
-            case Op::SetForeground:
-                return OkReply().I32(SetForegroundWindow(window)).Take();
-            case Op::IsWindow:
-                return OkReply().I32(IsWindow(window)).Take();
-            default: {
-                std::u16string text(static_cast<std::size_t>(argument), u'\0');
-                int length = GetWindowText(window, text.data(), argument);
-                text.resize(static_cast<std::size_t>(std::clamp(length, 0, argument - 1)));
-                return OkReply().Text16(text).Take();
-            }
-            }
-        });
-    }
-    case Op::Broadcast: {
-        auto message = reader.U32();
-        auto wParam = static_cast<WPARAM>(reader.U64());
-        auto lParam = static_cast<LPARAM>(reader.I64());
-        if (!reader.Finished() || message > 0xFFFF)
-            return Refuse("malformed broadcast");
-        if (!CrossesProcesses(message, lParam))
-            return Refuse("the message carries a pointer");
-        // Each window handles it on its own thread, one after another.
-        for (const auto& top : ce::windows::WindowManager::Instance().TopLevelWindows()) {
-            HWND window = top->handle;
-            auto done = runner.Run(
-                [window, message, wParam, lParam] {
-                    if (IsWindow(window))
-                        SendMessage(window, message, wParam, lParam);
-                },
-                top->queue);
-            if (done != GuiRunner::Result::Done)
-                return {};
-        }
-        return OkReply().Take();
-    }
-    case Op::Report:
-        if (!reader.Finished())
-            return Refuse("malformed report request");
-        return RunOn(runner, nullptr, [] {
-            Writer writer = OkReply();
-            WriteReport(writer, CollectReport());
-            return writer.Take();
-        });
-    case Op::WritePng: {
-        std::uint64_t value = reader.U64();
-        std::string path = reader.Text();
-        if (!reader.Finished() || (value != 0 && !IsLocalHandleShape(value)))
-            return Refuse("malformed image request");
-        HWND window = LocalHandle(value);
-        return RunOn(runner, nullptr, [window, path] { return WritePng(window, path); });
-    }
-    case Op::Tap: {
-        std::int32_t x = reader.I32();
-        std::int32_t y = reader.I32();
-        if (!reader.Finished() || x < -32768 || x > 32767 || y < -32768 || y > 32767)
-            return Refuse("malformed tap");
-        POINT point{x, y};
-        return InputPair(
-            runner, [point] { return ce::windows::PostPointerMessage(WM_LBUTTONDOWN, point); },
-            [point] { return ce::windows::PostPointerMessage(WM_LBUTTONUP, point); });
-    }
-    case Op::Key: {
-        std::uint32_t key = reader.U32();
-        std::uint32_t modifiers = reader.U32();
-        if (!reader.Finished() || key == 0 || key > 0xFE || modifiers > (kShiftKey | kControlKey | kAltKey))
-            return Refuse("malformed key");
-        return KeyChord(runner, key, modifiers);
-    }
-    case Op::Wheel: {
-        std::int32_t x = reader.I32();
-        std::int32_t y = reader.I32();
-        std::int32_t turn = reader.I32();
-        if (!reader.Finished() || x < -32768 || x > 32767 || y < -32768 || y > 32767 || turn == 0 || turn < -32768 ||
-            turn > 32767)
-            return Refuse("malformed wheel");
-        POINT point{x, y};
-        return InputPair(
-            runner, [point, turn] { return ce::windows::PostWheelMessage(point, turn); }, [] { return true; });
-    }
-    case Op::Char: {
-        std::uint32_t unit = reader.U32();
-        if (!reader.Finished() || unit == 0 || unit > 0xFFFF)
-            return Refuse("malformed character");
-        return InputPair(
-            runner, [unit] { return ce::windows::PostKeyMessage(WM_CHAR, unit); }, [] { return true; });
-    }
-    case Op::Close:
-        if (!reader.Finished())
-            return Refuse("malformed close request");
-        return RunOn(runner, nullptr,
-                     [] { return ce::windows::CloseProgram() ? OkReply().Take() : Fail("no window to close"); });
-    case Op::WaitIdle:
-        if (!reader.Finished())
-            return Refuse("malformed idle request");
-        if (runner.RunWhenIdle([] {}) != GuiRunner::Result::Done)
-            return {};
-        return OkReply().Take();
-    }
-    return Refuse("unknown operation");
+    const Handler handle = kHandlers[request.front()];
+    if (handle == nullptr)
+        return Refuse("unknown operation");
+    return handle(request.subspan(1), runner);
 }
 
 } // namespace ce::session

@@ -11,6 +11,7 @@
 #include "session/peer_directory.h"
 #include "session/program_start.h"
 #include "session/request_handlers.h"
+#include "session/requests.h"
 #include "winbase.h"
 #include "winerror.h"
 #include "winuser.h"
@@ -38,32 +39,34 @@ std::optional<ForeignHandle> Foreign(HWND window)
     return DecodeForeignHandle(window, ::getpid());
 }
 
-// One window request to the owner; nothing when the owner gave no answer.
-std::optional<PeerReply> AskOwner(const ForeignHandle& foreign, Op op, std::optional<std::int32_t> argument)
+// One window request to the owner and its reply's fields; nothing when the
+// owner gave no answer, or an answer that is not the request's reply.
+template <typename Request>
+std::optional<typename Request::Reply> AskOwner(const ForeignHandle& foreign, Request request)
 {
-    Writer writer;
-    writer.U8(static_cast<std::uint8_t>(op)).U64(foreign.local);
-    if (argument)
-        writer.I32(*argument);
-    PeerReply reply = Call(foreign.pid, writer.Take());
+    request.window = foreign.local;
+    PeerReply reply = Call(foreign.pid, Encode(request));
     if (!reply.Ok())
         return std::nullopt;
-    return reply;
+    Reader reader = reply.Fields();
+    return ReadFields<typename Request::Reply>(reader);
 }
 
-std::optional<BOOL> ForwardFlag(HWND window, Op op, std::optional<std::int32_t> argument)
+template <typename Request>
+std::optional<BOOL> ForwardFlag(HWND window, Request request)
 {
     auto foreign = Foreign(window);
     if (!foreign)
         return std::nullopt;
-    auto reply = AskOwner(*foreign, op, argument);
-    if (!reply) {
+    request.window = foreign->local;
+    PeerReply reply = Call(foreign->pid, Encode(request));
+    if (!reply.Ok()) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    Reader reader = reply->Fields();
-    BOOL result = reader.I32() != 0 ? TRUE : FALSE;
-    return reader.Finished() ? result : FALSE;
+    Reader reader = reply.Fields();
+    auto flag = ReadFields<FlagReply>(reader);
+    return flag && flag->result != 0 ? TRUE : FALSE;
 }
 
 // One look through every live peer's listing, asking a peer itself only
@@ -85,17 +88,15 @@ HWND LookThroughPeers(const std::optional<std::u16string>& wantedClass,
             continue;
         }
         // No whole listing to go by: ask the program itself.
-        Writer writer;
-        writer.U8(static_cast<std::uint8_t>(Op::FindWindow));
-        writer.U8(wantedClass.has_value()).Text16(wantedClass.value_or(std::u16string()));
-        writer.U8(wantedTitle.has_value()).Text16(wantedTitle.value_or(std::u16string()));
-        PeerReply reply = Call(pid, writer.Take());
+        FindWindowRequest request{wantedClass.has_value(), wantedClass.value_or(std::u16string()),
+                                  wantedTitle.has_value(), wantedTitle.value_or(std::u16string())};
+        PeerReply reply = Call(pid, Encode(request));
         if (!reply.Ok())
             continue;
         Reader reader = reply.Fields();
-        std::uint64_t found = reader.U64();
-        if (reader.Finished() && IsLocalHandleShape(found))
-            return MakeForeignHandle(pid, static_cast<std::uint32_t>(found));
+        auto found = ReadFields<HandleReply>(reader);
+        if (found && IsLocalHandleShape(found->window))
+            return MakeForeignHandle(pid, static_cast<std::uint32_t>(found->window));
     }
     return nullptr;
 }
@@ -119,17 +120,17 @@ HWND FindWindowInPeers(LPCWSTR className, LPCWSTR windowName)
 
 std::optional<BOOL> ForwardShowWindow(HWND window, int command)
 {
-    return ForwardFlag(window, Op::ShowWindow, command);
+    return ForwardFlag(window, ShowWindowRequest{0, command});
 }
 
 std::optional<BOOL> ForwardSetForegroundWindow(HWND window)
 {
-    return ForwardFlag(window, Op::SetForeground, std::nullopt);
+    return ForwardFlag(window, SetForegroundRequest{});
 }
 
 std::optional<BOOL> ForwardIsWindow(HWND window)
 {
-    return ForwardFlag(window, Op::IsWindow, std::nullopt);
+    return ForwardFlag(window, IsWindowRequest{});
 }
 
 std::optional<int> ForwardGetWindowText(HWND window, LPWSTR buffer, int maxCount)
@@ -140,13 +141,10 @@ std::optional<int> ForwardGetWindowText(HWND window, LPWSTR buffer, int maxCount
     if (buffer == nullptr || maxCount <= 0)
         return 0;
     buffer[0] = 0;
-    auto reply = AskOwner(*foreign, Op::GetWindowText, std::min(maxCount, 65536));
+    auto reply = AskOwner(*foreign, GetWindowTextRequest{0, std::min(maxCount, 65536)});
     if (!reply)
         return 0;
-    Reader reader = reply->Fields();
-    std::u16string text = reader.Text16();
-    if (!reader.Finished())
-        return 0;
+    const std::u16string& text = reply->text;
     std::size_t count = std::min<std::size_t>(text.size(), static_cast<std::size_t>(maxCount) - 1);
     std::copy_n(text.begin(), count, buffer);
     buffer[count] = 0;
@@ -157,12 +155,8 @@ void BroadcastToPeers(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!CrossesProcesses(message, lParam))
         return;
-    auto request = Writer()
-                       .U8(static_cast<std::uint8_t>(Op::Broadcast))
-                       .U32(message)
-                       .U64(static_cast<std::uint64_t>(wParam))
-                       .I64(static_cast<std::int64_t>(lParam))
-                       .Take();
+    auto request =
+        Encode(BroadcastRequest{message, static_cast<std::uint64_t>(wParam), static_cast<std::int64_t>(lParam)});
     for (pid_t pid : ListedPeers())
         Call(pid, request);
 }

@@ -120,9 +120,9 @@ void JoinSession()
         session.listing.Publish(session.listingPath, EncodeListing(CollectOwnListing(session.program)));
     }
     session.socketPath = SocketPath(pid);
-    Listener listener = Listen(session.socketPath);
-    auto loop =
-        std::make_unique<ConnectionLoop>(std::move(listener.socket), ce::windows::MessageQueue::ForCurrentThread());
+    Expected<UniqueFd> listener = Listen(session.socketPath);
+    auto loop = std::make_unique<ConnectionLoop>(listener ? std::move(*listener) : UniqueFd(),
+                                                 ce::windows::MessageQueue::ForCurrentThread());
     auto stayAlone = [&session](const std::string& why) {
         std::fprintf(stderr, "desktop session: %s; this process stays alone\n", why.c_str());
         ::unlink(session.socketPath.c_str());
@@ -131,8 +131,7 @@ void JoinSession()
         session.listing.Withdraw();
     };
     if (!loop->Ready())
-        return stayAlone(listener.failure.empty() ? "cannot listen at " + session.socketPath.string()
-                                                  : listener.failure);
+        return stayAlone(listener ? "cannot listen at " + session.socketPath.string() : listener.error().message);
     try {
         session.thread = std::make_unique<std::thread>([loop = loop.get()] { loop->Run(); });
     } catch (const std::system_error&) {

@@ -169,9 +169,8 @@ IoResult ReceiveAll(int socket, std::uint8_t* data, std::size_t size, Clock::tim
 
 } // namespace
 
-Listener Listen(const std::filesystem::path& path)
+Expected<UniqueFd> Listen(const std::filesystem::path& path)
 {
-    Listener result;
     const std::string name = path.filename().string();
     const std::string temporaryName = "." + name + ".new";
     const fs::path bound = path.parent_path() / temporaryName;
@@ -179,35 +178,31 @@ Listener Listen(const std::filesystem::path& path)
     UniqueFd folder(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder) {
         const int error = errno;
-        result.failure = Reason("cannot open the folder", path.parent_path(), error);
-        return result;
+        return Failure(Reason("cannot open the folder", path.parent_path(), error));
     }
     SocketAddress address;
-    if (!address.Make(bound, folder.Get(), &result.failure))
-        return result;
+    std::string failure;
+    if (!address.Make(bound, folder.Get(), &failure))
+        return Failure(std::move(failure));
     UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!socket) {
         const char* why = std::strerror(errno);
-        result.failure = std::string("no socket: ") + why;
-        return result;
+        return Failure(std::string("no socket: ") + why);
     }
     ::unlinkat(folder.Get(), temporaryName.c_str(), 0);
-    if (::bind(socket.Get(), address.Get(), address.Size()) != 0) {
-        result.failure = BindReason(address, bound, errno);
-        return result;
-    }
+    if (::bind(socket.Get(), address.Get(), address.Size()) != 0)
+        return Failure(BindReason(address, bound, errno));
     if (::fchmodat(folder.Get(), temporaryName.c_str(), 0600, 0) != 0)
-        result.failure = Reason("cannot make private", bound, errno);
+        failure = Reason("cannot make private", bound, errno);
     else if (::listen(socket.Get(), 64) != 0)
-        result.failure = Reason("cannot listen on", bound, errno);
+        failure = Reason("cannot listen on", bound, errno);
     else if (::renameat(folder.Get(), temporaryName.c_str(), folder.Get(), name.c_str()) != 0)
-        result.failure = Reason("cannot move the socket to", path, errno);
-    if (!result.failure.empty()) {
+        failure = Reason("cannot move the socket to", path, errno);
+    if (!failure.empty()) {
         ::unlinkat(folder.Get(), temporaryName.c_str(), 0);
-        return result;
+        return Failure(std::move(failure));
     }
-    result.socket = std::move(socket);
-    return result;
+    return socket;
 }
 
 ConnectResult ConnectTo(const std::filesystem::path& path, UniqueFd& socket)

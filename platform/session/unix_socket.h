@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/expected.h"
 #include "base/unique_fd.h"
 #include "session/wire.h"
 
@@ -21,11 +22,8 @@ using Clock = std::chrono::steady_clock;
 // listens, so a client never finds a socket that refuses it while it starts.
 // A path of any length works where /proc is mounted (sockaddr_un holds 107
 // bytes; a longer one is reached through its folder's descriptor).
-struct Listener {
-    UniqueFd socket;
-    std::string failure; // why there is no socket, in one line
-};
-Listener Listen(const std::filesystem::path& path);
+// The listening socket, or why there is none, in one line.
+Expected<UniqueFd> Listen(const std::filesystem::path& path);
 
 enum class ConnectResult { Connected, Refused, Missing, Busy, Failed };
 // Connects without waiting, to a path of any length as Listen makes one;

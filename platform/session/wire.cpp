@@ -1,69 +1,42 @@
 #include "session/wire.h"
 
-#include <algorithm>
+#include <array>
 #include <cstring>
+
+#include "session/requests.h"
 
 namespace ce::session {
 
+namespace {
+
+struct Bounds {
+    std::uint32_t request = 0;
+    std::uint32_t reply = 0;
+};
+
+// The bounds of every described request, by operation byte.
+constexpr std::array<std::optional<Bounds>, 256> kBounds = [] {
+    std::array<std::optional<Bounds>, 256> bounds{};
+    ForEachRequest([&]<typename Request>() {
+        bounds[static_cast<std::uint8_t>(Request::kOp)] = Bounds{MostBytesOf<Request>(), MostReplyBytesOf<Request>()};
+    });
+    return bounds;
+}();
+
+} // namespace
+
 std::optional<std::uint32_t> MostRequestBytes(Op op)
 {
-    constexpr std::uint32_t kOp = 1, kHandle = 8, kNumber = 4, kCount = 4;
-    switch (op) {
-    case Op::Hello:
-    case Op::Report:
-    case Op::WaitIdle:
-    case Op::Close:
-        return kOp;
-    case Op::FindWindow:
-        return kOp + 2 * (1 + kCount + kMaxFindText * sizeof(char16_t));
-    case Op::ShowWindow:
-    case Op::GetWindowText:
-        return kOp + kHandle + kNumber;
-    case Op::SetForeground:
-    case Op::IsWindow:
-        return kOp + kHandle;
-    case Op::Broadcast:
-        return kOp + kNumber + 8 + 8;
-    case Op::WritePng:
-        return kOp + kHandle + kCount + kMaxRequestPath;
-    case Op::Tap:
-    case Op::Key:
-        return kOp + 2 * kNumber;
-    case Op::Wheel:
-        return kOp + 3 * kNumber;
-    case Op::Char:
-        return kOp + kNumber;
-    }
-    return std::nullopt;
+    const auto& bounds = kBounds[static_cast<std::uint8_t>(op)];
+    if (!bounds)
+        return std::nullopt;
+    return bounds->request;
 }
 
 std::uint32_t MostReplyBytes(Op op)
 {
-    constexpr std::uint32_t kStatus = 1, kCount = 4, kNumber = 4;
-    constexpr std::uint32_t kError = kStatus + kCount + kMaxReason;
-    switch (op) {
-    case Op::Hello:
-        return std::max(kError, kStatus + kCount + 256 + kNumber);
-    case Op::FindWindow:
-    case Op::ShowWindow:
-    case Op::SetForeground:
-    case Op::IsWindow:
-        return kError;
-    case Op::GetWindowText:
-        return kStatus + kCount + 65536 * sizeof(char16_t);
-    case Op::Report:
-        return kMaxFrame;
-    case Op::Broadcast:
-    case Op::WritePng:
-    case Op::Tap:
-    case Op::Key:
-    case Op::WaitIdle:
-    case Op::Wheel:
-    case Op::Char:
-    case Op::Close:
-        break;
-    }
-    return kError;
+    const auto& bounds = kBounds[static_cast<std::uint8_t>(op)];
+    return bounds ? bounds->reply : kErrorReplyBytes;
 }
 
 void Writer::Raw(const void* data, std::size_t size)

@@ -11,23 +11,24 @@ namespace ce::session {
 // The session's messages. A request is an operation byte and its fields; a
 // reply is a status byte and, when the status is Ok, the operation's fields.
 // Numbers travel in the host's byte order (both ends share the machine);
-// text is a 32-bit count and its units.
+// text is a 32-bit count and its units. Each request's fields, bounds and
+// reply are described once, in requests.h.
 enum class Op : std::uint8_t {
-    Hello = 1,     // -> name, top-level window count
-    FindWindow,    // has class, class, has title, title -> local handle or 0
-    ShowWindow,    // handle, command -> result
-    SetForeground, // handle -> result
-    IsWindow,      // handle -> result
-    GetWindowText, // handle, capacity -> text
-    Broadcast,     // message, wParam, lParam -> (nothing)
-    Report,        // -> window report
-    WritePng,      // handle (0: the whole screen), path -> (nothing)
-    Tap,           // x, y -> (nothing)
-    Key,           // virtual key, modifier keys (KeyModifier bits) -> (nothing)
-    WaitIdle,      // -> (nothing)
-    Wheel,         // x, y, turn in WHEEL_DELTA units -> (nothing)
-    Char,          // one UTF-16 unit typed -> (nothing)
-    Close,         // -> (nothing): the program closes as its frame's close button closes it
+    Hello = 1,
+    FindWindow,
+    ShowWindow,
+    SetForeground,
+    IsWindow,
+    GetWindowText,
+    Broadcast,
+    Report,
+    WritePng,
+    Tap,
+    Key,
+    WaitIdle,
+    Wheel,
+    Char,
+    Close,
 };
 
 // Modifier keys held through a Key request.
@@ -53,8 +54,8 @@ inline constexpr std::uint32_t kMaxFindText = 4096;
 inline constexpr std::uint32_t kMaxRequestPath = 4096;
 
 // The most bytes a request of the kind can take, its operation byte
-// included; nothing for an unknown kind. A frame that declares more is
-// refused before any more of it is read.
+// included, as its description gives it; nothing for an unknown kind. A
+// frame that declares more is refused before any more of it is read.
 std::optional<std::uint32_t> MostRequestBytes(Op op);
 
 // The longest reason a refusal or failure gives, in bytes.

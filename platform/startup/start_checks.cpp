@@ -8,21 +8,20 @@
 
 namespace ce {
 
-std::optional<std::string> WhyProgramCannotShow()
+Expected<void> CheckProgramCanShow()
 {
-    if (auto why = display::WhyNoDisplay())
-        return why;
-    if (auto why = gdi::WhyNoText())
-        return "fonts: no usable font: " + *why + "; the program cannot draw text";
-    return std::nullopt;
+    CE_TRY(display::CheckDisplayChoice());
+    if (auto text = gdi::CheckTextCanBeDrawn(); !text)
+        return Failure("fonts: no usable font: " + text.error().message + "; the program cannot draw text");
+    return Done();
 }
 
 void EndUnlessProgramCanShow()
 {
-    auto why = WhyProgramCannotShow();
-    if (!why)
+    auto can = CheckProgramCanShow();
+    if (can)
         return;
-    std::fprintf(stderr, "%s\n", why->c_str());
+    std::fprintf(stderr, "%s\n", can.error().message.c_str());
     // The process is deep in its first CreateWindow: nothing it holds is
     // torn down on the way out, only what it wrote is flushed.
     std::fflush(nullptr);

@@ -2,14 +2,13 @@
 // its first top-level window, before it joins the desktop session.
 #pragma once
 
-#include <optional>
-#include <string>
+#include "base/expected.h"
 
 namespace ce {
 
-// A CE_DISPLAY that names no display, or no font to draw text with: the
-// line that names the cause. Nothing when the program can show itself.
-std::optional<std::string> WhyProgramCannotShow();
+// Done when the program can show itself; else, for a CE_DISPLAY that names
+// no display or no font to draw text with, the line that names the cause.
+Expected<void> CheckProgramCanShow();
 
 // Says the cause on standard error and ends the process with status 1, when
 // there is one: a program that cannot draw text would show empty windows,

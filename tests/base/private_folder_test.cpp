@@ -121,15 +121,16 @@ TEST(PrivateFolder, OnlyAFolderNoOneElseCanWriteOrSwapIsTrusted)
         }
         testing_support::TempDeviceRoot scratch;
         row.make(scratch.path());
-        const std::optional<std::string> why = ce::WhyNotPrivate(scratch.path() / row.judged, geteuid());
+        const ce::Expected<void> judged = ce::CheckPrivateFolder(scratch.path() / row.judged, geteuid());
         if (row.refusedAt == nullptr) {
-            EXPECT_EQ(why, std::nullopt);
+            EXPECT_TRUE(judged) << judged.Why();
             continue;
         }
-        ASSERT_TRUE(why);
-        EXPECT_EQ(why->rfind((scratch.path() / row.refusedAt).string() + " ", 0), 0u) << *why;
-        EXPECT_NE(why->find(row.says), std::string::npos) << *why;
-        EXPECT_EQ(why->find('\n'), std::string::npos) << *why;
+        ASSERT_FALSE(judged);
+        const std::string& why = judged.error().message;
+        EXPECT_EQ(why.rfind((scratch.path() / row.refusedAt).string() + " ", 0), 0u) << why;
+        EXPECT_NE(why.find(row.says), std::string::npos) << why;
+        EXPECT_EQ(why.find('\n'), std::string::npos) << why;
     }
 }
 
@@ -138,14 +139,14 @@ TEST(PrivateFolder, AnEntryInsideIsJudgedAlone)
     testing_support::TempDeviceRoot scratch;
     Folder(scratch.path() / "open", 0777);
     Folder(scratch.path() / "open/own", 0700);
-    EXPECT_EQ(ce::WhyNotOwn(scratch.path() / "open/own", geteuid()), std::nullopt) << "the folder above is not judged";
-    auto why = ce::WhyNotOwn(scratch.path() / "open", geteuid());
-    ASSERT_TRUE(why);
-    EXPECT_NE(why->find((scratch.path() / "open").string()), std::string::npos);
+    EXPECT_TRUE(ce::CheckOwnEntry(scratch.path() / "open/own", geteuid())) << "the folder above is not judged";
+    auto judged = ce::CheckOwnEntry(scratch.path() / "open", geteuid());
+    ASSERT_FALSE(judged);
+    EXPECT_NE(judged.Why().find((scratch.path() / "open").string()), std::string::npos);
     // Judged for another user, the user's own folder is someone else's.
-    why = ce::WhyNotOwn(scratch.path() / "open/own", geteuid() + 1);
-    ASSERT_TRUE(why);
-    EXPECT_NE(why->find("is owned by"), std::string::npos) << *why;
+    judged = ce::CheckOwnEntry(scratch.path() / "open/own", geteuid() + 1);
+    ASSERT_FALSE(judged);
+    EXPECT_NE(judged.Why().find("is owned by"), std::string::npos) << judged.Why();
 }
 
 TEST(PrivateFolder, FoldersMadeArePrivateAndThoseThereAreLeftAsTheyAre)

@@ -87,14 +87,15 @@ protected:
                 for (const auto& process : inspector.Processes())
                     if (process.program == "today.exe")
                         today = process.pid;
-                auto report = today ? inspector.Report(today) : std::nullopt;
+                auto report = today ? inspector.Report(today)
+                                    : ce::Expected<ce::session::WindowReport>(ce::Failure("no Today screen yet"));
                 if (!report)
                     return false;
                 for (const auto& window : report->windows)
                     if (window.className == u"Tallyport") {
                         const int x = (window.left + window.right) / 2;
                         const int y = (window.top + window.bottom) / 2;
-                        return inspector.Tap(today, x, y).ok;
+                        return inspector.Tap(today, x, y).has_value();
                     }
                 return false;
             },

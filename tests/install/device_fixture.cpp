@@ -231,7 +231,8 @@ void UseSetupLibrary(std::vector<CabinetFile>& files, const fs::path& built)
 
 void Write(const fs::path& package, const std::vector<CabinetFile>& files)
 {
-    ASSERT_EQ(ce::installer::WriteCabinet(package, files), std::nullopt);
+    const ce::Expected<void> done = ce::installer::WriteCabinet(package, files);
+    ASSERT_TRUE(done) << done.Why();
 }
 
 long long MonotonicMs()

@@ -39,7 +39,7 @@ TEST_F(RegistryStoreFailures, OnlyTheStoresOwnFailuresAreKeptAndTheFirstOfThem)
     StderrCapture quiet;
     EXPECT_NE(SetDword(HKEY_LOCAL_MACHINE, u"V", 1), ERROR_SUCCESS);
     EXPECT_NE(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Missing", 0, 0, &key), ERROR_SUCCESS);
-    const std::optional<ce::registry::Failure> first = ce::registry::FirstStoreFailure();
+    const std::optional<ce::Error> first = ce::registry::FirstStoreFailure();
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->code, ERROR_BADDB);
     const std::string words = ce::registry::FailureWords(*first);
@@ -67,8 +67,8 @@ TEST_F(RegistryStoreFailures, TheWriteCheckMakesAMissingRegistryAndRefusesABroke
     MakeGarbage(DatabaseFile());
     const auto checked = ce::registry::CheckWritable();
     ASSERT_FALSE(checked);
-    EXPECT_EQ(checked.failure().code, ERROR_BADDB);
-    EXPECT_EQ(ce::registry::FailureWords(checked.failure()), DatabaseFile().string() + ": file is not a database");
+    EXPECT_EQ(checked.error().code, ERROR_BADDB);
+    EXPECT_EQ(ce::registry::FailureWords(checked.error()), DatabaseFile().string() + ": file is not a database");
     // The check says nothing itself and keeps nothing among the failures.
     EXPECT_EQ(ce::registry::FirstStoreFailure(), std::nullopt);
 }

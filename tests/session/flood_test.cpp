@@ -106,8 +106,8 @@ TEST_F(SessionFlood, ProgramOutOfDescriptorsStillServesWhoeverSpeaks)
 
     ce::session::Inspector inspector(5s);
     for (int round = 0; round < 5; ++round) {
-        std::string error;
-        EXPECT_TRUE(inspector.Report(cramped, &error)) << error;
+        const auto report = inspector.Report(cramped);
+        EXPECT_TRUE(report) << report.Why();
     }
     EXPECT_GT(flood.Dropped(), 0u) << "no silent peer gave way";
 }
@@ -133,8 +133,8 @@ TEST_F(SessionFlood, ACallWaitsForAFullBacklogToFreeUp)
         std::this_thread::sleep_for(300ms);
         kill(busy, SIGCONT);
     });
-    std::string error;
-    EXPECT_TRUE(ce::session::Inspector(5s).Report(busy, &error)) << error;
+    const auto report = ce::session::Inspector(5s).Report(busy);
+    EXPECT_TRUE(report) << report.Why();
 }
 
 TEST_F(SessionFlood, ListNamesAProgramThatCannotAnswerAndFails)

@@ -407,8 +407,8 @@ TEST_F(ClosingPeer, ACloseThatEndsTheProgramIsAnswered)
         SCOPED_TRACE("round " + std::to_string(round));
         const pid_t pid = peers.Start(RunUntilMinimised);
         ASSERT_NE(pid, 0);
-        const ce::session::Outcome closed = Inspector().Close(pid);
-        EXPECT_TRUE(closed) << closed.error;
+        const ce::Expected<void> closed = Inspector().Close(pid);
+        EXPECT_TRUE(closed) << closed.Why();
         const int status = peers.End(pid, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }

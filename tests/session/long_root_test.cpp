@@ -60,8 +60,8 @@ TEST_F(LongRootSocket, ListensAndConnectsAtPathsOfEveryLength)
         const fs::path folder = path.parent_path();
         ASSERT_EQ(path.native().size(), length);
 
-        ce::session::Listener listener = ce::session::Listen(path);
-        ASSERT_TRUE(listener.socket) << listener.failure;
+        ce::Expected<ce::UniqueFd> listener = ce::session::Listen(path);
+        ASSERT_TRUE(listener) << listener.Why();
         struct stat info {};
         ASSERT_EQ(::lstat(path.c_str(), &info), 0) << "the socket is not at its own path";
         EXPECT_TRUE(S_ISSOCK(info.st_mode));
@@ -72,7 +72,7 @@ TEST_F(LongRootSocket, ListensAndConnectsAtPathsOfEveryLength)
         ASSERT_EQ(ce::session::ConnectTo(path, client), ConnectResult::Connected);
         EXPECT_EQ(ce::session::SameUserPeer(client.Get()), ::getpid());
 
-        listener.socket.Reset();
+        listener->Reset();
         EXPECT_EQ(ce::session::ConnectTo(path, client), ConnectResult::Refused) << "nobody listens any more";
         fs::remove(path);
         EXPECT_EQ(ce::session::ConnectTo(path, client), ConnectResult::Missing);
@@ -108,9 +108,9 @@ TEST_F(LongRootSocket, WhatKeepsASocketFromListeningIsNamedWithItsCause)
             std::string line = row.line;
             line.replace(line.find('@'), 1, folder.string());
 
-            ce::session::Listener listener = ce::session::Listen(path);
-            EXPECT_FALSE(listener.socket);
-            EXPECT_EQ(listener.failure, line);
+            const ce::Expected<ce::UniqueFd> listener = ce::session::Listen(path);
+            EXPECT_FALSE(listener);
+            EXPECT_EQ(listener.Why(), line);
             if (row.blocker)
                 fs::remove_all(folder / row.blocker);
             EXPECT_FALSE(fs::exists(fs::symlink_status(folder / ".1234.sock.new"))) << "a half-made socket stays";
@@ -138,7 +138,7 @@ TEST_F(LongRootSocket, WithoutProcALongPathSaysWhyItCannotListen)
         std::string said = "skip: no mount namespace";
         if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
             ::umount2("/proc", MNT_DETACH) == 0)
-            said = ce::session::Listen(path).failure;
+            said = ce::session::Listen(path).Why();
         [[maybe_unused]] auto written = ::write(pipe[1], said.data(), said.size());
         ::_exit(0);
     }

@@ -145,11 +145,11 @@ RunningProgram::WaitFor(const std::function<bool(const ce::session::WindowReport
     return report;
 }
 
-::testing::AssertionResult Succeeded(const ce::session::Outcome& outcome, const char* what, pid_t pid)
+::testing::AssertionResult Succeeded(const ce::Expected<void>& outcome, const char* what, pid_t pid)
 {
     if (outcome)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << what << " to process " << pid << " failed: " << outcome.error;
+    return ::testing::AssertionFailure() << what << " to process " << pid << " failed: " << outcome.error().message;
 }
 
 // Input is handled before the call returns; a program that the input ended

@@ -93,7 +93,7 @@ private:
 };
 
 // An inspector's answer as a test's: a failure names the program and why.
-::testing::AssertionResult Succeeded(const ce::session::Outcome& outcome, const char* what, pid_t pid);
+::testing::AssertionResult Succeeded(const ce::Expected<void>& outcome, const char* what, pid_t pid);
 
 // A program started and waited for until it ends, within the bound (killed
 // after it): its exit status, its standard output and, when it ran with an

@@ -88,11 +88,11 @@ int Usage()
     return 2;
 }
 
-int Finish(const ce::session::Outcome& outcome)
+int Finish(const ce::Expected<void>& done)
 {
-    if (outcome)
+    if (done)
         return 0;
-    std::fprintf(stderr, "ceinspect: %s\n", outcome.error.c_str());
+    std::fprintf(stderr, "ceinspect: %s\n", done.error().message.c_str());
     return 1;
 }
 
@@ -129,10 +129,9 @@ int main(int argc, char** argv)
     if (!pid || *pid <= 0)
         return Usage();
     if (command == "report" && (argc == 3 || (argc == 4 && std::strcmp(argv[3], "--json") == 0))) {
-        std::string error;
-        auto report = inspector.Report(*pid, &error);
+        auto report = inspector.Report(*pid);
         if (!report)
-            return Finish({false, error});
+            return Finish(report.TakeError());
         auto text = argc == 4 ? ce::session::FormatJson(*report) : ce::session::FormatText(*report);
         std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;

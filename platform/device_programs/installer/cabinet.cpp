@@ -85,7 +85,7 @@ CabinetContents ReadCabinet(const std::filesystem::path& cabinet)
 
 namespace {
 
-std::optional<std::string> WriteEntries(const std::filesystem::path& cabinet, std::vector<GObjectPtr<GCabFile>> entries)
+Expected<void> WriteEntries(const std::filesystem::path& cabinet, std::vector<GObjectPtr<GCabFile>> entries)
 {
     GObjectPtr<GCabCabinet> cab(gcab_cabinet_new());
     GObjectPtr<GCabFolder> folder(gcab_folder_new(GCAB_COMPRESSION_MSZIP));
@@ -93,13 +93,14 @@ std::optional<std::string> WriteEntries(const std::filesystem::path& cabinet, st
         GError* rawError = nullptr;
         if (!gcab_folder_add_file(folder.get(), entry.get(), FALSE, nullptr, &rawError)) {
             GErrorPtr error(rawError);
-            return std::string(gcab_file_get_name(entry.get())) + ": " + TextOf(error.get(), "cannot be added");
+            return Failure(std::string(gcab_file_get_name(entry.get())) + ": " +
+                           TextOf(error.get(), "cannot be added"));
         }
     }
     GError* rawError = nullptr;
     if (!gcab_cabinet_add_folder(cab.get(), folder.get(), &rawError)) {
         GErrorPtr error(rawError);
-        return TextOf(error.get(), "cannot add the folder");
+        return Failure(TextOf(error.get(), "cannot add the folder"));
     }
     GObjectPtr<GFile> file(g_file_new_for_path(cabinet.c_str()));
     rawError = nullptr;
@@ -107,24 +108,24 @@ std::optional<std::string> WriteEntries(const std::filesystem::path& cabinet, st
         g_file_replace(file.get(), nullptr, FALSE, G_FILE_CREATE_REPLACE_DESTINATION, nullptr, &rawError));
     if (!stream) {
         GErrorPtr error(rawError);
-        return TextOf(error.get(), "cannot be created");
+        return Failure(TextOf(error.get(), "cannot be created"));
     }
     rawError = nullptr;
     if (!gcab_cabinet_write_simple(cab.get(), G_OUTPUT_STREAM(stream.get()), nullptr, nullptr, nullptr, &rawError)) {
         GErrorPtr error(rawError);
-        return TextOf(error.get(), "cannot be written");
+        return Failure(TextOf(error.get(), "cannot be written"));
     }
     rawError = nullptr;
     if (!g_output_stream_close(G_OUTPUT_STREAM(stream.get()), nullptr, &rawError)) {
         GErrorPtr error(rawError);
-        return TextOf(error.get(), "cannot be closed");
+        return Failure(TextOf(error.get(), "cannot be closed"));
     }
-    return std::nullopt;
+    return Done();
 }
 
 } // namespace
 
-std::optional<std::string> WriteCabinet(const std::filesystem::path& cabinet, const std::vector<CabinetFile>& files)
+Expected<void> WriteCabinet(const std::filesystem::path& cabinet, const std::vector<CabinetFile>& files)
 {
     std::vector<GObjectPtr<GCabFile>> entries;
     for (const CabinetFile& file : files) {
@@ -134,7 +135,7 @@ std::optional<std::string> WriteCabinet(const std::filesystem::path& cabinet, co
     return WriteEntries(cabinet, std::move(entries));
 }
 
-std::optional<std::string> WriteCabinet(const std::filesystem::path& cabinet, const std::vector<CabinetSource>& files)
+Expected<void> WriteCabinet(const std::filesystem::path& cabinet, const std::vector<CabinetSource>& files)
 {
     std::vector<GObjectPtr<GCabFile>> entries;
     for (const CabinetSource& file : files) {
@@ -152,7 +153,7 @@ struct CabinetReader::Cabinet {
 CabinetReader::CabinetReader() = default;
 CabinetReader::~CabinetReader() = default;
 
-std::optional<std::string> CabinetReader::Open(const std::filesystem::path& path)
+Expected<void> CabinetReader::Open(const std::filesystem::path& path)
 {
     cabinet_.reset();
     entries_.clear();
@@ -161,7 +162,7 @@ std::optional<std::string> CabinetReader::Open(const std::filesystem::path& path
     GObjectPtr<GFileInputStream> stream(g_file_read(file.get(), nullptr, &rawError));
     GErrorPtr error(rawError);
     if (!stream)
-        return TextOf(error.get(), "cannot be opened");
+        return Failure(TextOf(error.get(), "cannot be opened"));
     auto opened = std::make_unique<Cabinet>();
     opened->cabinet.reset(gcab_cabinet_new());
     rawError = nullptr;
@@ -169,7 +170,7 @@ std::optional<std::string> CabinetReader::Open(const std::filesystem::path& path
     // the file until it is unpacked.
     if (!gcab_cabinet_load(opened->cabinet.get(), G_INPUT_STREAM(stream.get()), nullptr, &rawError)) {
         error.reset(rawError);
-        return TextOf(error.get(), "is not a cabinet");
+        return Failure(TextOf(error.get(), "is not a cabinet"));
     }
     GPtrArray* folders = gcab_cabinet_get_folders(opened->cabinet.get());
     for (guint i = 0; i < folders->len; ++i) {
@@ -182,17 +183,17 @@ std::optional<std::string> CabinetReader::Open(const std::filesystem::path& path
         g_slist_free(files);
     }
     cabinet_ = std::move(opened);
-    return std::nullopt;
+    return Done();
 }
 
-std::optional<std::string> CabinetReader::Extract(const std::filesystem::path& folder,
-                                                  const std::vector<std::optional<std::string>>& names,
-                                                  const std::function<void(const CabinetEntry&)>& before)
+Expected<void> CabinetReader::Extract(const std::filesystem::path& folder,
+                                      const std::vector<std::optional<std::string>>& names,
+                                      const std::function<void(const CabinetEntry&)>& before)
 {
     if (!cabinet_)
-        return "no cabinet is open";
+        return Failure("no cabinet is open");
     if (names.size() != entries_.size())
-        return "no name list for the cabinet's files";
+        return Failure("no name list for the cabinet's files");
     struct Extraction {
         const Cabinet* cabinet;
         const std::vector<CabinetEntry>& entries;
@@ -204,7 +205,7 @@ std::optional<std::string> CabinetReader::Extract(const std::filesystem::path& f
     for (const auto& name : names)
         extraction.left += name ? 1 : 0;
     if (extraction.left == 0)
-        return std::nullopt;
+        return Done();
     // Called before each file, in the cabinet's order: a file is unpacked
     // whole before the next is offered, so once none is left the rest of the
     // cabinet need not be read at all.
@@ -232,9 +233,9 @@ std::optional<std::string> CabinetReader::Extract(const std::filesystem::path& f
     GErrorPtr error(rawError);
     const bool stoppedEarly = g_cancellable_is_cancelled(extraction.done.get()) && extraction.left == 0;
     if (!whole && !stoppedEarly)
-        return TextOf(error.get(), "cannot be unpacked");
+        return Failure(TextOf(error.get(), "cannot be unpacked"));
     if (extraction.left != 0)
-        return "holds fewer files than its header lists";
+        return Failure("holds fewer files than its header lists");
     // Whatever the data said, each file is exactly as long as the header.
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (!names[i])
@@ -242,12 +243,12 @@ std::optional<std::string> CabinetReader::Extract(const std::filesystem::path& f
         struct stat status {};
         const std::filesystem::path out = folder / *names[i];
         if (stat(out.c_str(), &status) != 0 || static_cast<std::uint64_t>(status.st_size) != entries_[i].size)
-            return "holds a damaged file: " + entries_[i].name;
+            return Failure("holds a damaged file: " + entries_[i].name);
         // Unpacked as any file is made; private like everything in a device.
         if (chmod(out.c_str(), 0600) != 0)
-            return out.string() + ": " + std::strerror(errno);
+            return Failure(out.string() + ": " + std::strerror(errno));
     }
-    return std::nullopt;
+    return Done();
 }
 
 } // namespace ce::installer

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/expected.h"
+
 namespace ce::installer {
 
 struct CabinetFile {
@@ -35,8 +37,8 @@ CabinetContents ReadCabinet(const std::filesystem::path& cabinet);
 
 // Writes files into a new cabinet (one compressed folder); an error text, or
 // nothing when it is written.
-std::optional<std::string> WriteCabinet(const std::filesystem::path& cabinet, const std::vector<CabinetFile>& files);
-std::optional<std::string> WriteCabinet(const std::filesystem::path& cabinet, const std::vector<CabinetSource>& files);
+Expected<void> WriteCabinet(const std::filesystem::path& cabinet, const std::vector<CabinetFile>& files);
+Expected<void> WriteCabinet(const std::filesystem::path& cabinet, const std::vector<CabinetSource>& files);
 
 struct CabinetEntry {
     std::string name;
@@ -54,7 +56,7 @@ public:
     CabinetReader& operator=(const CabinetReader&) = delete;
 
     // Reads the header; an error text when the file is no cabinet.
-    std::optional<std::string> Open(const std::filesystem::path& cabinet);
+    Expected<void> Open(const std::filesystem::path& cabinet);
     // The files as the header lists them, in the cabinet's order.
     const std::vector<CabinetEntry>& Entries() const { return entries_; }
 
@@ -63,9 +65,8 @@ public:
     // checksums, and stops once the last of them is out; before each file,
     // calls before. An error text when the data is damaged or cannot be
     // written.
-    std::optional<std::string> Extract(const std::filesystem::path& folder,
-                                       const std::vector<std::optional<std::string>>& names,
-                                       const std::function<void(const CabinetEntry&)>& before = {});
+    Expected<void> Extract(const std::filesystem::path& folder, const std::vector<std::optional<std::string>>& names,
+                           const std::function<void(const CabinetEntry&)>& before = {});
 
 private:
     struct Cabinet;

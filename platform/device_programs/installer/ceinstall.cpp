@@ -35,14 +35,14 @@ void Tell(const std::vector<std::string>& notes)
         std::fprintf(stderr, "ceinstall: %s\n", note.c_str());
 }
 
-int Report(const ce::installer::Outcome& outcome)
+int Report(const ce::installer::CommandResult& command)
 {
-    Tell(outcome.notes);
-    if (!outcome.done) {
-        std::fprintf(stderr, "ceinstall: %s\n", outcome.message.c_str());
+    Tell(command.notes);
+    if (!command.result) {
+        std::fprintf(stderr, "ceinstall: %s\n", command.result.error().message.c_str());
         return 1;
     }
-    std::printf("%s\n", outcome.message.c_str());
+    std::printf("%s\n", command.result->c_str());
     return 0;
 }
 

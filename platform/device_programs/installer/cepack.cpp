@@ -40,8 +40,8 @@ int main(int argc, char** argv)
         }
         files.push_back({equals == std::string::npos ? path.filename().string() : argument.substr(0, equals), path});
     }
-    if (auto failed = ce::installer::WriteCabinet(argv[1], files)) {
-        std::fprintf(stderr, "cepack: %s: %s\n", argv[1], failed->c_str());
+    if (auto written = ce::installer::WriteCabinet(argv[1], files); !written) {
+        std::fprintf(stderr, "cepack: %s: %s\n", argv[1], written.error().message.c_str());
         return 1;
     }
     return 0;

@@ -101,7 +101,7 @@ private:
 };
 
 // The name lengths the file system under the nearest existing folder holds.
-std::optional<std::string> CheckNameLengths(const std::u16string& devicePath, const fs::path& host)
+Expected<void> CheckNameLengths(const std::u16string& devicePath, const fs::path& host)
 {
     struct stat status {};
     const fs::path existing = NearestExisting(host.parent_path(), status);
@@ -111,11 +111,12 @@ std::optional<std::string> CheckNameLengths(const std::u16string& devicePath, co
     const fs::path root = DeviceRoot();
     for (const fs::path& part : host.lexically_relative(root))
         if (part.string().size() > static_cast<std::size_t>(nameMax))
-            return Quoted(devicePath) + " is refused: the name \"" + part.string() +
-                   "\" is too long for the device's file system (at most " + std::to_string(nameMax) + " bytes)";
+            return Failure(Quoted(devicePath) + " is refused: the name \"" + part.string() +
+                           "\" is too long for the device's file system (at most " + std::to_string(nameMax) +
+                           " bytes)");
     if (host.string().size() >= PATH_MAX)
-        return Quoted(devicePath) + " is refused: the path is too long for the device's file system";
-    return std::nullopt;
+        return Failure(Quoted(devicePath) + " is refused: the path is too long for the device's file system");
+    return Done();
 }
 
 } // namespace
@@ -145,13 +146,11 @@ bool IsSharedFolder(const std::u16string& folder)
     return SameDevicePath(folder, kSharedFolder);
 }
 
-std::optional<fs::path> HostPathOf(const std::u16string& devicePath, std::string& why)
+Expected<fs::path> HostPathOf(const std::u16string& devicePath)
 {
     const std::optional<fs::path> mapped = MapDevicePath(devicePath);
-    if (!mapped) {
-        why = Quoted(devicePath) + " lies outside the device";
-        return std::nullopt;
-    }
+    if (!mapped)
+        return Failure(Quoted(devicePath) + " lies outside the device");
     const fs::path root = DeviceRoot();
     fs::path at = root;
     for (const fs::path& part : mapped->lexically_relative(root)) {
@@ -159,15 +158,13 @@ std::optional<fs::path> HostPathOf(const std::u16string& devicePath, std::string
         struct stat status {};
         if (lstat(at.c_str(), &status) != 0)
             break; // the rest is still to be made
-        if (S_ISLNK(status.st_mode)) {
-            why = Quoted(devicePath) + " passes through a link (" + at.string() + ")";
-            return std::nullopt;
-        }
+        if (S_ISLNK(status.st_mode))
+            return Failure(Quoted(devicePath) + " passes through a link (" + at.string() + ")");
     }
-    return mapped;
+    return *mapped;
 }
 
-std::optional<std::string> CheckDestinations(const DestinationCheck& check)
+Expected<void> CheckDestinations(const DestinationCheck& check)
 {
     std::unordered_map<std::u16string, std::string> fileOwners;   // folded path: package
     std::unordered_map<std::u16string, std::string> folderOwners; // folded path: package
@@ -183,43 +180,42 @@ std::optional<std::string> CheckDestinations(const DestinationCheck& check)
             ownFiles.insert(Folded(NormalDevicePath(file)));
     struct stat work {};
     if (stat(check.workFolder.c_str(), &work) != 0)
-        return check.workFolder.string() + ": cannot be read";
+        return Failure(check.workFolder.string() + ": cannot be read");
 
     FolderListings listings;
     for (const std::u16string& file : check.files) {
         const std::u16string folder = DeviceFolderOf(file);
         if (folder == u"\\")
-            return Quoted(file) + " is refused: the device's top folder \\ belongs to the device";
+            return Failure(Quoted(file) + " is refused: the device's top folder \\ belongs to the device");
         for (const std::u16string& at : FoldersDownTo(folder)) {
             for (const char16_t* device : kDeviceFolders)
                 if (SameDevicePath(at, device))
-                    return Quoted(file) + " is refused: the folder " + ToUtf8(at) + " belongs to the device";
+                    return Failure(Quoted(file) + " is refused: the folder " + ToUtf8(at) + " belongs to the device");
             if (auto owner = folderOwners.find(Folded(at)); owner != folderOwners.end())
-                return Quoted(file) + " is refused: the folder " + ToUtf8(at) + " belongs to package " + owner->second;
+                return Failure(Quoted(file) + " is refused: the folder " + ToUtf8(at) + " belongs to package " +
+                               owner->second);
         }
         for (const char16_t* program : kDevicePrograms)
             if (SameDevicePath(file, program))
-                return Quoted(file) + " is refused: it is the device's own program";
+                return Failure(Quoted(file) + " is refused: it is the device's own program");
         if (auto owner = fileOwners.find(Folded(file)); owner != fileOwners.end())
-            return Quoted(file) + " is refused: it belongs to package " + owner->second;
+            return Failure(Quoted(file) + " is refused: it belongs to package " + owner->second);
 
-        std::string why;
-        const std::optional<fs::path> host = HostPathOf(file, why);
+        const Expected<fs::path> host = HostPathOf(file);
         if (!host)
-            return "the manifest's destination is refused: " + why;
+            return Failure("the manifest's destination is refused: " + host.error().message);
         if (auto standing = listings.FileLike(host->parent_path(), host->filename().string());
             standing && !ownFiles.contains(Folded(NormalDevicePath(file))))
-            return Quoted(file) + " is refused: " + (host->parent_path() / *standing).string() +
-                   " belongs to the device (no package installed it)";
-        if (auto wrong = CheckNameLengths(file, *host))
-            return wrong;
+            return Failure(Quoted(file) + " is refused: " + (host->parent_path() / *standing).string() +
+                           " belongs to the device (no package installed it)");
+        CE_TRY(CheckNameLengths(file, *host));
         struct stat status {};
         const fs::path existing = NearestExisting(host->parent_path(), status);
         if (status.st_dev != work.st_dev)
-            return Quoted(file) + " is refused: " + existing.string() +
-                   " lies on another file system than the device's \\Temp";
+            return Failure(Quoted(file) + " is refused: " + existing.string() +
+                           " lies on another file system than the device's \\Temp");
     }
-    return std::nullopt;
+    return Done();
 }
 
 std::vector<std::u16string> MissingFolders(const std::vector<std::u16string>& files)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/expected.h"
 #include "device_programs/installer/package_record.h"
 
 namespace ce::installer {
@@ -23,7 +24,7 @@ bool SameDevicePath(const std::u16string& a, const std::u16string& b);
 
 // Maps a device path below the root and makes sure that no part of it below
 // the root is a link: a link could lead the installer's writes elsewhere.
-std::optional<std::filesystem::path> HostPathOf(const std::u16string& devicePath, std::string& why);
+Expected<std::filesystem::path> HostPathOf(const std::u16string& devicePath);
 
 // The shared folder that no package owns or prunes.
 bool IsSharedFolder(const std::u16string& folder);
@@ -37,7 +38,7 @@ struct DestinationCheck {
 
 // Every destination checked before anything is touched; an error text that
 // names the file and its owner, or the name the file system cannot hold.
-std::optional<std::string> CheckDestinations(const DestinationCheck& check);
+Expected<void> CheckDestinations(const DestinationCheck& check);
 
 // The folders that do not exist yet on the way to the files, parents first.
 std::vector<std::u16string> MissingFolders(const std::vector<std::u16string>& files);

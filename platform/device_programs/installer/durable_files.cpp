@@ -17,11 +17,11 @@ std::string Why(const std::filesystem::path& path, int error)
     return path.string() + ": " + std::strerror(error);
 }
 
-std::optional<std::string> WriteNewFile(const std::filesystem::path& file, std::span<const char> data)
+Expected<void> WriteNewFile(const std::filesystem::path& file, std::span<const char> data)
 {
     UniqueFd fd(open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd)
-        return Why(file, errno);
+        return Failure(Why(file, errno));
     std::size_t done = 0;
     int error = 0;
     while (done < data.size() && error == 0) {
@@ -37,22 +37,22 @@ std::optional<std::string> WriteNewFile(const std::filesystem::path& file, std::
         error = errno;
     if (error != 0) {
         unlink(file.c_str());
-        return Why(file, error);
+        return Failure(Why(file, error));
     }
-    return std::nullopt;
+    return Done();
 }
 
-std::optional<std::string> SyncPath(const std::filesystem::path& path)
+Expected<void> SyncPath(const std::filesystem::path& path)
 {
     // The device's top folder is reached through its link when it is one,
     // as every program of the device reaches it; nothing below it is.
     const int follow = path == DeviceRoot() ? 0 : O_NOFOLLOW;
     UniqueFd fd(open(path.c_str(), O_RDONLY | follow | O_CLOEXEC));
     if (!fd)
-        return Why(path, errno);
+        return Failure(Why(path, errno));
     if (fsync(fd.Get()) != 0)
-        return Why(path, errno);
-    return std::nullopt;
+        return Failure(Why(path, errno));
+    return Done();
 }
 
 bool Exists(const std::filesystem::path& path)
@@ -61,15 +61,15 @@ bool Exists(const std::filesystem::path& path)
     return lstat(path.c_str(), &status) == 0;
 }
 
-std::optional<std::string> RemoveIfPresent(const std::filesystem::path& path)
+Expected<void> RemoveIfPresent(const std::filesystem::path& path)
 {
     struct stat status {};
     if (lstat(path.c_str(), &status) != 0)
-        return errno == ENOENT ? std::nullopt : std::optional(Why(path, errno));
+        return errno == ENOENT ? Done() : Failure(Why(path, errno));
     const int result = S_ISDIR(status.st_mode) ? rmdir(path.c_str()) : unlink(path.c_str());
     if (result != 0 && errno != ENOENT)
-        return Why(path, errno);
-    return std::nullopt;
+        return Failure(Why(path, errno));
+    return Done();
 }
 
 } // namespace ce::installer

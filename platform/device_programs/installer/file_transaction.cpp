@@ -22,13 +22,12 @@ class FolderSyncs {
 public:
     void Add(const fs::path& folder) { folders_.insert(folder); }
     // A folder that went meanwhile (one the undo removed) has nothing to sync.
-    std::optional<std::string> Sync()
+    Expected<void> Sync()
     {
         for (const fs::path& folder : folders_)
             if (Exists(folder))
-                if (auto failed = SyncPath(folder))
-                    return failed;
-        return std::nullopt;
+                CE_TRY(SyncPath(folder));
+        return Done();
     }
 
 private:
@@ -37,52 +36,49 @@ private:
 
 } // namespace
 
-std::optional<std::string> FileTransaction::Apply()
+Expected<void> FileTransaction::Apply()
 {
-    std::string why;
     for (const std::u16string& folder : journal_.folders) {
-        const std::optional<fs::path> host = HostPathOf(folder, why);
+        const Expected<fs::path> host = HostPathOf(folder);
         if (!host)
-            return why;
+            return host.error();
         BeforeChange("make " + ToUtf8(folder));
         if (mkdir(host->c_str(), 0700) != 0 && errno != EEXIST)
-            return Why(*host, errno);
-        if (auto failed = SyncPath(host->parent_path()))
-            return failed;
+            return Failure(Why(*host, errno));
+        CE_TRY(SyncPath(host->parent_path()));
     }
 
     std::vector<fs::path> places;
     for (std::size_t i = 0; i < journal_.puts.size(); ++i) {
-        const std::optional<fs::path> host = HostPathOf(journal_.puts[i].target, why);
+        const Expected<fs::path> host = HostPathOf(journal_.puts[i].target);
         if (!host)
-            return why;
+            return host.error();
         places.push_back(*host);
         if (!journal_.puts[i].replaces)
             continue;
         BeforeChange("keep the earlier " + ToUtf8(journal_.puts[i].target));
         if (link(host->c_str(), work_.Earlier(i).c_str()) != 0)
-            return Why(*host, errno);
+            return Failure(Why(*host, errno));
     }
-    if (auto failed = SyncPath(work_.Path()))
-        return failed;
+    CE_TRY(SyncPath(work_.Path()));
 
     FolderSyncs syncs;
     for (std::size_t i = 0; i < journal_.drops.size(); ++i) {
-        const std::optional<fs::path> host = HostPathOf(journal_.drops[i], why);
+        const Expected<fs::path> host = HostPathOf(journal_.drops[i]);
         if (!host)
-            return why;
+            return host.error();
         if (!Exists(*host))
             continue;
         BeforeChange("move aside " + ToUtf8(journal_.drops[i]));
         if (rename(host->c_str(), work_.Gone(i).c_str()) != 0)
-            return Why(*host, errno);
+            return Failure(Why(*host, errno));
         ++dropped_;
         syncs.Add(host->parent_path());
     }
     for (std::size_t i = 0; i < journal_.puts.size(); ++i) {
         BeforeChange("put " + ToUtf8(journal_.puts[i].target));
         if (rename(work_.Staged(i).c_str(), places[i].c_str()) != 0)
-            return Why(places[i], errno);
+            return Failure(Why(places[i], errno));
         syncs.Add(places[i].parent_path());
     }
     syncs.Add(work_.Path());
@@ -93,16 +89,15 @@ std::vector<std::string> FileTransaction::Undo()
 {
     std::vector<std::string> trouble;
     FolderSyncs syncs;
-    auto note = [&](std::optional<std::string> failed) {
-        if (failed)
-            trouble.push_back(*failed);
+    auto note = [&](const Expected<void>& done) {
+        if (!done)
+            trouble.push_back(done.error().message);
     };
-    std::string why;
     for (std::size_t i = journal_.puts.size(); i-- > 0;) {
         const JournalPut& put = journal_.puts[i];
-        const std::optional<fs::path> host = HostPathOf(put.target, why);
+        const Expected<fs::path> host = HostPathOf(put.target);
         if (!host) {
-            trouble.push_back(why);
+            trouble.push_back(host.error().message);
             continue;
         }
         if (put.replaces && Exists(work_.Earlier(i))) {
@@ -120,9 +115,9 @@ std::vector<std::string> FileTransaction::Undo()
     for (std::size_t i = journal_.drops.size(); i-- > 0;) {
         if (!Exists(work_.Gone(i)))
             continue;
-        const std::optional<fs::path> host = HostPathOf(journal_.drops[i], why);
+        const Expected<fs::path> host = HostPathOf(journal_.drops[i]);
         if (!host) {
-            trouble.push_back(why);
+            trouble.push_back(host.error().message);
             continue;
         }
         BeforeChange("put back " + ToUtf8(journal_.drops[i]));
@@ -131,7 +126,7 @@ std::vector<std::string> FileTransaction::Undo()
         syncs.Add(host->parent_path());
     }
     for (auto folder = journal_.folders.rbegin(); folder != journal_.folders.rend(); ++folder) {
-        const std::optional<fs::path> host = HostPathOf(*folder, why);
+        const Expected<fs::path> host = HostPathOf(*folder);
         if (!host || !Exists(*host))
             continue;
         BeforeChange("remove the folder " + ToUtf8(*folder));
@@ -145,9 +140,8 @@ std::vector<std::string> FileTransaction::Undo()
 
 void FileTransaction::Prune()
 {
-    std::string why;
     for (const std::u16string& folder : journal_.prunes) {
-        const std::optional<fs::path> host = HostPathOf(folder, why);
+        const Expected<fs::path> host = HostPathOf(folder);
         if (!host || !Exists(*host))
             continue;
         BeforeChange("prune " + ToUtf8(folder));

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/expected.h"
 #include "device_programs/installer/journal.h"
 #include "device_programs/installer/work_folder.h"
 
@@ -28,7 +29,7 @@ public:
     FileTransaction(const WorkFolder& work, const Journal& journal) : work_(work), journal_(journal) {}
 
     // Every step, stopping at the first that fails: its error text.
-    std::optional<std::string> Apply();
+    Expected<void> Apply();
     // Puts the device back as it was; what could not be put back.
     std::vector<std::string> Undo();
     // After the commit: the folders to prune go when they are empty.

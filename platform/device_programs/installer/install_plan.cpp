@@ -49,21 +49,21 @@ void SortDeepestFirst(std::vector<std::u16string>& folders)
 
 } // namespace
 
-std::optional<std::string> MakePlan(const std::vector<CabinetEntry>& entries, const WorkFolder& work, InstallPlan& plan)
+Expected<void> MakePlan(const std::vector<CabinetEntry>& entries, const WorkFolder& work, InstallPlan& plan)
 {
     const std::map<std::string, std::size_t> byName = EntriesByName(entries);
     const auto setup = byName.find(FoldedName(plan.manifest.setupLibrary));
     if (setup == byName.end())
-        return "the package lacks its setup library \"" + plan.manifest.setupLibrary + "\"";
+        return Failure("the package lacks its setup library \"" + plan.manifest.setupLibrary + "\"");
     plan.setupEntry = setup->second;
     std::set<std::string> places; // as the device compares them, without regard to case
     for (const PackageFile& file : plan.manifest.files) {
         const auto entry = byName.find(FoldedName(file.name));
         if (entry == byName.end())
-            return "the package lacks \"" + file.name + "\", which its manifest lists";
+            return Failure("the package lacks \"" + file.name + "\", which its manifest lists");
         const std::u16string destination = NormalDevicePath(file.folder + u"\\" + ToUtf16(file.name));
         if (!places.insert(FoldedName(ToUtf8(destination))).second)
-            return "the manifest puts two files at \"" + ToUtf8(destination) + "\"";
+            return Failure("the manifest puts two files at \"" + ToUtf8(destination) + "\"");
         plan.fileEntries.push_back(entry->second);
         plan.destinations.push_back(destination);
     }
@@ -77,8 +77,7 @@ std::optional<std::string> MakePlan(const std::vector<CabinetEntry>& entries, co
         if (record.name != name)
             check.others.push_back(std::move(record));
     check.workFolder = work.Path();
-    if (auto refused = CheckDestinations(check))
-        return refused;
+    CE_TRY(CheckDestinations(check));
 
     Journal& journal = plan.journal;
     journal.operation = plan.earlier ? Operation::Upgrade : Operation::Install;
@@ -104,34 +103,31 @@ std::optional<std::string> MakePlan(const std::vector<CabinetEntry>& entries, co
         SortDeepestFirst(journal.prunes);
     }
 
-    std::string why;
     std::set<fs::path> newPlaces;
     for (const std::u16string& destination : everything) {
-        const std::optional<fs::path> host = HostPathOf(destination, why);
+        const Expected<fs::path> host = HostPathOf(destination);
         if (!host)
-            return "the manifest's destination is refused: " + why;
+            return Failure("the manifest's destination is refused: " + host.error().message);
         newPlaces.insert(*host);
         journal.puts.push_back({destination, Exists(*host)});
     }
     // Files of the version before that this one no longer has.
     if (plan.earlier)
         for (const std::u16string& old : plan.earlier->files) {
-            const std::optional<fs::path> host = HostPathOf(old, why);
+            const Expected<fs::path> host = HostPathOf(old);
             if (host && !newPlaces.contains(*host))
                 journal.drops.push_back(NormalDevicePath(old));
         }
-    return std::nullopt;
+    return Done();
 }
 
-std::optional<std::string> StageRecord(const InstallPlan& plan, const WorkFolder& work)
+Expected<void> StageRecord(const InstallPlan& plan, const WorkFolder& work)
 {
     const std::size_t first = plan.destinations.size();
-    if (auto failed = WriteNewFile(work.Staged(first), ListText(plan.destinations)))
-        return failed;
-    if (auto failed = WriteNewFile(work.Staged(first + 1), ListText(plan.ownedFolders)))
-        return failed;
+    CE_TRY(WriteNewFile(work.Staged(first), ListText(plan.destinations)));
+    CE_TRY(WriteNewFile(work.Staged(first + 1), ListText(plan.ownedFolders)));
     if (link(work.SetupLibrary().c_str(), work.Staged(first + 2).c_str()) != 0)
-        return Why(work.Staged(first + 2), errno);
+        return Failure(Why(work.Staged(first + 2), errno));
     return SyncPath(work.Path());
 }
 
@@ -141,11 +137,10 @@ RemovalPlan MakeRemovalPlan(const PackageRecord& record)
     Journal& journal = plan.journal;
     journal.operation = Operation::Remove;
     journal.package = record.name;
-    std::string why;
     for (const std::u16string& file : record.files) {
-        const std::optional<fs::path> host = HostPathOf(file, why);
+        const Expected<fs::path> host = HostPathOf(file);
         if (!host) {
-            plan.trouble += "; " + why;
+            plan.trouble += "; " + host.error().message;
             continue;
         }
         plan.present += Exists(*host) ? 1 : 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/expected.h"
 #include "device_programs/installer/cabinet.h"
 #include "device_programs/installer/journal.h"
 #include "device_programs/installer/package_manifest.h"
@@ -30,11 +31,10 @@ struct InstallPlan {
 // Fills the plan from its manifest and the cabinet's files: an installation,
 // or an upgrade of the version installed, with every destination checked.
 // Why the package cannot be installed, otherwise.
-std::optional<std::string> MakePlan(const std::vector<CabinetEntry>& entries, const WorkFolder& work,
-                                    InstallPlan& plan);
+Expected<void> MakePlan(const std::vector<CabinetEntry>& entries, const WorkFolder& work, InstallPlan& plan);
 
 // The record's lists, staged beside the package's files as the last puts.
-std::optional<std::string> StageRecord(const InstallPlan& plan, const WorkFolder& work);
+Expected<void> StageRecord(const InstallPlan& plan, const WorkFolder& work);
 
 struct RemovalPlan {
     Journal journal;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/expected.h"
+
 namespace ce::installer {
 
 struct Options {
@@ -24,20 +26,19 @@ struct Options {
     std::chrono::milliseconds bound = std::chrono::seconds(30);
 };
 
-struct Outcome {
-    bool done = false;
-    std::string message; // what was done, or why nothing was
-    // What the command found and put right first: an earlier installer's
-    // interrupted work.
+// What a command came to, and what it found and put right first: an
+// earlier installer's interrupted work.
+struct CommandResult {
+    Expected<std::string> result; // what was done, or why nothing was
     std::vector<std::string> notes;
 };
 
 // Installs the package, or upgrades it when it is installed already. On
 // failure the device is left as it was.
-Outcome InstallPackage(const std::filesystem::path& cabinet, const Options& options);
+CommandResult InstallPackage(const std::filesystem::path& cabinet, const Options& options);
 
 // Removes an installed package by its name.
-Outcome RemovePackage(std::string_view name, const Options& options);
+CommandResult RemovePackage(std::string_view name, const Options& options);
 
 struct Listing {
     std::vector<std::string> names;

@@ -60,10 +60,26 @@ std::vector<std::string_view> Fields(std::string_view line)
     }
 }
 
+// The words of the plan's lines, for writing and reading alike.
+constexpr std::string_view kOperationWord = "operation";
+constexpr std::string_view kPackageWord = "package";
+constexpr std::string_view kFolderWord = "folder";
+constexpr std::string_view kPutWord = "put";
+constexpr std::string_view kDropWord = "drop";
+constexpr std::string_view kPruneWord = "prune";
+constexpr std::string_view kEndWord = "end";
+constexpr std::string_view kNewWord = "new";
+constexpr std::string_view kReplaceWord = "replace";
+
+std::string Line(std::string_view word, std::string_view field)
+{
+    return std::string(word) + "\t" + std::string(field) + "\n";
+}
+
 bool ReadPlanLine(const std::vector<std::string_view>& fields, Journal& journal)
 {
     const std::string_view word = fields[0];
-    if (fields.size() == 2 && word == "operation") {
+    if (fields.size() == 2 && word == kOperationWord) {
         for (Operation operation : {Operation::Install, Operation::Upgrade, Operation::Remove})
             if (fields[1] == OperationName(operation)) {
                 journal.operation = operation;
@@ -71,29 +87,55 @@ bool ReadPlanLine(const std::vector<std::string_view>& fields, Journal& journal)
             }
         return false;
     }
-    if (fields.size() == 2 && word == "package") {
+    if (fields.size() == 2 && word == kPackageWord) {
         journal.package = fields[1];
         return !journal.package.empty();
     }
-    if (fields.size() == 2 && (word == "folder" || word == "drop" || word == "prune")) {
-        auto& list = word == "folder" ? journal.folders : word == "drop" ? journal.drops : journal.prunes;
+    if (fields.size() == 2 && (word == kFolderWord || word == kDropWord || word == kPruneWord)) {
+        auto& list = word == kFolderWord ? journal.folders : word == kDropWord ? journal.drops : journal.prunes;
         list.push_back(ToUtf16(std::string(fields[1])));
         return true;
     }
-    if (fields.size() == 3 && word == "put" && (fields[2] == "new" || fields[2] == "replace")) {
-        journal.puts.push_back({ToUtf16(std::string(fields[1])), fields[2] == "replace"});
+    if (fields.size() == 3 && word == kPutWord && (fields[2] == kNewWord || fields[2] == kReplaceWord)) {
+        journal.puts.push_back({ToUtf16(std::string(fields[1])), fields[2] == kReplaceWord});
         return true;
     }
     return false;
 }
 
-// The words of the marks, for writing and reading alike.
-constexpr std::string_view kCallWord = "call";
-constexpr std::string_view kCommitWord = "commit";
-constexpr std::string_view kRollBackWord = "roll back";
-constexpr std::string_view kUndoWord = "undo";
-constexpr std::string_view kUndoneWord = "undone";
-constexpr std::string_view kRolledBackWord = "rolled back";
+// Every kind of mark, one row each: its word, and what follows the word.
+// Writing, reading and what a mark means to the journal all go by this
+// table, so no kind can be written that is not read.
+enum class Argument {
+    None,       // the word alone
+    EntryPoint, // an entry point's name
+    TakeBack,   // files | files and setup
+    Answer,     // an entry point's name and answered | failed
+};
+
+struct MarkKind {
+    Mark::Kind kind;
+    std::string_view word;
+    Argument argument;
+};
+
+constexpr MarkKind kMarkKinds[] = {
+    {Mark::Kind::Call, "call", Argument::EntryPoint},        {Mark::Kind::Commit, "commit", Argument::None},
+    {Mark::Kind::RollBack, "roll back", Argument::TakeBack}, {Mark::Kind::Undo, "undo", Argument::EntryPoint},
+    {Mark::Kind::Undone, "undone", Argument::Answer},        {Mark::Kind::RolledBack, "rolled back", Argument::None},
+};
+static_assert(std::size(kMarkKinds) == static_cast<std::size_t>(Mark::Kind::RolledBack) + 1,
+              "every kind of mark has its row");
+
+constexpr bool RowsInKindOrder()
+{
+    for (std::size_t i = 0; i < std::size(kMarkKinds); ++i)
+        if (static_cast<std::size_t>(kMarkKinds[i].kind) != i)
+            return false;
+    return true;
+}
+static_assert(RowsInKindOrder(), "a mark's row is found by its kind");
+
 constexpr std::string_view kFilesWord = "files";
 constexpr std::string_view kFilesAndSetupWord = "files and setup";
 constexpr std::string_view kAnsweredWord = "answered";
@@ -101,27 +143,19 @@ constexpr std::string_view kFailedWord = "failed";
 
 std::string MarkText(const Mark& mark)
 {
-    std::string text;
-    switch (mark.kind) {
-    case Mark::Kind::Call:
-        text = std::string(kCallWord) + "\t" + mark.entryPoint;
+    const MarkKind& row = kMarkKinds[static_cast<std::size_t>(mark.kind)];
+    std::string text(row.word);
+    switch (row.argument) {
+    case Argument::None:
         break;
-    case Mark::Kind::Commit:
-        text = kCommitWord;
+    case Argument::EntryPoint:
+        text += "\t" + mark.entryPoint;
         break;
-    case Mark::Kind::RollBack:
-        text = std::string(kRollBackWord) + "\t" +
-               std::string(mark.rollBack == TakeBack::Files ? kFilesWord : kFilesAndSetupWord);
+    case Argument::TakeBack:
+        text += "\t" + std::string(mark.rollBack == TakeBack::Files ? kFilesWord : kFilesAndSetupWord);
         break;
-    case Mark::Kind::Undo:
-        text = std::string(kUndoWord) + "\t" + mark.entryPoint;
-        break;
-    case Mark::Kind::Undone:
-        text = std::string(kUndoneWord) + "\t" + mark.entryPoint + "\t" +
-               std::string(mark.answered ? kAnsweredWord : kFailedWord);
-        break;
-    case Mark::Kind::RolledBack:
-        text = kRolledBackWord;
+    case Argument::Answer:
+        text += "\t" + mark.entryPoint + "\t" + std::string(mark.answered ? kAnsweredWord : kFailedWord);
         break;
     }
     return text + "\n";
@@ -130,23 +164,44 @@ std::string MarkText(const Mark& mark)
 // A line after the plan; nothing for a line that is no mark.
 std::optional<Mark> ReadMark(const std::vector<std::string_view>& fields)
 {
-    const std::string_view word = fields[0];
-    if (fields.size() == 1 && word == kCommitWord)
-        return CommitMark();
-    if (fields.size() == 1 && word == kRolledBackWord)
-        return RolledBackMark();
-    if (fields.size() == 2 && word == kCallWord && !fields[1].empty())
-        return CallMark(fields[1]);
-    if (fields.size() == 2 && word == kRollBackWord && (fields[1] == kFilesWord || fields[1] == kFilesAndSetupWord))
-        return RollBackMark(fields[1] == kFilesWord ? TakeBack::Files : TakeBack::FilesAndSetup);
-    if (fields.size() == 2 && word == kUndoWord && !fields[1].empty())
-        return UndoMark(fields[1]);
-    if (fields.size() == 3 && word == kUndoneWord && !fields[1].empty() &&
-        (fields[2] == kAnsweredWord || fields[2] == kFailedWord))
-        return UndoneMark(fields[1], fields[2] == kAnsweredWord);
+    for (const MarkKind& row : kMarkKinds) {
+        if (fields[0] != row.word)
+            continue;
+        Mark mark;
+        mark.kind = row.kind;
+        switch (row.argument) {
+        case Argument::None:
+            if (fields.size() == 1)
+                return mark;
+            break;
+        case Argument::EntryPoint:
+            if (fields.size() == 2 && !fields[1].empty()) {
+                mark.entryPoint = fields[1];
+                return mark;
+            }
+            break;
+        case Argument::TakeBack:
+            if (fields.size() == 2 && (fields[1] == kFilesWord || fields[1] == kFilesAndSetupWord)) {
+                mark.rollBack = fields[1] == kFilesWord ? TakeBack::Files : TakeBack::FilesAndSetup;
+                return mark;
+            }
+            break;
+        case Argument::Answer:
+            if (fields.size() == 3 && !fields[1].empty() && (fields[2] == kAnsweredWord || fields[2] == kFailedWord)) {
+                mark.entryPoint = fields[1];
+                mark.answered = fields[2] == kAnsweredWord;
+                return mark;
+            }
+            break;
+        }
+        return std::nullopt;
+    }
     return std::nullopt;
 }
 
+// Marks count in the order written: a rollback, once any of its marks is
+// there, outweighs a commit before it, since the installer that wrote the
+// commit line did not see it synced and went on to take the work back.
 void Apply(Journal& journal, const Mark& mark)
 {
     switch (mark.kind) {
@@ -155,20 +210,29 @@ void Apply(Journal& journal, const Mark& mark)
         break;
     case Mark::Kind::Commit:
         journal.committed = true;
+        if (journal.ending == Ending::Open)
+            journal.ending = Ending::Committed;
         break;
     case Mark::Kind::RollBack:
         // The first says what the rollback takes back.
         if (!journal.rollBack)
             journal.rollBack = mark.rollBack;
+        if (journal.ending != Ending::RolledBack)
+            journal.ending = Ending::RollingBack;
         break;
     case Mark::Kind::Undo:
         journal.undoing.insert(mark.entryPoint);
+        if (journal.ending != Ending::RolledBack)
+            journal.ending = Ending::RollingBack;
         break;
     case Mark::Kind::Undone:
         journal.undone.emplace(mark.entryPoint, mark.answered);
+        if (journal.ending != Ending::RolledBack)
+            journal.ending = Ending::RollingBack;
         break;
     case Mark::Kind::RolledBack:
         journal.rolledBack = true;
+        journal.ending = Ending::RolledBack;
         break;
     }
 }
@@ -231,17 +295,17 @@ Mark RolledBackMark()
 std::string PlanText(const Journal& journal)
 {
     std::string text = std::string(kHeading) + "\n";
-    text += "operation\t" + std::string(OperationName(journal.operation)) + "\n";
-    text += "package\t" + journal.package + "\n";
+    text += Line(kOperationWord, OperationName(journal.operation));
+    text += Line(kPackageWord, journal.package);
     for (const auto& folder : journal.folders)
-        text += "folder\t" + ToUtf8(folder) + "\n";
+        text += Line(kFolderWord, ToUtf8(folder));
     for (const auto& put : journal.puts)
-        text += "put\t" + ToUtf8(put.target) + (put.replaces ? "\treplace\n" : "\tnew\n");
+        text += Line(kPutWord, ToUtf8(put.target) + "\t" + std::string(put.replaces ? kReplaceWord : kNewWord));
     for (const auto& drop : journal.drops)
-        text += "drop\t" + ToUtf8(drop) + "\n";
+        text += Line(kDropWord, ToUtf8(drop));
     for (const auto& prune : journal.prunes)
-        text += "prune\t" + ToUtf8(prune) + "\n";
-    text += "end\t" + HashText(text) + "\n";
+        text += Line(kPruneWord, ToUtf8(prune));
+    text += Line(kEndWord, HashText(text));
     return text;
 }
 
@@ -260,7 +324,7 @@ std::optional<Journal> ParseJournal(std::string_view text)
             if (at == 0) {
                 if (line != kHeading)
                     return std::nullopt;
-            } else if (fields[0] == "end") {
+            } else if (fields[0] == kEndWord) {
                 if (fields.size() != 2 || fields[1] != HashText(text.substr(0, at)))
                     return std::nullopt;
                 planned = true;
@@ -277,17 +341,15 @@ std::optional<Journal> ParseJournal(std::string_view text)
     return journal;
 }
 
-std::optional<std::string> WriteJournal(const std::filesystem::path& file, const Journal& journal)
+Expected<void> WriteJournal(const std::filesystem::path& file, const Journal& journal)
 {
     const std::string text = PlanText(journal);
     BeforeChange("write the journal");
-    if (auto failed = WriteNewFile(file, text))
-        return failed;
+    CE_TRY(WriteNewFile(file, text));
     return SyncPath(file.parent_path());
 }
 
-std::optional<std::string> AppendMark(const std::filesystem::path& file, Journal& journal, const Mark& mark,
-                                      bool ownStep)
+Expected<void> AppendMark(const std::filesystem::path& file, Journal& journal, const Mark& mark, bool ownStep)
 {
     const std::string line = MarkText(mark);
     if (ownStep) {
@@ -297,17 +359,17 @@ std::optional<std::string> AppendMark(const std::filesystem::path& file, Journal
     }
     UniqueFd fd(open(file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
     if (!fd)
-        return Why(file, errno);
+        return Failure(Why(file, errno));
     ssize_t wrote;
     do {
         wrote = write(fd.Get(), line.data(), line.size());
     } while (wrote < 0 && errno == EINTR);
     if (wrote != static_cast<ssize_t>(line.size()))
-        return Why(file, wrote < 0 ? errno : ENOSPC);
+        return Failure(Why(file, wrote < 0 ? errno : ENOSPC));
     if (fsync(fd.Get()) != 0)
-        return Why(file, errno);
+        return Failure(Why(file, errno));
     Apply(journal, mark);
-    return std::nullopt;
+    return Done();
 }
 
 std::optional<Journal> ReadJournal(const std::filesystem::path& file)

@@ -29,7 +29,9 @@
 //
 // A line counts only when it is whole (ends with a newline) and exactly as
 // written; a plan without its end line is no journal, since nothing was
-// changed before the plan was synced. Every line is made and read here.
+// changed before the plan was synced. Every line is made and read here, the
+// marks from one table of their kinds; they count in the order written
+// (Ending).
 #pragma once
 
 #include <filesystem>
@@ -40,6 +42,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/expected.h"
+
 namespace ce::installer {
 
 enum class Operation { Install, Upgrade, Remove };
@@ -47,6 +51,15 @@ enum class Operation { Install, Upgrade, Remove };
 // What a rollback takes back: the files only, or also what the setup
 // library's entry points did.
 enum class TakeBack { Files, FilesAndSetup };
+
+// Where the marks, in the order written, leave a transaction, and so what
+// the next installer does with it.
+enum class Ending {
+    Open,        // neither committed nor rolled back: it is rolled back
+    Committed,   // every change in place: it is finished
+    RollingBack, // a rollback began (after a commit line too): it goes on
+    RolledBack,  // the rollback ran to its end: only the work folder is left
+};
 
 struct JournalPut {
     std::u16string target;
@@ -61,14 +74,16 @@ struct Journal {
     std::vector<std::u16string> drops;
     std::vector<std::u16string> prunes;
     // What the marks after the plan say.
-    std::set<std::string> called; // entry points, by name
-    bool committed = false;
+    std::set<std::string> called;       // entry points, by name
+    bool committed = false;             // a commit line is there
     std::optional<TakeBack> rollBack;   // begun, and what it takes back
     std::set<std::string> undoing;      // entry points that take back, started
     std::map<std::string, bool> undone; // ... and ended: whether they answered
-    bool rolledBack = false;
+    bool rolledBack = false;            // a rolled back line is there
+    Ending ending = Ending::Open;
 
-    bool Committed() const { return committed; }
+    // Committed, and no rollback after it.
+    bool Committed() const { return ending == Ending::Committed; }
     bool Called(std::string_view entryPoint) const { return called.contains(std::string(entryPoint)); }
     bool Undoing(std::string_view entryPoint) const { return undoing.contains(std::string(entryPoint)); }
     // Whether an entry point that takes back ended, and answered.
@@ -96,12 +111,11 @@ std::string PlanText(const Journal& journal);
 std::optional<Journal> ParseJournal(std::string_view text);
 
 // Writes the plan into a new file and syncs it and its folder.
-std::optional<std::string> WriteJournal(const std::filesystem::path& file, const Journal& journal);
+Expected<void> WriteJournal(const std::filesystem::path& file, const Journal& journal);
 // Appends a mark to the journal's file and syncs it; then the journal says
 // it too. Each mark is a step of its own (change_steps.h), unless it belongs
 // to the step just counted, so that no kill falls between the two.
-std::optional<std::string> AppendMark(const std::filesystem::path& file, Journal& journal, const Mark& mark,
-                                      bool ownStep = true);
+Expected<void> AppendMark(const std::filesystem::path& file, Journal& journal, const Mark& mark, bool ownStep = true);
 // The journal in a file; nothing when there is none or it is not whole.
 std::optional<Journal> ReadJournal(const std::filesystem::path& file);
 

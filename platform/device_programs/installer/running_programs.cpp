@@ -70,8 +70,7 @@ std::string Describe(const Running& program)
 
 } // namespace
 
-std::optional<std::string> CloseRunningPrograms(const std::vector<InstalledFile>& files,
-                                                std::chrono::milliseconds bound)
+Expected<void> CloseRunningPrograms(const std::vector<InstalledFile>& files, std::chrono::milliseconds bound)
 {
     std::map<Identity, std::u16string> identities;
     for (const InstalledFile& file : files)
@@ -79,7 +78,7 @@ std::optional<std::string> CloseRunningPrograms(const std::vector<InstalledFile>
             identities.emplace(*identity, file.devicePath);
     std::vector<Running> running = FindRunning(identities);
     if (running.empty())
-        return std::nullopt;
+        return Done();
 
     const auto deadline = std::chrono::steady_clock::now() + bound;
     const ce::session::Inspector inspector(std::min<std::chrono::milliseconds>(bound, std::chrono::seconds(2)));
@@ -96,7 +95,7 @@ std::optional<std::string> CloseRunningPrograms(const std::vector<InstalledFile>
             return !now || !identities.contains(*now);
         });
         if (running.empty())
-            return std::nullopt;
+            return Done();
         if (std::chrono::steady_clock::now() >= deadline)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -114,7 +113,7 @@ std::optional<std::string> CloseRunningPrograms(const std::vector<InstalledFile>
     if (!unasked.empty())
         why += (why.empty() ? "" : "; ") + unasked + " still runs after " + seconds +
                " and cannot be asked to close (it has no window in the desktop session)";
-    return why;
+    return Failure(why);
 }
 
 } // namespace ce::installer

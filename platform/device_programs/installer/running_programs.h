@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/expected.h"
+
 namespace ce::installer {
 
 struct InstalledFile {
@@ -20,7 +22,6 @@ struct InstalledFile {
 // all have ended; an error text that names those still running after the
 // bound. A program with no window in the desktop session cannot be asked and
 // is only waited for.
-std::optional<std::string> CloseRunningPrograms(const std::vector<InstalledFile>& files,
-                                                std::chrono::milliseconds bound);
+Expected<void> CloseRunningPrograms(const std::vector<InstalledFile>& files, std::chrono::milliseconds bound);
 
 } // namespace ce::installer

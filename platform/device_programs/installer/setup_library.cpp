@@ -20,13 +20,13 @@ std::u16string RecordedSetup(const std::string& package)
     return RecordFile(package, kRecordSetup);
 }
 
-std::optional<std::string> StageRecordedSetup(const std::string& package, const WorkFolder& work)
+Expected<void> StageRecordedSetup(const std::string& package, const WorkFolder& work)
 {
-    std::string why;
-    const std::optional<std::filesystem::path> recorded = HostPathOf(RecordedSetup(package), why);
+    const Expected<std::filesystem::path> recorded = HostPathOf(RecordedSetup(package));
     if (!recorded || link(recorded->c_str(), work.SetupLibrary().c_str()) != 0)
-        return "the setup library cannot be loaded: " + (recorded ? Why(*recorded, errno) : why);
-    return std::nullopt;
+        return Failure("the setup library cannot be loaded: " +
+                       (recorded ? Why(*recorded, errno) : recorded.error().message));
+    return Done();
 }
 
 std::vector<TakingBack> TakingBackCalls(const Journal& journal, const WorkFolder& work)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/expected.h"
 #include "device_programs/installer/journal.h"
 #include "device_programs/installer/setup_process.h"
 #include "device_programs/installer/work_folder.h"
@@ -23,7 +24,7 @@ std::u16string RecordedSetup(const std::string& package);
 // Puts the recorded copy into the work folder: a removal runs the library
 // from there, since its record goes before its last entry point runs. Why
 // the library cannot be loaded, otherwise.
-std::optional<std::string> StageRecordedSetup(const std::string& package, const WorkFolder& work);
+Expected<void> StageRecordedSetup(const std::string& package, const WorkFolder& work);
 
 // An entry point that takes back part of what an operation's entry points
 // did, and the library it is called in.

@@ -153,9 +153,8 @@ const char* EntryPointName(EntryPoint entry)
     return "";
 }
 
-EntryOutcome SetupProcess::Call(const std::u16string& library, EntryPoint entry, bool previouslyInstalled) const
+Expected<long> SetupProcess::Call(const std::u16string& library, EntryPoint entry, bool previouslyInstalled) const
 {
-    EntryOutcome outcome;
     const std::vector<std::string> arguments{helper_.string(), kSetupEntryOption, ToUtf8(library),
                                              std::to_string(static_cast<int>(entry)), previouslyInstalled ? "1" : "0"};
     std::vector<char*> argv;
@@ -164,19 +163,15 @@ EntryOutcome SetupProcess::Call(const std::u16string& library, EntryPoint entry,
     argv.push_back(nullptr);
 
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) {
-        outcome.failure = "the setup library cannot be run: " + std::string(std::strerror(errno));
-        return outcome;
-    }
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return Failure("the setup library cannot be run: " + std::string(std::strerror(errno)));
     UniqueFd reading(ends[0]);
     UniqueFd writing(ends[1]);
     std::fflush(nullptr);
     const pid_t installer = getpid();
     const pid_t pid = fork();
-    if (pid < 0) {
-        outcome.failure = "the setup library cannot be run: " + std::string(std::strerror(errno));
-        return outcome;
-    }
+    if (pid < 0)
+        return Failure("the setup library cannot be run: " + std::string(std::strerror(errno)));
     if (pid == 0)
         StartHelper(writing.Get(), installer, argv.data());
     writing.Reset();
@@ -192,33 +187,29 @@ EntryOutcome SetupProcess::Call(const std::u16string& library, EntryPoint entry,
     const std::string next = newline != std::string::npos ? answer.substr(newline + 1) : std::string();
     const auto nextEnd = next.find('\n');
     if (newline != std::string::npos && line.starts_with("answer ") && nextEnd != std::string::npos &&
-        next.starts_with("registry ")) {
-        outcome.answer = std::strtol(line.c_str() + 7, nullptr, 10);
-        outcome.failure = EntryText(entry) + " could not write the registry (" + next.substr(9, nextEnd - 9) + ")";
-    } else if (newline != std::string::npos && line.starts_with("answer ")) {
-        outcome.answered = true;
-        outcome.answer = std::strtol(line.c_str() + 7, nullptr, 10);
-    } else if (newline != std::string::npos && line.starts_with("missing ")) {
-        outcome.failure = "the setup library lacks the entry points " + line.substr(8);
-    } else if (newline != std::string::npos && line.starts_with("unloadable ")) {
+        next.starts_with("registry "))
+        return Failure(EntryText(entry) + " could not write the registry (" + next.substr(9, nextEnd - 9) + ")");
+    if (newline != std::string::npos && line.starts_with("answer "))
+        return std::strtol(line.c_str() + 7, nullptr, 10);
+    if (newline != std::string::npos && line.starts_with("missing "))
+        return Failure("the setup library lacks the entry points " + line.substr(8));
+    if (newline != std::string::npos && line.starts_with("unloadable ")) {
         const long error = std::strtol(line.c_str() + 11, nullptr, 10);
-        outcome.failure = error == ERROR_TOO_MANY_OPEN_FILES
-                              ? "the setup library cannot be loaded: Too many open files"
-                              : "the setup library cannot be loaded (error " + line.substr(11) + ")";
-    } else if (stopped) {
-        outcome.failure = EntryText(entry) + " did not return within " + Seconds(bound_) + " and was stopped";
-    } else if (WIFSIGNALED(status)) {
-        outcome.failure = EntryText(entry) + " crashed: signal " + std::to_string(WTERMSIG(status)) + " (" +
-                          strsignal(WTERMSIG(status)) + ")";
-    } else if (WIFEXITED(status) && WEXITSTATUS(status) == 127 && entry == EntryPoint::Check) {
-        outcome.failure = "the setup library cannot be run: " + helper_.string() + " does not start";
-    } else if (WIFEXITED(status)) {
-        outcome.failure = EntryText(entry) + " ended the setup process with exit(" +
-                          std::to_string(WEXITSTATUS(status)) + ") and did not return";
-    } else {
-        outcome.failure = EntryText(entry) + " ended without an answer";
+        return Failure(error == ERROR_TOO_MANY_OPEN_FILES
+                           ? "the setup library cannot be loaded: Too many open files"
+                           : "the setup library cannot be loaded (error " + line.substr(11) + ")");
     }
-    return outcome;
+    if (stopped)
+        return Failure(EntryText(entry) + " did not return within " + Seconds(bound_) + " and was stopped");
+    if (WIFSIGNALED(status))
+        return Failure(EntryText(entry) + " crashed: signal " + std::to_string(WTERMSIG(status)) + " (" +
+                       strsignal(WTERMSIG(status)) + ")");
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127 && entry == EntryPoint::Check)
+        return Failure("the setup library cannot be run: " + helper_.string() + " does not start");
+    if (WIFEXITED(status))
+        return Failure(EntryText(entry) + " ended the setup process with exit(" + std::to_string(WEXITSTATUS(status)) +
+                       ") and did not return");
+    return Failure(EntryText(entry) + " ended without an answer");
 }
 
 int RunSetupEntry(int argc, char** argv)

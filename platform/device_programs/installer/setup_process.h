@@ -10,20 +10,13 @@
 #include <filesystem>
 #include <string>
 
+#include "base/expected.h"
+
 namespace ce::installer {
 
 enum class EntryPoint { Check, InstallInit, InstallExit, UninstallInit, UninstallExit };
 
 const char* EntryPointName(EntryPoint entry);
-
-struct EntryOutcome {
-    // The entry point returned, and every registry call it made reached the
-    // registry's store: an entry point answers the same whatever happened
-    // inside it, so its registry writes are checked here.
-    bool answered = false;
-    long answer = 0;
-    std::string failure; // otherwise: what happened, naming the entry point
-};
 
 class SetupProcess {
 public:
@@ -35,7 +28,11 @@ public:
     // Loads the library (a device path) in a new process, checks that it has
     // all four entry points and calls the one asked (Check calls none). The
     // caller counts the step (change_steps.h) before an entry point runs.
-    EntryOutcome Call(const std::u16string& library, EntryPoint entry, bool previouslyInstalled = false) const;
+    // The entry point's answer when it returned and every registry call it
+    // made reached the registry's store (an entry point answers the same
+    // whatever happened inside it, so its registry writes are checked here);
+    // otherwise what happened, naming the entry point.
+    Expected<long> Call(const std::u16string& library, EntryPoint entry, bool previouslyInstalled = false) const;
 
 private:
     std::filesystem::path helper_;

@@ -27,76 +27,76 @@ constexpr std::uint64_t kBookkeepingBytes = 256u << 10;
 constexpr std::uint64_t kBookkeepingFiles = 16;
 
 // The cabinet's own list of files, checked before any is unpacked.
-std::optional<std::string> CheckEntries(const std::vector<CabinetEntry>& entries)
+Expected<void> CheckEntries(const std::vector<CabinetEntry>& entries)
 {
     std::set<std::string> names; // case-folded, as the device compares names
     bool manifest = false;
     for (const CabinetEntry& entry : entries) {
         if (!IsPlainFileName(entry.name))
-            return "the package holds a file with a name that is not plain: \"" + entry.name + "\"";
+            return Failure("the package holds a file with a name that is not plain: \"" + entry.name + "\"");
         if (!names.insert(FoldedName(entry.name)).second)
-            return "the package holds \"" + entry.name + "\" twice";
+            return Failure("the package holds \"" + entry.name + "\" twice");
         if (FoldedName(entry.name) == kManifestName) {
             manifest = true;
             if (entry.size > kMaxManifestBytes)
-                return "the package's " + std::string(kManifestName) + " is larger than " +
-                       std::to_string(kMaxManifestBytes) + " bytes";
+                return Failure("the package's " + std::string(kManifestName) + " is larger than " +
+                               std::to_string(kMaxManifestBytes) + " bytes");
         }
     }
     if (!manifest)
-        return "the package has no " + std::string(kManifestName);
-    return std::nullopt;
+        return Failure("the package has no " + std::string(kManifestName));
+    return Done();
 }
 
 // The device's free room against what the package unpacks: every byte and
 // file of the cabinet, with room for the installer's own bookkeeping.
-std::optional<std::string> CheckRoom(const std::vector<CabinetEntry>& entries)
+Expected<void> CheckRoom(const std::vector<CabinetEntry>& entries)
 {
     struct statvfs room {};
     if (statvfs(DeviceRoot().c_str(), &room) != 0)
-        return Why(DeviceRoot(), errno);
+        return Failure(Why(DeviceRoot(), errno));
     const std::uint64_t block = room.f_frsize != 0 ? room.f_frsize : 4096;
     std::uint64_t needed = kBookkeepingBytes;
     for (const CabinetEntry& entry : entries)
         needed += (entry.size + block - 1) / block * block;
     const std::uint64_t free = static_cast<std::uint64_t>(room.f_bavail) * block;
     if (needed > free)
-        return "the package unpacks to " + std::to_string(needed) + " bytes, more than the " + std::to_string(free) +
-               " bytes free in the device's file system";
+        return Failure("the package unpacks to " + std::to_string(needed) + " bytes, more than the " +
+                       std::to_string(free) + " bytes free in the device's file system");
     // A file system that counts its files (most do) can run out of them too.
     if (room.f_files != 0 && entries.size() + kBookkeepingFiles > room.f_favail)
-        return "the package holds " + std::to_string(entries.size()) + " files, more than the " +
-               std::to_string(room.f_favail) + " the device's file system has room for";
-    return std::nullopt;
+        return Failure("the package holds " + std::to_string(entries.size()) + " files, more than the " +
+                       std::to_string(room.f_favail) + " the device's file system has room for");
+    return Done();
 }
 
-std::optional<std::string> ReadManifestFile(const fs::path& file, PackageManifest& manifest)
+Expected<void> ReadManifestFile(const fs::path& file, PackageManifest& manifest)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in)
-        return file.string() + ": cannot be read";
+        return Failure(file.string() + ": cannot be read");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     manifest = ReadManifest(text);
     if (!manifest.error.empty())
-        return manifest.error;
-    return std::nullopt;
+        return Failure(manifest.error);
+    return Done();
 }
 
 } // namespace
 
-std::optional<std::string> Staging::Open(const fs::path& cabinet)
+Expected<void> Staging::Open(const fs::path& cabinet)
 {
     cabinet_ = cabinet;
-    if (auto wrong = reader_.Open(cabinet_))
-        return cabinet_.string() + " is not a sound cabinet: " + *wrong;
-    if (auto wrong = CheckEntries(reader_.Entries()))
-        return cabinet_.string() + ": " + *wrong;
-    if (auto wrong = CheckRoom(reader_.Entries()))
-        return cabinet_.string() + ": " + *wrong;
-    return std::nullopt;
+    if (auto wrong = reader_.Open(cabinet_); !wrong)
+        return Failure(cabinet_.string() + " is not a sound cabinet: " + wrong.error().message);
+    if (auto wrong = CheckEntries(reader_.Entries()); !wrong)
+        return Failure(cabinet_.string() + ": " + wrong.error().message);
+    if (auto wrong = CheckRoom(reader_.Entries()); !wrong)
+        return Failure(cabinet_.string() + ": " + wrong.error().message);
+    return Done();
 }
 
-std::optional<std::string> Staging::UnpackManifest(const WorkFolder& work, PackageManifest& manifest)
+Expected<void> Staging::UnpackManifest(const WorkFolder& work, PackageManifest& manifest)
 {
     const std::vector<CabinetEntry>& entries = reader_.Entries();
     std::vector<std::optional<std::string>> names(entries.size());
@@ -104,15 +104,15 @@ std::optional<std::string> Staging::UnpackManifest(const WorkFolder& work, Packa
         if (FoldedName(entries[i].name) == kManifestName)
             names[i] = std::string(kManifestName);
     BeforeChange("unpack the manifest");
-    if (auto wrong = reader_.Extract(work.Path(), names))
-        return cabinet_.string() + " is not a sound cabinet: " + *wrong;
-    if (auto wrong = ReadManifestFile(work.Path() / std::string(kManifestName), manifest))
-        return cabinet_.string() + ": " + *wrong;
-    return std::nullopt;
+    if (auto wrong = reader_.Extract(work.Path(), names); !wrong)
+        return Failure(cabinet_.string() + " is not a sound cabinet: " + wrong.error().message);
+    if (auto wrong = ReadManifestFile(work.Path() / std::string(kManifestName), manifest); !wrong)
+        return Failure(cabinet_.string() + ": " + wrong.error().message);
+    return Done();
 }
 
-std::optional<std::string> Staging::UnpackFiles(const WorkFolder& work, std::size_t setupEntry,
-                                                const std::vector<std::size_t>& fileEntries)
+Expected<void> Staging::UnpackFiles(const WorkFolder& work, std::size_t setupEntry,
+                                    const std::vector<std::size_t>& fileEntries)
 {
     // Each straight into its staging file; a file of the cabinet put in two
     // places is unpacked once and copied.
@@ -124,22 +124,23 @@ std::optional<std::string> Staging::UnpackFiles(const WorkFolder& work, std::siz
         if (!names[entry])
             names[entry] = target.filename().string();
     if (auto wrong = reader_.Extract(work.Path(), names,
-                                     [](const CabinetEntry& entry) { BeforeChange("unpack " + entry.name); }))
-        return cabinet_.string() + " is not a sound cabinet: " + *wrong;
+                                     [](const CabinetEntry& entry) { BeforeChange("unpack " + entry.name); });
+        !wrong)
+        return Failure(cabinet_.string() + " is not a sound cabinet: " + wrong.error().message);
     for (const auto& [entry, target] : targets) {
         if (!Exists(target)) {
             std::error_code error;
             fs::copy_file(work.Path() / *names[entry], target, error);
             if (error)
-                return "the package cannot be unpacked: " + target.string() + ": " + error.message();
+                return Failure("the package cannot be unpacked: " + target.string() + ": " + error.message());
         }
         // Programs and libraries alike may be started or loaded, by the
         // device's user alone.
         chmod(target.c_str(), 0700);
-        if (auto failed = SyncPath(target))
-            return "the package cannot be unpacked: " + *failed;
+        if (auto failed = SyncPath(target); !failed)
+            return Failure("the package cannot be unpacked: " + failed.error().message);
     }
-    return std::nullopt;
+    return Done();
 }
 
 } // namespace ce::installer

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/expected.h"
 #include "device_programs/installer/cabinet.h"
 #include "device_programs/installer/package_manifest.h"
 #include "device_programs/installer/work_folder.h"
@@ -21,16 +22,16 @@ class Staging {
 public:
     // Reads the cabinet's header and checks its list of files and the room
     // they need, before any work folder is made.
-    std::optional<std::string> Open(const std::filesystem::path& cabinet);
+    Expected<void> Open(const std::filesystem::path& cabinet);
     const std::vector<CabinetEntry>& Entries() const { return reader_.Entries(); }
 
     // The manifest first, alone, and read.
-    std::optional<std::string> UnpackManifest(const WorkFolder& work, PackageManifest& manifest);
+    Expected<void> UnpackManifest(const WorkFolder& work, PackageManifest& manifest);
     // Then the setup library and the manifest's files (by their places in
     // Entries()) into the work folder's setup.dll and new.N, each one
     // executable and synced.
-    std::optional<std::string> UnpackFiles(const WorkFolder& work, std::size_t setupEntry,
-                                           const std::vector<std::size_t>& fileEntries);
+    Expected<void> UnpackFiles(const WorkFolder& work, std::size_t setupEntry,
+                               const std::vector<std::size_t>& fileEntries);
 
 private:
     std::filesystem::path cabinet_;

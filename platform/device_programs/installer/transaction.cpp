@@ -25,33 +25,28 @@ Transaction::Transaction(WorkFolder work, Journal journal, const SetupProcess& s
     : work_(std::move(work)), journal_(std::move(journal)), setup_(setup), files_(work_, journal_)
 {}
 
-std::optional<std::string> Transaction::Begin()
+Expected<void> Transaction::Begin()
 {
     return WriteJournal(work_.Journal(), journal_);
 }
 
-EntryOutcome Transaction::Call(EntryPoint entry, bool previouslyInstalled)
+Expected<long> Transaction::Call(EntryPoint entry, bool previouslyInstalled)
 {
-    if (auto failed = AppendMark(work_.Journal(), journal_, CallMark(EntryPointName(entry)))) {
-        EntryOutcome outcome;
-        outcome.failure = *failed;
-        return outcome;
-    }
+    CE_TRY(AppendMark(work_.Journal(), journal_, CallMark(EntryPointName(entry))));
     BeforeChange(std::string(EntryPointName(entry)) + " runs");
     return setup_.Call(StagedSetup(work_), entry, previouslyInstalled);
 }
 
-std::optional<std::string> Transaction::ApplyFiles()
+Expected<void> Transaction::ApplyFiles()
 {
     return files_.Apply();
 }
 
-std::optional<std::string> Transaction::Commit()
+Expected<void> Transaction::Commit()
 {
-    if (auto failed = AppendMark(work_.Journal(), journal_, CommitMark()))
-        return failed;
+    CE_TRY(AppendMark(work_.Journal(), journal_, CommitMark()));
     Finish();
-    return std::nullopt;
+    return Done();
 }
 
 void Transaction::Finish()
@@ -88,10 +83,10 @@ std::string Transaction::RollBack(TakeBack what)
                 continue;
             BeforeChange(std::string(name) + " runs");
             AppendMark(work_.Journal(), journal_, UndoMark(name), false);
-            const EntryOutcome outcome = setup_.Call(call.library, call.entry, true);
-            AppendMark(work_.Journal(), journal_, UndoneMark(name, outcome.answered));
-            if (!outcome.answered) {
-                trouble.push_back("taking back the setup library's part: " + outcome.failure);
+            const Expected<long> answer = setup_.Call(call.library, call.entry, true);
+            AppendMark(work_.Journal(), journal_, UndoneMark(name, answer.has_value()));
+            if (!answer) {
+                trouble.push_back("taking back the setup library's part: " + answer.error().message);
                 break;
             }
         }
@@ -116,13 +111,20 @@ std::vector<std::string> Recover(const SetupProcess& setup)
         const std::string what =
             std::string("an interrupted ") + OperationText(journal->operation) + " of " + journal->package;
         Transaction transaction(std::move(work), *journal, setup);
-        if (journal->Committed()) {
+        switch (journal->ending) {
+        case Ending::Committed:
             transaction.Finish();
             notes.push_back(what + " was finished");
-        } else if (journal->rolledBack) {
+            break;
+        case Ending::RolledBack:
+            // Everything was put back, and what could not be was said then;
+            // nothing runs again.
             transaction.Clean();
-        } else {
+            break;
+        case Ending::Open:
+        case Ending::RollingBack:
             notes.push_back(what + " was rolled back" + transaction.RollBack(TakeBack::FilesAndSetup));
+            break;
         }
     }
     return notes;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/expected.h"
 #include "device_programs/installer/file_transaction.h"
 #include "device_programs/installer/journal.h"
 #include "device_programs/installer/setup_process.h"
@@ -25,13 +26,13 @@ public:
 
     // Writes the journal: from then on the transaction is rolled back or
     // finished, whatever happens to the installer.
-    std::optional<std::string> Begin();
+    Expected<void> Begin();
     // Marks the call in the journal first: from then on a rollback also
     // takes back what the entry point may have done.
-    EntryOutcome Call(EntryPoint entry, bool previouslyInstalled = false);
-    std::optional<std::string> ApplyFiles();
+    Expected<long> Call(EntryPoint entry, bool previouslyInstalled = false);
+    Expected<void> ApplyFiles();
     // Marks the commit, then finishes.
-    std::optional<std::string> Commit();
+    Expected<void> Commit();
 
     // After the commit: the folders to prune, then the work folder.
     void Finish();

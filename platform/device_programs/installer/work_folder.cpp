@@ -43,27 +43,22 @@ bool HoldsOnly(const fs::path& folder, const fs::path& only)
 
 } // namespace
 
-std::optional<WorkFolder> WorkFolder::Make(std::string& why)
+Expected<WorkFolder> WorkFolder::Make()
 {
     const fs::path root = DeviceRoot();
     const fs::path temp = TempFolder();
     struct stat status {};
     if (lstat(temp.c_str(), &status) == 0) {
-        if (!S_ISDIR(status.st_mode)) {
-            why = temp.string() + ": not a folder";
-            return std::nullopt;
-        }
+        if (!S_ISDIR(status.st_mode))
+            return Failure(temp.string() + ": not a folder");
         std::string pattern = (temp / (std::string(kPrefix) + "XXXXXX")).string();
         BeforeChange("make the work folder");
-        if (mkdtemp(pattern.data()) == nullptr) {
-            why = Why(pattern, errno);
-            return std::nullopt;
-        }
+        if (mkdtemp(pattern.data()) == nullptr)
+            return Failure(Why(pattern, errno));
         WorkFolder folder(pattern, false);
-        if (auto failed = SyncPath(temp)) {
+        if (auto synced = SyncPath(temp); !synced) {
             folder.Remove();
-            why = *failed;
-            return std::nullopt;
+            return synced.error();
         }
         return folder;
     }
@@ -71,25 +66,22 @@ std::optional<WorkFolder> WorkFolder::Make(std::string& why)
     // place, so that it never stands without a name that tells who made it.
     std::string pattern = (root / (std::string(kNewTempPrefix) + "XXXXXX")).string();
     BeforeChange("make \\Temp");
-    if (mkdtemp(pattern.data()) == nullptr) {
-        why = Why(pattern, errno);
-        return std::nullopt;
-    }
+    if (mkdtemp(pattern.data()) == nullptr)
+        return Failure(Why(pattern, errno));
     const fs::path made = pattern;
     const fs::path inside = made / (std::string(kMadeTempPrefix) +
                                     made.filename().string().substr(std::string_view(kNewTempPrefix).size()));
-    if (chmod(made.c_str(), 0700) != 0 || mkdir(inside.c_str(), 0700) != 0 || SyncPath(made) ||
+    if (chmod(made.c_str(), 0700) != 0 || mkdir(inside.c_str(), 0700) != 0 || !SyncPath(made) ||
         rename(made.c_str(), temp.c_str()) != 0) {
-        why = Why(temp, errno);
+        const std::string why = Why(temp, errno);
         std::error_code ignored;
         fs::remove_all(made, ignored);
-        return std::nullopt;
+        return Failure(why);
     }
     WorkFolder folder(temp / inside.filename(), true);
-    if (auto failed = SyncPath(root)) {
+    if (auto synced = SyncPath(root); !synced) {
         folder.Remove();
-        why = *failed;
-        return std::nullopt;
+        return synced.error();
     }
     return folder;
 }

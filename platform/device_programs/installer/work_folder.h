@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "base/expected.h"
+
 namespace ce::installer {
 
 class WorkFolder {
 public:
     // Makes a fresh one, and \Temp when it is missing.
-    static std::optional<WorkFolder> Make(std::string& why);
+    static Expected<WorkFolder> Make();
     // The folders left by installers that died, oldest name first.
     static std::vector<WorkFolder> Leftovers();
 

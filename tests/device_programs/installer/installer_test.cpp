@@ -473,7 +473,8 @@ TEST_F(Installation, RefusesWhatTheDeviceCannotHoldAndChangesNothing)
          [](const fs::path& package, const fs::path&) {
              std::vector<CabinetFile> files = PackageFiles();
              SetManifest(files, ManifestOf(files) + "file Bomb.bin \\Windows\n");
-             ASSERT_EQ(WriteBombCabinet(package, files, "Bomb.bin", 1200ull << 20), std::nullopt);
+             const ce::Expected<void> done = WriteBombCabinet(package, files, "Bomb.bin", 1200ull << 20);
+             ASSERT_TRUE(done) << done.Why();
              // The package's own files go in stored, as large as the build
              // makes them (the sanitizers' builds are larger); the bomb adds
              // its 2 MB.

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <tuple>
 
 #include "device_programs/installer/journal.h"
 
@@ -152,14 +153,16 @@ TEST(Journal, EveryMarkWrittenReadsBack)
     const fs::path file = fs::temp_directory_path() / ("ceinstall-journal-" + std::to_string(getpid()));
     fs::remove(file);
     Journal written = Upgrade();
-    ASSERT_EQ(ce::installer::WriteJournal(file, written), std::nullopt);
+    const ce::Expected<void> done = ce::installer::WriteJournal(file, written);
+    ASSERT_TRUE(done) << done.Why();
     const ce::installer::Mark marks[] = {
         ce::installer::CallMark("Install_Init"),          ce::installer::RollBackMark(TakeBack::FilesAndSetup),
         ce::installer::UndoMark("Install_Init"),          ce::installer::UndoneMark("Install_Init", true),
         ce::installer::UndoneMark("Install_Exit", false), ce::installer::RolledBackMark(),
     };
     for (const ce::installer::Mark& mark : marks) {
-        ASSERT_EQ(ce::installer::AppendMark(file, written, mark), std::nullopt);
+        const ce::Expected<void> appended = ce::installer::AppendMark(file, written, mark);
+        ASSERT_TRUE(appended) << appended.Why();
         const auto read = ce::installer::ReadJournal(file);
         ASSERT_TRUE(read.has_value());
         ExpectSamePlan(*read, written);
@@ -171,6 +174,72 @@ TEST(Journal, EveryMarkWrittenReadsBack)
     }
     EXPECT_TRUE(written.rolledBack);
     EXPECT_EQ(written.Undone("Install_Exit"), std::optional<bool>(false));
+    fs::remove(file);
+}
+
+// Marks count in the order written: a rollback begun after a commit line
+// (whose sync the installer did not see) outweighs it, and the rollback's
+// end is final.
+TEST(Journal, TheEndingFollowsTheMarksInTheirOrder)
+{
+    using ce::installer::Ending;
+    const std::string plan = PlanText(Upgrade()) + "call\tInstall_Init\ncall\tInstall_Exit\n";
+    struct Case {
+        const char* marks;
+        Ending ending;
+    };
+    const Case cases[] = {
+        {"", Ending::Open},
+        {"commit\n", Ending::Committed},
+        {"roll back\tfiles\n", Ending::RollingBack},
+        {"roll back\tfiles\nrolled back\n", Ending::RolledBack},
+        {"commit\nroll back\tfiles and setup\n", Ending::RollingBack},
+        {"commit\nroll back\tfiles and setup\nundo\tInstall_Init\n", Ending::RollingBack},
+        {"commit\nroll back\tfiles and setup\nrolled back\n", Ending::RolledBack},
+        // The rollback's own mark could not be written, its later ones could.
+        {"commit\nundo\tInstall_Init\n", Ending::RollingBack},
+        {"commit\nrolled back\n", Ending::RolledBack},
+        {"roll back\tfiles\nrolled back\ncommit\n", Ending::RolledBack},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.marks);
+        const auto read = ParseJournal(plan + c.marks);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->ending, c.ending);
+        EXPECT_EQ(read->Committed(), c.ending == Ending::Committed);
+    }
+}
+
+// Every kind of mark, written, reads back and changes what the journal
+// says: none is written that the reader passes over.
+TEST(Journal, EveryKindOfMarkIsRead)
+{
+    using Kind = ce::installer::Mark::Kind;
+    const fs::path file = fs::temp_directory_path() / ("ceinstall-kinds-" + std::to_string(getpid()));
+    for (int value = 0; value <= static_cast<int>(Kind::RolledBack); ++value) {
+        SCOPED_TRACE(value);
+        ce::installer::Mark mark;
+        mark.kind = static_cast<Kind>(value);
+        mark.entryPoint = "Install_Init";
+        mark.rollBack = TakeBack::FilesAndSetup;
+        mark.answered = true;
+        fs::remove(file);
+        Journal written = Upgrade();
+        const ce::Expected<void> done = ce::installer::WriteJournal(file, written);
+        ASSERT_TRUE(done) << done.Why();
+        const auto before = ce::installer::ReadJournal(file);
+        ASSERT_TRUE(before.has_value());
+        const ce::Expected<void> appended = ce::installer::AppendMark(file, written, mark);
+        ASSERT_TRUE(appended) << appended.Why();
+        const auto read = ce::installer::ReadJournal(file);
+        ASSERT_TRUE(read.has_value());
+        const auto said = [](const Journal& journal) {
+            return std::tuple(journal.called, journal.committed, journal.rollBack, journal.undoing, journal.undone,
+                              journal.rolledBack, journal.ending);
+        };
+        EXPECT_EQ(said(*read), said(written)) << "read back as written";
+        EXPECT_NE(said(*read), said(*before)) << "the mark is read, not passed over";
+    }
     fs::remove(file);
 }
 

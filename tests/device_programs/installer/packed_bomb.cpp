@@ -83,14 +83,14 @@ void PutFileEntry(Bytes& out, std::uint32_t size, std::uint32_t offset, std::uin
 
 } // namespace
 
-std::optional<std::string> WriteBombCabinet(const std::filesystem::path& cabinet,
-                                            const std::vector<ce::installer::CabinetFile>& files,
-                                            const std::string& bombName, std::uint64_t bombSize)
+ce::Expected<void> WriteBombCabinet(const std::filesystem::path& cabinet,
+                                    const std::vector<ce::installer::CabinetFile>& files, const std::string& bombName,
+                                    std::uint64_t bombSize)
 {
     const std::uint64_t fullBlocks = bombSize / kBlock;
     const std::size_t tail = static_cast<std::size_t>(bombSize % kBlock);
     if (fullBlocks + (tail != 0) > 0xFFFF)
-        return "a bomb of " + std::to_string(bombSize) + " bytes needs more blocks than a folder holds";
+        return ce::Failure("a bomb of " + std::to_string(bombSize) + " bytes needs more blocks than a folder holds");
 
     // Folder 0: the small files one after another, stored.
     Bytes stored;
@@ -150,8 +150,8 @@ std::optional<std::string> WriteBombCabinet(const std::filesystem::path& cabinet
     write(last);
     out.close();
     if (!out)
-        return cabinet.string() + ": cannot be written";
-    return std::nullopt;
+        return ce::Failure(cabinet.string() + ": cannot be written");
+    return ce::Done();
 }
 
 } // namespace install_tests

@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "base/expected.h"
 #include "device_programs/installer/cabinet.h"
 
 namespace install_tests {
 
 // At most 65,535 blocks of 32 KiB: a little under 2 GiB.
-std::optional<std::string> WriteBombCabinet(const std::filesystem::path& cabinet,
-                                            const std::vector<ce::installer::CabinetFile>& files,
-                                            const std::string& bombName, std::uint64_t bombSize);
+ce::Expected<void> WriteBombCabinet(const std::filesystem::path& cabinet,
+                                    const std::vector<ce::installer::CabinetFile>& files, const std::string& bombName,
+                                    std::uint64_t bombSize);
 
 } // namespace install_tests
