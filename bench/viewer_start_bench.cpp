@@ -1,0 +1,244 @@
+// The viewer's start against `ss -tan`: with 10,000 loopback connections
+// held in a private network namespace, the viewer (Tallyport.exe beside this
+// program) is started, from exec to its first full list, and `ss -tan` is
+// run on the same table, alternately, each as a child measured by its
+// rusage (user + system CPU of all its threads; wall time suffers on a busy
+// machine).
+//
+//   viewer_start_bench [benchmark flags]
+//   xvfb-run -a viewer_start_bench     also the SDL display (needs DISPLAY)
+//
+// The first full list: the viewer writes "TCP TABLE" as its first refresh
+// begins; the desktop session's idle request (what `ceinspect idle` and the
+// picture tour wait with) is then answered once that refresh and the paints
+// it caused are done. The viewer is killed at that answer, so its rusage is
+// the start up to the list on screen and the one small answer. The first
+// start on a fresh device is checked to show every row, and reported apart
+// (cold_cpu_ms); the timed starts reuse the device, as a user's later
+// starts do. Counters, medians over the starts: viewer_cpu_ms, ss_cpu_ms and
+// start_ratio (viewer over ss; below 1 the viewer's start costs less than
+// one ss run).
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/unique_fd.h"
+#include "session/inspector.h"
+#include "support/loopback_population.h"
+#include "support/netns.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRows = 10000;
+constexpr int kStarts = 15;
+constexpr auto kLongestStart = std::chrono::seconds(30);
+
+fs::path deviceRoot;
+int devices = 0;
+
+double CpuMs(const rusage& usage)
+{
+    auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// A child with a clean signal mask, its standard output to `output`.
+pid_t Start(const std::vector<std::string>& command, int output)
+{
+    pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::dup2(output, STDOUT_FILENO);
+    std::vector<char*> arguments;
+    for (const auto& word : command)
+        arguments.push_back(const_cast<char*>(word.c_str()));
+    arguments.push_back(nullptr);
+    ::execvp(arguments[0], arguments.data());
+    ::_exit(127);
+}
+
+std::optional<rusage> Reap(pid_t pid)
+{
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return std::nullopt;
+    return usage;
+}
+
+std::optional<double> SsCpuMs()
+{
+    ce::UniqueFd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    pid_t pid = Start({"ss", "-tan"}, null.Get());
+    auto usage = Reap(pid);
+    return usage ? std::optional<double>(CpuMs(*usage)) : std::nullopt;
+}
+
+// Reads the viewer's output until a line begins with `line`.
+bool AwaitLine(int fd, const char* line)
+{
+    std::string seen;
+    const auto until = std::chrono::steady_clock::now() + kLongestStart;
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, 1000) <= 0)
+            continue;
+        char buffer[4096];
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            return false;
+        seen.append(buffer, static_cast<std::size_t>(got));
+        if (seen.rfind(line, 0) == 0 || seen.find(std::string("\n") + line) != std::string::npos)
+            return true;
+        if (seen.size() > 4096)
+            seen.erase(0, seen.size() - 64);
+    }
+    return false;
+}
+
+// A fresh device for the next run of starts: its font answers, registry and
+// session are made by the first start in it.
+void FreshDevice()
+{
+    std::error_code ignored;
+    if (!deviceRoot.empty())
+        fs::remove_all(deviceRoot, ignored);
+    deviceRoot = fs::temp_directory_path() /
+                 ("viewer_start_bench." + std::to_string(::getpid()) + "." + std::to_string(++devices));
+    fs::create_directories(deviceRoot / "Windows");
+    fs::permissions(deviceRoot, fs::perms::owner_all, ignored);
+    ::setenv("CE_DEVICE_ROOT", deviceRoot.c_str(), 1);
+}
+
+// One start of the viewer up to its first full list, then killed; its CPU,
+// or the reason it failed. With `check`, the list's rows are counted first.
+std::optional<double> ViewerStart(bool check, std::string& problem)
+{
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        problem = "no pipe";
+        return std::nullopt;
+    }
+    ce::UniqueFd readEnd(pipeEnds[0]), writeEnd(pipeEnds[1]);
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "Tallyport.exe";
+    pid_t viewer = Start({program.string()}, writeEnd.Get());
+    writeEnd = ce::UniqueFd();
+    bool listed = AwaitLine(readEnd.Get(), "TCP TABLE");
+    ce::session::Inspector inspector;
+    if (listed) {
+        if (auto idle = inspector.WaitIdle(viewer); !idle) {
+            problem = "the viewer did not become idle: " + idle.error;
+            listed = false;
+        }
+    } else {
+        problem = "the viewer wrote no table";
+    }
+    if (listed && check) {
+        std::string error;
+        auto report = inspector.Report(viewer, &error);
+        bool full = false;
+        if (report)
+            for (const auto& window : report->windows)
+                full = full || (window.className == u"SysListView32" && window.rows && window.rows->size() == kRows);
+        if (!full) {
+            problem = "the viewer's first list does not hold the " + std::to_string(kRows) + " rows " + error;
+            listed = false;
+        }
+    }
+    ::kill(viewer, SIGKILL);
+    auto usage = Reap(viewer);
+    if (!listed || !usage)
+        return std::nullopt;
+    return CpuMs(*usage);
+}
+
+void BM_ViewerStart(benchmark::State& state, const char* display)
+{
+    if (std::strcmp(display, "sdl") == 0 && !std::getenv("DISPLAY")) {
+        state.SkipWithError("no DISPLAY for the SDL display (run under xvfb-run -a)");
+        return;
+    }
+    ::setenv("CE_DISPLAY", display, 1);
+    FreshDevice();
+    std::string problem;
+    auto cold = ViewerStart(true, problem);
+    if (!cold) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
+    std::vector<double> viewer, ss;
+    for (auto _ : state) {
+        auto started = ViewerStart(false, problem);
+        auto peer = SsCpuMs();
+        if (!started || !peer) {
+            state.SkipWithError(started ? "ss -tan did not run" : problem.c_str());
+            return;
+        }
+        viewer.push_back(*started);
+        ss.push_back(*peer);
+        state.SetIterationTime(*started / 1e3);
+    }
+    const double viewerMs = Median(viewer), ssMs = Median(ss);
+    state.counters["viewer_cpu_ms"] = viewerMs;
+    state.counters["ss_cpu_ms"] = ssMs;
+    state.counters["start_ratio"] = ssMs > 0 ? viewerMs / ssMs : 0;
+    state.counters["cold_cpu_ms"] = *cold;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (auto reason = testing_support::EnterPrivateNetwork()) {
+        std::fprintf(stderr, "viewer_start_bench: no private network namespace: %s\n", reason->c_str());
+        return 1;
+    }
+    // One listener beside the connections; the viewer lists the connections.
+    bench_support::LoopbackPopulation population(kRows + 1);
+    if (!population.ok()) {
+        std::fprintf(stderr, "viewer_start_bench: could not hold %d connections\n", kRows);
+        return 1;
+    }
+    for (const char* display : {"headless", "sdl"})
+        benchmark::RegisterBenchmark((std::string("ViewerStart/") + display).c_str(), BM_ViewerStart, display)
+            ->Iterations(kStarts)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    fs::remove_all(deviceRoot, ignored);
+    return 0;
+}
