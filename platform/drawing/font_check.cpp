@@ -86,7 +86,7 @@ std::optional<std::string> WhyNoText()
     if (FontCache::Instance().Get(logFont))
         return std::nullopt;
     // Only on the way to failing: looked at again, to say why.
-    FontMatcher matcher;
+    FontMatcher matcher(nullptr);
     auto choice = matcher.Match(logFont);
     if (!choice)
         return WhyNoFace();
