@@ -398,8 +398,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<Display> MakeSdlDisplay(std::string* why)
+} // namespace ce::display
+
+// The one name looked up in this library, which a program loads only when
+// it asks for the SDL display (sdl_library.cpp): null when SDL cannot open a
+// video device, with SDL's reason in why.
+extern "C" ce::display::Display* CeplatMakeSdlDisplay(std::string* why)
 {
+    using namespace ce::display;
     // The process's own handlers decide what SIGINT and SIGTERM do; SDL would
     // turn them into a quit event nobody asked for.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -419,7 +425,5 @@ std::unique_ptr<Display> MakeSdlDisplay(std::string* why)
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && std::strcmp(driver, "x11") == 0)
         EndOnLostConnection();
-    return std::make_unique<SdlDisplay>();
+    return std::make_unique<SdlDisplay>().release();
 }
-
-} // namespace ce::display

@@ -218,9 +218,9 @@ std::optional<FaceChoice> FontMatcher::Match(const LOGFONT& logFont)
     }
     std::optional<FaceChoice> choice = AskFontconfig(logFont);
     cache_.emplace(key, choice);
-    // Only found faces are saved: a start without one asks fontconfig
-    // again, and says why.
-    if (choice && place) {
+    // Only faces that are there are saved: a start without one asks
+    // fontconfig again, and says why.
+    if (choice && place && StampOf(choice->file).exists) {
         saved_->Add(key, *choice);
         saved_->Write(*place, SavedEnvironment(), StampsFor(config_.get(), saved_->Files()));
     }
