@@ -17,7 +17,9 @@
 // (cold_cpu_ms); the timed starts reuse the device, as a user's later
 // starts do. Counters, medians over the starts: viewer_cpu_ms, ss_cpu_ms and
 // start_ratio (viewer over ss; below 1 the viewer's start costs less than
-// one ss run).
+// one ss run), and each CPU figure split into user and system time. On a
+// busy machine both sides' CPU times grow (shared caches, frequency); the
+// ratio of the two, measured side by side, holds better than either.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -55,10 +57,21 @@ constexpr auto kLongestStart = std::chrono::seconds(30);
 fs::path deviceRoot;
 int devices = 0;
 
-double CpuMs(const rusage& usage)
+double Ms(const timeval& t)
 {
-    auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+}
+
+// User and system CPU of a reaped child, in milliseconds.
+struct Cpu {
+    double user = 0;
+    double system = 0;
+    double Total() const { return user + system; }
+};
+
+Cpu CpuOf(const rusage& usage)
+{
+    return Cpu{Ms(usage.ru_utime), Ms(usage.ru_stime)};
 }
 
 double Median(std::vector<double> values)
@@ -95,12 +108,12 @@ std::optional<rusage> Reap(pid_t pid)
     return usage;
 }
 
-std::optional<double> SsCpuMs()
+std::optional<Cpu> SsCpu()
 {
     ce::UniqueFd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     pid_t pid = Start({"ss", "-tan"}, null.Get());
     auto usage = Reap(pid);
-    return usage ? std::optional<double>(CpuMs(*usage)) : std::nullopt;
+    return usage ? std::optional<Cpu>(CpuOf(*usage)) : std::nullopt;
 }
 
 // Reads the viewer's output until a line begins with `line`.
@@ -141,7 +154,7 @@ void FreshDevice()
 
 // One start of the viewer up to its first full list, then killed; its CPU,
 // or the reason it failed. With `check`, the list's rows are counted first.
-std::optional<double> ViewerStart(bool check, std::string& problem)
+std::optional<Cpu> ViewerStart(bool check, std::string& problem)
 {
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
@@ -178,7 +191,7 @@ std::optional<double> ViewerStart(bool check, std::string& problem)
     auto usage = Reap(viewer);
     if (!listed || !usage)
         return std::nullopt;
-    return CpuMs(*usage);
+    return CpuOf(*usage);
 }
 
 void BM_ViewerStart(benchmark::State& state, const char* display)
@@ -195,23 +208,31 @@ void BM_ViewerStart(benchmark::State& state, const char* display)
         state.SkipWithError(problem.c_str());
         return;
     }
-    std::vector<double> viewer, ss;
+    std::vector<double> viewer, viewerUser, viewerSystem, ss, ssUser, ssSystem;
     for (auto _ : state) {
         auto started = ViewerStart(false, problem);
-        auto peer = SsCpuMs();
+        auto peer = SsCpu();
         if (!started || !peer) {
             state.SkipWithError(started ? "ss -tan did not run" : problem.c_str());
             return;
         }
-        viewer.push_back(*started);
-        ss.push_back(*peer);
-        state.SetIterationTime(*started / 1e3);
+        viewer.push_back(started->Total());
+        viewerUser.push_back(started->user);
+        viewerSystem.push_back(started->system);
+        ss.push_back(peer->Total());
+        ssUser.push_back(peer->user);
+        ssSystem.push_back(peer->system);
+        state.SetIterationTime(started->Total() / 1e3);
     }
     const double viewerMs = Median(viewer), ssMs = Median(ss);
     state.counters["viewer_cpu_ms"] = viewerMs;
+    state.counters["viewer_user_ms"] = Median(viewerUser);
+    state.counters["viewer_sys_ms"] = Median(viewerSystem);
     state.counters["ss_cpu_ms"] = ssMs;
+    state.counters["ss_user_ms"] = Median(ssUser);
+    state.counters["ss_sys_ms"] = Median(ssSystem);
     state.counters["start_ratio"] = ssMs > 0 ? viewerMs / ssMs : 0;
-    state.counters["cold_cpu_ms"] = *cold;
+    state.counters["cold_cpu_ms"] = cold->Total();
 }
 
 } // namespace

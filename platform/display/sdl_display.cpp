@@ -14,6 +14,7 @@
 
 #include "base/text_convert.h"
 
+#include "display/compose_cache.h"
 #include "display/display.h"
 #include "drawing/color.h"
 #include "display/display_variables.h"
@@ -417,6 +418,7 @@ extern "C" ce::display::Display* CeplatMakeSdlDisplay(std::string* why)
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The click that brings the window forward also acts, as a tap does.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    UseComposeCache();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (why)
             *why = SDL_GetError();

@@ -23,6 +23,7 @@ target_link_libraries(ceplat PRIVATE ${CMAKE_DL_LIBS})
 find_package(SDL2 REQUIRED)
 find_package(X11 REQUIRED)
 add_library(ceplat_sdl SHARED
+  ${CMAKE_CURRENT_LIST_DIR}/compose_cache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lost_connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scaled_copy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sdl_display.cpp
