@@ -20,6 +20,14 @@
 // one ss run), and each CPU figure split into user and system time. On a
 // busy machine both sides' CPU times grow (shared caches, frequency); the
 // ratio of the two, measured side by side, holds better than either.
+//
+// ViewerStartInstructions counts user instructions instead, which a busy
+// machine does not disturb: the viewer runs under callgrind
+// (valgrind --tool=callgrind --trace-children=no), its profile is dumped at
+// the idle answer (callgrind_control -d), and ss -tan runs under callgrind to
+// its end; counters viewer_minstr, ss_minstr (millions) and
+// instruction_ratio. The kernel's part (the socket dump both make) is not
+// counted there. Skipped without valgrind.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -36,6 +44,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,10 +61,12 @@ namespace fs = std::filesystem;
 
 constexpr int kRows = 10000;
 constexpr int kStarts = 15;
+constexpr int kCountedStarts = 3;
 constexpr auto kLongestStart = std::chrono::seconds(30);
 
 fs::path deviceRoot;
 int devices = 0;
+int profiles = 0;
 
 double Ms(const timeval& t)
 {
@@ -152,9 +163,40 @@ void FreshDevice()
     ::setenv("CE_DEVICE_ROOT", deviceRoot.c_str(), 1);
 }
 
-// One start of the viewer up to its first full list, then killed; its CPU,
-// or the reason it failed. With `check`, the list's rows are counted first.
-std::optional<Cpu> ViewerStart(bool check, std::string& problem)
+// The instructions a callgrind profile counted, from its summary line.
+std::optional<double> CallgrindTotal(const fs::path& file)
+{
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        for (const char* key : {"summary: ", "totals: "})
+            if (line.rfind(key, 0) == 0)
+                return std::strtod(line.c_str() + std::strlen(key), nullptr);
+    return std::nullopt;
+}
+
+// Runs a command to its end and reaps it.
+bool RunToEnd(const std::vector<std::string>& command)
+{
+    ce::UniqueFd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    return Reap(Start(command, null.Get())).has_value();
+}
+
+struct Spent {
+    Cpu cpu;
+    double instructions = 0; // under callgrind only
+};
+
+std::vector<std::string> UnderCallgrind(const fs::path& file, std::vector<std::string> command)
+{
+    command.insert(command.begin(),
+                   {"valgrind", "--tool=callgrind", "--trace-children=no", "--callgrind-out-file=" + file.string()});
+    return command;
+}
+
+// One start of the viewer up to its first full list, then killed; what it
+// spent, or the reason it failed. With `check`, the list's rows are counted
+// first; `counted`, it runs under callgrind.
+std::optional<Spent> ViewerStart(bool check, bool counted, std::string& problem)
 {
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
@@ -163,10 +205,14 @@ std::optional<Cpu> ViewerStart(bool check, std::string& problem)
     }
     ce::UniqueFd readEnd(pipeEnds[0]), writeEnd(pipeEnds[1]);
     const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "Tallyport.exe";
-    pid_t viewer = Start({program.string()}, writeEnd.Get());
+    const fs::path profile = deviceRoot / ("viewer.callgrind." + std::to_string(++profiles));
+    std::vector<std::string> command{program.string()};
+    if (counted)
+        command = UnderCallgrind(profile, command);
+    pid_t viewer = Start(command, writeEnd.Get());
     writeEnd = ce::UniqueFd();
     bool listed = AwaitLine(readEnd.Get(), "TCP TABLE");
-    ce::session::Inspector inspector;
+    ce::session::Inspector inspector(kLongestStart);
     if (listed) {
         if (auto idle = inspector.WaitIdle(viewer); !idle) {
             problem = "the viewer did not become idle: " + idle.error;
@@ -187,42 +233,70 @@ std::optional<Cpu> ViewerStart(bool check, std::string& problem)
             listed = false;
         }
     }
+    Spent spent;
+    if (listed && counted) {
+        // The dump is written before callgrind_control returns.
+        auto total = RunToEnd({"callgrind_control", "-d", std::to_string(viewer)})
+                         ? CallgrindTotal(profile.string() + ".1")
+                         : std::nullopt;
+        if (!total) {
+            problem = "no callgrind profile of the viewer";
+            listed = false;
+        }
+        spent.instructions = total.value_or(0);
+    }
     ::kill(viewer, SIGKILL);
     auto usage = Reap(viewer);
     if (!listed || !usage)
         return std::nullopt;
-    return CpuOf(*usage);
+    spent.cpu = CpuOf(*usage);
+    return spent;
+}
+
+std::optional<double> SsInstructions()
+{
+    const fs::path profile = deviceRoot / ("ss.callgrind." + std::to_string(++profiles));
+    if (!RunToEnd(UnderCallgrind(profile, {"ss", "-tan"})))
+        return std::nullopt;
+    return CallgrindTotal(profile);
+}
+
+bool SetDisplay(benchmark::State& state, const char* display)
+{
+    if (std::strcmp(display, "sdl") == 0 && !std::getenv("DISPLAY")) {
+        state.SkipWithError("no DISPLAY for the SDL display (run under xvfb-run -a)");
+        return false;
+    }
+    ::setenv("CE_DISPLAY", display, 1);
+    return true;
 }
 
 void BM_ViewerStart(benchmark::State& state, const char* display)
 {
-    if (std::strcmp(display, "sdl") == 0 && !std::getenv("DISPLAY")) {
-        state.SkipWithError("no DISPLAY for the SDL display (run under xvfb-run -a)");
+    if (!SetDisplay(state, display))
         return;
-    }
-    ::setenv("CE_DISPLAY", display, 1);
     FreshDevice();
     std::string problem;
-    auto cold = ViewerStart(true, problem);
+    auto cold = ViewerStart(true, false, problem);
     if (!cold) {
         state.SkipWithError(problem.c_str());
         return;
     }
     std::vector<double> viewer, viewerUser, viewerSystem, ss, ssUser, ssSystem;
     for (auto _ : state) {
-        auto started = ViewerStart(false, problem);
+        auto started = ViewerStart(false, false, problem);
         auto peer = SsCpu();
         if (!started || !peer) {
             state.SkipWithError(started ? "ss -tan did not run" : problem.c_str());
             return;
         }
-        viewer.push_back(started->Total());
-        viewerUser.push_back(started->user);
-        viewerSystem.push_back(started->system);
+        viewer.push_back(started->cpu.Total());
+        viewerUser.push_back(started->cpu.user);
+        viewerSystem.push_back(started->cpu.system);
         ss.push_back(peer->Total());
         ssUser.push_back(peer->user);
         ssSystem.push_back(peer->system);
-        state.SetIterationTime(started->Total() / 1e3);
+        state.SetIterationTime(started->cpu.Total() / 1e3);
     }
     const double viewerMs = Median(viewer), ssMs = Median(ss);
     state.counters["viewer_cpu_ms"] = viewerMs;
@@ -232,7 +306,40 @@ void BM_ViewerStart(benchmark::State& state, const char* display)
     state.counters["ss_user_ms"] = Median(ssUser);
     state.counters["ss_sys_ms"] = Median(ssSystem);
     state.counters["start_ratio"] = ssMs > 0 ? viewerMs / ssMs : 0;
-    state.counters["cold_cpu_ms"] = cold->Total();
+    state.counters["cold_cpu_ms"] = cold->cpu.Total();
+}
+
+void BM_ViewerStartInstructions(benchmark::State& state, const char* display)
+{
+    if (!SetDisplay(state, display))
+        return;
+    if (!RunToEnd({"valgrind", "--version"}) || !RunToEnd({"callgrind_control", "-h"})) {
+        state.SkipWithError("no valgrind here");
+        return;
+    }
+    FreshDevice();
+    std::string problem;
+    // The first start on the device saves what later starts find.
+    if (!ViewerStart(true, false, problem)) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
+    std::vector<double> viewer, ss;
+    for (auto _ : state) {
+        auto started = ViewerStart(false, true, problem);
+        auto peer = SsInstructions();
+        if (!started || !peer) {
+            state.SkipWithError(started ? "ss -tan did not run under callgrind" : problem.c_str());
+            return;
+        }
+        viewer.push_back(started->instructions / 1e6);
+        ss.push_back(*peer / 1e6);
+        state.SetIterationTime(started->cpu.Total() / 1e3);
+    }
+    const double viewerM = Median(viewer), ssM = Median(ss);
+    state.counters["viewer_minstr"] = viewerM;
+    state.counters["ss_minstr"] = ssM;
+    state.counters["instruction_ratio"] = ssM > 0 ? viewerM / ssM : 0;
 }
 
 } // namespace
@@ -252,11 +359,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "viewer_start_bench: could not hold %d connections\n", kRows);
         return 1;
     }
-    for (const char* display : {"headless", "sdl"})
+    for (const char* display : {"headless", "sdl"}) {
         benchmark::RegisterBenchmark((std::string("ViewerStart/") + display).c_str(), BM_ViewerStart, display)
             ->Iterations(kStarts)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("ViewerStartInstructions/") + display).c_str(),
+                                     BM_ViewerStartInstructions, display)
+            ->Iterations(kCountedStarts)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::error_code ignored;

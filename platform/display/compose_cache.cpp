@@ -20,9 +20,11 @@ std::optional<std::filesystem::path> ComposeCacheFolder()
         if (std::filesystem::is_directory(std::filesystem::path(home) / ".compose-cache", ignored))
             return std::nullopt;
     }
+    // A device not made yet is not made for this.
     std::string why;
     auto root = TrustedDeviceRoot(&why);
-    if (!root)
+    std::error_code ignored;
+    if (!root || !std::filesystem::is_directory(*root, ignored))
         return std::nullopt;
     return *root / "cache" / "compose";
 }

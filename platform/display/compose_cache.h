@@ -14,7 +14,7 @@ namespace ce::display {
 
 // The folder for Xlib's compose cache: cache/compose in the trusted device
 // root; nothing when the choice is left to Xlib (XCOMPOSECACHE set, or
-// ~/.compose-cache there) or no trusted root is named.
+// ~/.compose-cache there) or no trusted root exists.
 std::optional<std::filesystem::path> ComposeCacheFolder();
 
 // Makes that folder (0700) and names it in XCOMPOSECACHE, before SDL opens

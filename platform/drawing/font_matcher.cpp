@@ -161,9 +161,11 @@ std::optional<std::filesystem::path> DeviceSavedChoices()
 {
     // Whatever is read from the device is judged first; a refused root is
     // said there, and the faces then come from fontconfig alone.
+    // A device not made yet is not made for this: nothing is saved.
     std::string why;
     auto root = TrustedDeviceRoot(&why);
-    if (!root)
+    std::error_code ignored;
+    if (!root || !std::filesystem::is_directory(*root, ignored))
         return std::nullopt;
     // FNV-1a: the name only spreads environments over files, each file
     // still holds its whole environment and is read only when it matches.

@@ -25,7 +25,8 @@ namespace ce::gdi {
 using SavedChoicesPlace = std::function<std::optional<std::filesystem::path>()>;
 
 // The device's own place: cache/ in the trusted device root, one file for
-// each environment fontconfig's answers depend on.
+// each environment fontconfig's answers depend on; nothing while the root
+// does not exist.
 std::optional<std::filesystem::path> DeviceSavedChoices();
 
 class FontMatcher {

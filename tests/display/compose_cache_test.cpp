@@ -38,6 +38,11 @@ TEST(ComposeCache, XlibCachesInTheDevicesCacheUnlessTheUserChoseAPlace)
          [](const fs::path&, const fs::path& home, auto&) { fs::create_directories(home / ".compose-cache"); }, ""},
         {"a device root others may write",
          [](const fs::path& root, const fs::path&, auto&) { ::chmod(root.c_str(), 0777); }, ""},
+        {"a device root not made yet",
+         [](const fs::path& root, const fs::path&, auto& environment) {
+             environment.Set("CE_DEVICE_ROOT", (root / "not-yet").string());
+         },
+         ""},
     };
     for (const ComposePlace& place : cases) {
         SCOPED_TRACE(place.what);

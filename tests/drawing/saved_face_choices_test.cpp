@@ -297,6 +297,10 @@ TEST_F(SavedFaceChoicesTest, TheDevicePlaceIsInTheDeviceRootAndNamedForTheEnviro
     testing_support::ScopedEnvironment environment;
     environment.Set("CE_DEVICE_ROOT", (top_ / "device").string());
     environment.Set("FONTCONFIG_FILE", "/first.conf");
+    // A device not made yet gets no cache folder from drawing text.
+    EXPECT_FALSE(ce::gdi::DeviceSavedChoices());
+    fs::create_directory(top_ / "device");
+    ::chmod((top_ / "device").c_str(), 0700);
     const auto first = ce::gdi::DeviceSavedChoices();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->parent_path(), top_ / "device" / "cache");
@@ -305,7 +309,6 @@ TEST_F(SavedFaceChoicesTest, TheDevicePlaceIsInTheDeviceRootAndNamedForTheEnviro
     ASSERT_TRUE(second);
     EXPECT_NE(first->filename(), second->filename());
     // A device root others may write is refused, and nothing is saved in it.
-    fs::create_directories(top_ / "device");
     ::chmod((top_ / "device").c_str(), 0777);
     EXPECT_FALSE(ce::gdi::DeviceSavedChoices());
 }
