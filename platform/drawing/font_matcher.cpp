@@ -2,9 +2,9 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -159,9 +159,9 @@ std::vector<FileStamp> StampsFor(FcConfig* config, const std::vector<std::string
 
 std::optional<std::filesystem::path> DeviceSavedChoices()
 {
-    // Whatever is read from the device is judged first; a refused root is
-    // said there, and the faces then come from fontconfig alone.
-    // A device not made yet is not made for this: nothing is saved.
+    // Whatever is read from the device is judged first; with a refused
+    // root, or one not made yet (drawing text makes no device), the faces
+    // come from fontconfig alone.
     std::string why;
     auto root = TrustedDeviceRoot(&why);
     std::error_code ignored;
