@@ -18,8 +18,10 @@
 // starts do. Counters, medians over the starts: viewer_cpu_ms, ss_cpu_ms and
 // start_ratio (viewer over ss; below 1 the viewer's start costs less than
 // one ss run), and each CPU figure split into user and system time. On a
-// busy machine both sides' CPU times grow (shared caches, frequency); the
-// ratio of the two, measured side by side, holds better than either.
+// busy machine both sides' CPU times grow (shared caches, frequency, and the
+// kernel's socket dump, which walks the sockets of every namespace, so
+// connections other programs hold elsewhere cost both sides system time);
+// the ratio of the two, measured side by side, holds better than either.
 //
 // ViewerStartInstructions counts user instructions instead, which a busy
 // machine does not disturb: the viewer runs under callgrind
