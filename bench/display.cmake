@@ -2,4 +2,4 @@
 find_package(SDL2 REQUIRED)
 add_executable(display_frame_bench ${CMAKE_CURRENT_LIST_DIR}/display_frame_bench.cpp)
 target_include_directories(display_frame_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(display_frame_bench PRIVATE ceplat_internal SDL2::SDL2 benchmark::benchmark)
+target_link_libraries(display_frame_bench PRIVATE ceplat_internal ceplat_sdl SDL2::SDL2 benchmark::benchmark)

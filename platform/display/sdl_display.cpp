@@ -14,6 +14,7 @@
 
 #include "base/text_convert.h"
 
+#include "display/compose_cache.h"
 #include "display/display.h"
 #include "drawing/color.h"
 #include "display/display_variables.h"
@@ -398,8 +399,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<Display> MakeSdlDisplay(std::string* why)
+} // namespace ce::display
+
+// The one name looked up in this library, which a program loads only when
+// it asks for the SDL display (sdl_library.cpp): null when SDL cannot open a
+// video device, with SDL's reason in why.
+extern "C" ce::display::Display* CeplatMakeSdlDisplay(std::string* why)
 {
+    using namespace ce::display;
     // The process's own handlers decide what SIGINT and SIGTERM do; SDL would
     // turn them into a quit event nobody asked for.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -411,6 +418,7 @@ std::unique_ptr<Display> MakeSdlDisplay(std::string* why)
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The click that brings the window forward also acts, as a tap does.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    UseComposeCache();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (why)
             *why = SDL_GetError();
@@ -419,7 +427,5 @@ std::unique_ptr<Display> MakeSdlDisplay(std::string* why)
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && std::strcmp(driver, "x11") == 0)
         EndOnLostConnection();
-    return std::make_unique<SdlDisplay>();
+    return std::make_unique<SdlDisplay>().release();
 }
-
-} // namespace ce::display

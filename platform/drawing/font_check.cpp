@@ -86,7 +86,7 @@ Expected<void> CheckTextCanBeDrawn()
     if (FontCache::Instance().Get(logFont))
         return Done();
     // Only on the way to failing: looked at again, to say why.
-    FontMatcher matcher;
+    FontMatcher matcher(nullptr);
     auto choice = matcher.Match(logFont);
     if (!choice)
         return Failure(WhyNoFace());

@@ -4,8 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <vector>
 
+#include "base/device_root.h"
 #include "base/text_convert.h"
 
 namespace ce::gdi {
@@ -82,19 +88,115 @@ const char* PreferredFace(const std::string& generic)
     return nullptr;
 }
 
+// Bumped whenever the choosing above changes, so that answers saved by an
+// older choosing are not taken for this one's.
+constexpr int kChoosingRules = 1;
+
+// Everything besides its files that fontconfig's answers depend on: its
+// version, the variables it reads, and the program's name, which a rule may
+// test.
+std::string SavedEnvironment()
+{
+    std::string environment = "fontconfig " + std::to_string(FcGetVersion()) + "\nrules " +
+                              std::to_string(kChoosingRules) + "\nprogram " + program_invocation_short_name + '\n';
+    for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME", "XDG_CONFIG_HOME",
+                             "XDG_DATA_HOME", "XDG_CACHE_HOME", "FC_LANG", "LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        environment += name;
+        environment += value ? "=" + std::string(value) : std::string(" unset");
+        environment += '\n';
+    }
+    return environment;
+}
+
+void AddEach(std::set<std::string>& paths, FcStrList* list)
+{
+    if (!list)
+        return;
+    while (FcChar8* path = FcStrListNext(list))
+        paths.insert(reinterpret_cast<const char*>(path));
+    FcStrListDone(list);
+}
+
+// The places a user's own configuration would come from, also while they do
+// not exist, so that making one makes the saved answers stale.
+void AddUserConfigPlaces(std::set<std::string>& paths)
+{
+    const char* home = std::getenv("HOME");
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && *config)
+        paths.insert(std::string(config) + "/fontconfig");
+    else if (home && *home)
+        paths.insert(std::string(home) + "/.config/fontconfig");
+    if (home && *home) {
+        paths.insert(std::string(home) + "/.fonts.conf");
+        paths.insert(std::string(home) + "/.fonts.conf.d");
+    }
+}
+
+// What the answers of config depend on in the file system: every
+// configuration file it read and the folders they lie in, its font folders,
+// the users' configuration places, and the chosen faces.
+std::vector<FileStamp> StampsFor(FcConfig* config, const std::vector<std::string>& faces)
+{
+    std::set<std::string> paths(faces.begin(), faces.end());
+    std::set<std::string> configFiles;
+    AddEach(configFiles, FcConfigGetConfigFiles(config));
+    for (const std::string& file : configFiles) {
+        paths.insert(file);
+        paths.insert(std::filesystem::path(file).parent_path().string());
+    }
+    AddEach(paths, FcConfigGetConfigDirs(config));
+    AddEach(paths, FcConfigGetFontDirs(config));
+    AddUserConfigPlaces(paths);
+    std::vector<FileStamp> stamps;
+    for (const std::string& path : paths)
+        stamps.push_back(StampOf(path));
+    return stamps;
+}
+
 } // namespace
+
+std::optional<std::filesystem::path> DeviceSavedChoices()
+{
+    // Whatever is read from the device is judged first; with a refused
+    // root, or one not made yet (drawing text makes no device), the faces
+    // come from fontconfig alone.
+    std::string why;
+    auto root = TrustedDeviceRoot(&why);
+    std::error_code ignored;
+    if (!root || !std::filesystem::is_directory(*root, ignored))
+        return std::nullopt;
+    // FNV-1a: the name only spreads environments over files, each file
+    // still holds its whole environment and is read only when it matches.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : SavedEnvironment())
+        hash = (hash ^ c) * 1099511628211ull;
+    char name[32];
+    std::snprintf(name, sizeof name, "faces-%016llx", static_cast<unsigned long long>(hash));
+    return *root / "cache" / name;
+}
 
 void FontMatcher::ConfigDeleter::operator()(_FcConfig* config) const
 {
     FcConfigDestroy(config);
 }
 
-FontMatcher::FontMatcher() : config_(FcInitLoadConfigAndFonts()) {}
+FontMatcher::FontMatcher(SavedChoicesPlace place) : place_(std::move(place)) {}
+
+FontMatcher::~FontMatcher() = default;
 
 void FontMatcher::Clear()
 {
     std::scoped_lock lock(mutex_);
     cache_.clear();
+    saved_.reset();
+}
+
+bool FontMatcher::LoadedFontconfig() const
+{
+    std::scoped_lock lock(mutex_);
+    return config_ != nullptr;
 }
 
 std::optional<FaceChoice> FontMatcher::Match(const LOGFONT& logFont)
@@ -109,6 +211,34 @@ std::optional<FaceChoice> FontMatcher::Match(const LOGFONT& logFont)
     std::scoped_lock lock(mutex_);
     if (auto found = cache_.find(key); found != cache_.end())
         return found->second;
+    const auto place = place_ ? place_() : std::nullopt;
+    if (!saved_)
+        saved_ = place ? SavedFaceChoices::Read(*place, SavedEnvironment()) : SavedFaceChoices();
+    if (auto found = saved_->Find(key)) {
+        cache_.emplace(key, found);
+        return found;
+    }
+    std::optional<FaceChoice> choice = AskFontconfig(logFont);
+    cache_.emplace(key, choice);
+    // Only faces that are there are saved: a start without one asks
+    // fontconfig again, and says why.
+    if (choice && place && StampOf(choice->file).exists) {
+        saved_->Add(key, *choice);
+        saved_->Write(*place, SavedEnvironment(), StampsFor(config_.get(), saved_->Files()));
+    }
+    return choice;
+}
+
+std::optional<FaceChoice> FontMatcher::AskFontconfig(const LOGFONT& logFont)
+{
+    if (!configTried_) {
+        configTried_ = true;
+        config_.reset(FcInitLoadConfigAndFonts());
+    }
+    const bool bold = logFont.lfWeight >= FW_SEMIBOLD;
+    const bool italic = logFont.lfItalic != 0;
+    const std::string face = FaceName(logFont);
+    const std::string lowerFace = Lower(face);
     std::optional<FaceChoice> choice;
     if (config_) {
         if (IsNarrowInterfaceFace(lowerFace))
@@ -125,7 +255,6 @@ std::optional<FaceChoice> FontMatcher::Match(const LOGFONT& logFont)
         if (!choice)
             choice = MatchFamily("sans-serif", bold, italic, false);
     }
-    cache_.emplace(key, choice);
     return choice;
 }
 

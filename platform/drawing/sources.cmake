@@ -10,6 +10,7 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/device_context.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/draw_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file_stamp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_cache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_face.cpp
@@ -22,6 +23,7 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/raster_op.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recorded_mark.cpp
   ${CMAKE_CURRENT_LIST_DIR}/region.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/saved_face_choices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shapes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sized_font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/surface.cpp

@@ -13,6 +13,8 @@ function(ce_add_program target)
   add_executable(${target} ${arg_UNPARSED_ARGUMENTS})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${arg_OUTPUT_NAME} SUFFIX "")
   target_link_libraries(${target} PRIVATE ceplat ceplat_winmain)
+  # The SDL display a program may ask for is loaded beside the platform.
+  add_dependencies(${target} ceplat_sdl)
 endfunction()
 
 # ce_add_module(<target> <file.def> [OUTPUT_NAME <name>] <sources...>)

@@ -252,6 +252,7 @@ TEST_F(UnpackedPackage, HoldsTheLauncherThePrivateFolderAndTheDesktopsFilesAndNo
     std::set<std::string> expected = {
         "usr/bin/tallyport",
         "usr/libexec/tallyport/libceplat.so",
+        "usr/libexec/tallyport/libceplat_sdl.so",
         "usr/libexec/tallyport/today.exe",
         "usr/libexec/tallyport/ceinstall",
         "usr/libexec/tallyport/ceinspect",
