@@ -132,6 +132,28 @@ int MultiByteToWideChar(UINT, DWORD, LPCSTR source, int sourceLength, LPWSTR des
         // 1 to 0x7F, the ASCII units other than the end, in one compare.
         const auto ascii = [](char unit) { return static_cast<unsigned char>(unit - 1) < 0x7F; };
         std::size_t length = 0;
+        // Four units a turn while the room lasts, each looked at before the
+        // next is read.
+        for (; length + 4 <= room; length += 4) {
+            if (!ascii(source[length]))
+                break;
+            destination[length] = static_cast<WCHAR>(source[length]);
+            if (!ascii(source[length + 1])) {
+                length += 1;
+                break;
+            }
+            destination[length + 1] = static_cast<WCHAR>(source[length + 1]);
+            if (!ascii(source[length + 2])) {
+                length += 2;
+                break;
+            }
+            destination[length + 2] = static_cast<WCHAR>(source[length + 2]);
+            if (!ascii(source[length + 3])) {
+                length += 3;
+                break;
+            }
+            destination[length + 3] = static_cast<WCHAR>(source[length + 3]);
+        }
         for (; length < room && ascii(source[length]); ++length)
             destination[length] = static_cast<WCHAR>(source[length]);
         while (ascii(source[length]))
