@@ -117,6 +117,32 @@ int _wtoi(const WCHAR* text)
     return _wtol(text);
 }
 
+namespace {
+
+// Text that is not plain ASCII, through UTF-8; out of line, so that the
+// plain text's calls set up no frame for it.
+[[gnu::noinline]] int WidenThroughUtf8(LPCSTR source, int sourceLength, LPWSTR destination, int destinationCount)
+{
+    std::u16string wide;
+    if (sourceLength < 0) {
+        std::string_view text(source);
+        wide = ce::ToUtf16(text.substr(0, ce::WholeUtf8Length(text)));
+        wide += u'\0';
+    } else {
+        wide = ce::ToUtf16(std::string_view(source, static_cast<std::size_t>(sourceLength)));
+    }
+    if (destinationCount == 0)
+        return static_cast<int>(wide.size());
+    if (destination == nullptr || wide.size() > static_cast<std::size_t>(destinationCount)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(destination, wide.data(), wide.size() * sizeof(WCHAR));
+    return static_cast<int>(wide.size());
+}
+
+} // namespace
+
 int MultiByteToWideChar(UINT, DWORD, LPCSTR source, int sourceLength, LPWSTR destination, int destinationCount)
 {
     if (source == nullptr || destinationCount < 0) {
@@ -170,22 +196,7 @@ int MultiByteToWideChar(UINT, DWORD, LPCSTR source, int sourceLength, LPWSTR des
             return static_cast<int>(units);
         }
     }
-    std::u16string wide;
-    if (sourceLength < 0) {
-        std::string_view text(source);
-        wide = ce::ToUtf16(text.substr(0, ce::WholeUtf8Length(text)));
-        wide += u'\0';
-    } else {
-        wide = ce::ToUtf16(std::string_view(source, static_cast<std::size_t>(sourceLength)));
-    }
-    if (destinationCount == 0)
-        return static_cast<int>(wide.size());
-    if (destination == nullptr || wide.size() > static_cast<std::size_t>(destinationCount)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(destination, wide.data(), wide.size() * sizeof(WCHAR));
-    return static_cast<int>(wide.size());
+    return WidenThroughUtf8(source, sourceLength, destination, destinationCount);
 }
 
 int WideCharToMultiByte(UINT, DWORD, LPCWSTR source, int sourceLength, LPSTR destination, int destinationSize, LPCSTR,
