@@ -11,9 +11,24 @@
 // SortedFetch is the query core's sorted two-call fetch alone, the floor of
 // any refresh. SteadyPass also times one sorted fetch beside each pass and
 // reports the ratio of the two, in wall time (fetch_ratio) and in the
-// thread's CPU time (cpu_ratio), which a busy machine disturbs less. Before timing, the list must
-// hold exactly the rows expected, or the program fails.
+// thread's CPU time (cpu_ratio), which a busy machine disturbs less. ListPass
+// is the list's side alone: one fetched table written into the list again
+// and again, in the thread's CPU time a row (cpu_ns_per_row). ListBytes
+// reports what the list holds a row in malloc'd bytes (mallinfo2), beyond
+// the viewer's lists made anew and empty (list_bytes_per_row), and all a
+// refresh of a filled list leaves beyond that and no fetch kept
+// (retained_bytes_per_row). Before timing, the list must hold exactly the
+// rows expected, or the program fails.
+//
+// Under callgrind, SteadyPass brackets each refresh and each fetch with
+// client requests, so that each is a dump of its own, counted in
+// instructions; with one pass, cg.out.1 is the refresh and cg.out.2 the fetch:
+//
+//   valgrind --tool=callgrind --callgrind-out-file=cg.out viewer_refresh_bench
+//       --benchmark_filter='SteadyPass/10000$' --benchmark_min_time=0.001
+//   callgrind_annotate --inclusive=yes cg.out.1
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -31,11 +46,19 @@
 
 #include "netquery.h"
 #include "network/resolver_shared.h"
+#include "network/socket_snapshot.h"
 #include "support/loopback_population.h"
 #include "support/quiet_output.h"
 #include "support/netns.h"
 #include "viewer.h"
 #include "winsock.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 
 // The one piece of the viewer's module state that the pages read; the rest
 // lives beside WinMain in viewer_main.cpp, which is not linked here.
@@ -143,6 +166,7 @@ void CheckAfter(benchmark::State& state)
 }
 
 bool Populate(benchmark::State& state);
+bool CreateLists();
 
 using Seconds = std::chrono::duration<double>;
 
@@ -167,13 +191,17 @@ void BM_SteadyPass(benchmark::State& state)
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
             const Seconds startCpu = ThreadCpu();
+            CALLGRIND_ZERO_STATS;
             RefreshTable(TEXT("TCP"));
+            CALLGRIND_DUMP_STATS_AT("steady refresh");
             const Seconds middleCpu = ThreadCpu();
             const auto middle = std::chrono::steady_clock::now();
             state.PauseTiming();
             const auto fetchStart = std::chrono::steady_clock::now();
             const Seconds fetchStartCpu = ThreadCpu();
+            CALLGRIND_ZERO_STATS;
             benchmark::DoNotOptimize(SortedFetch());
+            CALLGRIND_DUMP_STATS_AT("sorted fetch");
             fetchingCpu += ThreadCpu() - fetchStartCpu;
             fetching += std::chrono::steady_clock::now() - fetchStart;
             state.ResumeTiming();
@@ -202,6 +230,91 @@ void BM_SortedFetch(benchmark::State& state)
     state.counters["rows"] = expectedRows;
 }
 
+// The list's side of a steady pass alone: the viewer's sink writes one
+// fetched table into the list again and again, so that no fetch varies it.
+void BM_ListPass(benchmark::State& state)
+{
+    if (!Populate(state))
+        return;
+    PMIB_TCPTABLE table = NULL;
+    if (FetchTcpTable(&table, TRUE) != NO_ERROR) {
+        free(table);
+        state.SkipWithError("the fetch failed");
+        return;
+    }
+    Seconds writing{};
+    {
+        bench_support::QuietOutput quiet;
+        for (auto _ : state) {
+            const Seconds start = ThreadCpu();
+            ShowTcpTable(table);
+            writing += ThreadCpu() - start;
+        }
+    }
+    free(table);
+    CheckAfter(state);
+    state.counters["cpu_ns_per_row"] =
+        writing.count() * 1e9 / (static_cast<double>(expectedRows) * static_cast<double>(state.iterations()));
+}
+
+// Bytes in use from malloc, in every arena and in mapped blocks.
+double MallocInUse()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// Fills empty lists afresh until every row shows its name, as Populate does.
+bool Refill(benchmark::State& state)
+{
+    std::string problem;
+    for (int pass = 0; pass < 50 && !ListIsReal(problem); ++pass) {
+        bench_support::QuietOutput quiet;
+        RefreshTable(TEXT("TCP"));
+    }
+    if (ListIsReal(problem))
+        return true;
+    failed = true;
+    state.SkipWithError(problem.c_str());
+    return false;
+}
+
+// What the TCP list holds a row, in malloc'd bytes (mallinfo2): with the
+// viewer's lists made anew and empty, then filled by refreshes (the names
+// already cached); list_bytes_per_row is the list's own, the fetch's kept
+// rows being there in both, and retained_bytes_per_row all that a filled
+// list's refresh leaves in the process beyond empty lists and no fetch kept
+// (the fetch's kept rows counted, its sort buffer not).
+void BM_ListBytes(benchmark::State& state)
+{
+    if (!Populate(state))
+        return;
+    double list = 0, retained = 0;
+    for (auto _ : state) {
+        if (!CreateLists()) {
+            state.SkipWithError("could not make the lists anew");
+            return;
+        }
+        ce::net::ResetSocketSnapshots();
+        const double bare = MallocInUse();
+        if (!Refill(state))
+            return;
+        const double filled = MallocInUse();
+        if (!CreateLists()) {
+            state.SkipWithError("could not make the lists anew");
+            return;
+        }
+        const double emptied = MallocInUse();
+        list = (filled - emptied) / expectedRows;
+        retained = (filled - bare) / expectedRows;
+        if (!Refill(state))
+            return;
+    }
+    CheckAfter(state);
+    state.counters["list_bytes_per_row"] = list;
+    state.counters["retained_bytes_per_row"] = retained;
+}
+
 // The first refresh: every row is appended to an empty list.
 void BM_FirstFill(benchmark::State& state)
 {
@@ -219,6 +332,21 @@ void BM_FirstFill(benchmark::State& state)
     CheckAfter(state);
 }
 
+// The three report lists with the viewer's own columns, new and empty, in
+// place of any there were.
+bool CreateLists()
+{
+    for (int id : {IDC_TCP_LIST, IDC_UDP_LIST, IDC_ICMP_LIST}) {
+        if (HWND old = GetDlgItem(mainDialog, id))
+            DestroyWindow(old);
+        if (!CreateWindowEx(0, WC_LISTVIEW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 26, 240, 240, mainDialog,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr))
+            return false;
+    }
+    SetUpListColumns(mainDialog);
+    return true;
+}
+
 // The viewer's dialog, reduced to what the pages use: three report lists
 // under a top-level window, with the viewer's own columns.
 HWND CreateViewerWindow()
@@ -233,14 +361,8 @@ HWND CreateViewerWindow()
                                  nullptr, nullptr, nullptr);
     if (parent == nullptr)
         return nullptr;
-    for (int id : {IDC_TCP_LIST, IDC_UDP_LIST, IDC_ICMP_LIST}) {
-        if (!CreateWindowEx(0, WC_LISTVIEW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 26, 240, 240, parent,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr))
-            return nullptr;
-    }
     mainDialog = parent;
-    SetUpListColumns(parent);
-    return parent;
+    return CreateLists() ? parent : nullptr;
 }
 
 int Fail(const std::string& problem)
@@ -304,7 +426,12 @@ int Run()
     for (int rows : {10000, 100000}) {
         benchmark::RegisterBenchmark("SortedFetch", BM_SortedFetch)->Arg(rows)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("SteadyPass", BM_SteadyPass)->Arg(rows)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("ListPass", BM_ListPass)->Arg(rows)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("FirstFill", BM_FirstFill)->Arg(rows)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("ListBytes", BM_ListBytes)
+            ->Arg(rows)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     population.reset();

@@ -150,12 +150,54 @@ int FormatPlain(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list a
     return out.Finish();
 }
 
-// A port or a count alone is the commonest form; it needs no scan of the format.
-int FormatLoneDecimal(WCHAR* buffer, std::size_t count, int value)
+// The digits 00 to 99 in pairs.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+std::size_t DecimalDigits(unsigned int value)
+{
+    std::size_t digits = 1;
+    for (unsigned int bound = 10; value >= bound; bound *= 10)
+        if (++digits == 10)
+            break;
+    return digits;
+}
+
+// What does not fit is cut as the general path cuts it, and the call says so.
+[[gnu::noinline]] int FormatLoneDecimalCut(WCHAR* buffer, std::size_t count, int value)
 {
     DirectWriter out(buffer, count);
     out.PutSigned(value);
     return out.Finish();
+}
+
+// A port or a count alone is the commonest form; it needs no scan of the
+// format, and its digits are written two at a time from the last, straight
+// into the caller's buffer.
+inline int FormatLoneDecimal(WCHAR* buffer, std::size_t count, int value)
+{
+    unsigned int magnitude = value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
+    const std::size_t length = DecimalDigits(magnitude) + (value < 0 ? 1 : 0);
+    if (length >= count)
+        return FormatLoneDecimalCut(buffer, count, value);
+    WCHAR* at = buffer + length;
+    *at = 0;
+    for (; magnitude >= 100; magnitude /= 100) {
+        const unsigned int pair = (magnitude % 100) * 2;
+        *--at = static_cast<WCHAR>(kDigitPairs[pair + 1]);
+        *--at = static_cast<WCHAR>(kDigitPairs[pair]);
+    }
+    if (magnitude >= 10) {
+        *--at = static_cast<WCHAR>(kDigitPairs[magnitude * 2 + 1]);
+        *--at = static_cast<WCHAR>(kDigitPairs[magnitude * 2]);
+    } else {
+        *--at = static_cast<WCHAR>(u'0' + magnitude);
+    }
+    if (value < 0)
+        *--at = u'-';
+    return static_cast<int>(length);
 }
 
 // Every other form, through the C library a conversion at a time. Kept out
@@ -320,7 +362,12 @@ int _snwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, ...)
 {
     va_list args;
     va_start(args, format);
-    int result = _vsnwprintf(buffer, count, format, args);
+    int result;
+    if (buffer != nullptr && count != 0 && format != nullptr && format[0] == u'%' && format[1] == u'd' &&
+        format[2] == 0)
+        result = FormatLoneDecimal(buffer, count, va_arg(args, int));
+    else
+        result = _vsnwprintf(buffer, count, format, args);
     va_end(args);
     return result;
 }

@@ -117,37 +117,12 @@ int _wtoi(const WCHAR* text)
     return _wtol(text);
 }
 
-int MultiByteToWideChar(UINT, DWORD, LPCSTR source, int sourceLength, LPWSTR destination, int destinationCount)
+namespace {
+
+// Text that is not plain ASCII, through UTF-8; out of line, so that the
+// plain text's calls set up no frame for it.
+[[gnu::noinline]] int WidenThroughUtf8(LPCSTR source, int sourceLength, LPWSTR destination, int destinationCount)
 {
-    if (source == nullptr || destinationCount < 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    // A length of -1 takes the text with its terminator. Text cut to fit by
-    // bytes may end inside a character; the cut goes back to the last whole one.
-    if (sourceLength < 0) {
-        // Plain ASCII, the usual case of an address or a host name, widens
-        // as it is read; what does not fit is only counted.
-        const std::size_t room = destination != nullptr ? static_cast<std::size_t>(destinationCount) : 0;
-        // 1 to 0x7F, the ASCII units other than the end, in one compare.
-        const auto ascii = [](char unit) { return static_cast<unsigned char>(unit - 1) < 0x7F; };
-        std::size_t length = 0;
-        for (; length < room && ascii(source[length]); ++length)
-            destination[length] = static_cast<WCHAR>(source[length]);
-        while (ascii(source[length]))
-            ++length;
-        if (source[length] == 0) {
-            const std::size_t units = length + 1;
-            if (destinationCount == 0)
-                return static_cast<int>(units);
-            if (destination == nullptr || units > room) {
-                SetLastError(ERROR_INSUFFICIENT_BUFFER);
-                return 0;
-            }
-            destination[length] = 0;
-            return static_cast<int>(units);
-        }
-    }
     std::u16string wide;
     if (sourceLength < 0) {
         std::string_view text(source);
@@ -164,6 +139,64 @@ int MultiByteToWideChar(UINT, DWORD, LPCSTR source, int sourceLength, LPWSTR des
     }
     std::memcpy(destination, wide.data(), wide.size() * sizeof(WCHAR));
     return static_cast<int>(wide.size());
+}
+
+} // namespace
+
+int MultiByteToWideChar(UINT, DWORD, LPCSTR source, int sourceLength, LPWSTR destination, int destinationCount)
+{
+    if (source == nullptr || destinationCount < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    // A length of -1 takes the text with its terminator. Text cut to fit by
+    // bytes may end inside a character; the cut goes back to the last whole one.
+    if (sourceLength < 0) {
+        // Plain ASCII, the usual case of an address or a host name, widens
+        // as it is read; what does not fit is only counted.
+        const std::size_t room = destination != nullptr ? static_cast<std::size_t>(destinationCount) : 0;
+        // 1 to 0x7F, the ASCII units other than the end, in one compare.
+        const auto ascii = [](char unit) { return static_cast<unsigned char>(unit - 1) < 0x7F; };
+        std::size_t length = 0;
+        // Four units a turn while the room lasts, each looked at before the
+        // next is read.
+        for (; length + 4 <= room; length += 4) {
+            if (!ascii(source[length]))
+                break;
+            destination[length] = static_cast<WCHAR>(source[length]);
+            if (!ascii(source[length + 1])) {
+                length += 1;
+                break;
+            }
+            destination[length + 1] = static_cast<WCHAR>(source[length + 1]);
+            if (!ascii(source[length + 2])) {
+                length += 2;
+                break;
+            }
+            destination[length + 2] = static_cast<WCHAR>(source[length + 2]);
+            if (!ascii(source[length + 3])) {
+                length += 3;
+                break;
+            }
+            destination[length + 3] = static_cast<WCHAR>(source[length + 3]);
+        }
+        for (; length < room && ascii(source[length]); ++length)
+            destination[length] = static_cast<WCHAR>(source[length]);
+        while (ascii(source[length]))
+            ++length;
+        if (source[length] == 0) {
+            const std::size_t units = length + 1;
+            if (destinationCount == 0)
+                return static_cast<int>(units);
+            if (destination == nullptr || units > room) {
+                SetLastError(ERROR_INSUFFICIENT_BUFFER);
+                return 0;
+            }
+            destination[length] = 0;
+            return static_cast<int>(units);
+        }
+    }
+    return WidenThroughUtf8(source, sourceLength, destination, destinationCount);
 }
 
 int WideCharToMultiByte(UINT, DWORD, LPCWSTR source, int sourceLength, LPSTR destination, int destinationSize, LPCSTR,

@@ -2,6 +2,7 @@
 target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/common_controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listview_cell_texts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listview_header.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listview_model.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listview_scroll_frame.cpp

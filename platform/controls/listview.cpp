@@ -36,7 +36,8 @@ RECT ListView::RowRect(int row) const
 int ListView::LabelRight(HDC dc, int row) const
 {
     int columnRight = model_.ColumnCount() ? model_.Column(0).width : ContentRight();
-    std::u16string_view text = model_.Row(row).Cell(0);
+    const CellText cell = model_.Cell(row, 0);
+    const std::u16string_view text = cell.View();
     SIZE extent{};
     if (!text.empty())
         GetTextExtentPoint32(dc, text.data(), static_cast<int>(text.size()), &extent);
@@ -149,7 +150,8 @@ void ListView::PaintRow(HDC dc, int row) const
         int width = std::max(0, column.width);
         bool lit = highlighted && focused_ && (FullRow() || column.subItem == 0);
         SetTextColor(dc, lit ? style::HighlightTextColor() : GetSysColor(style::WindowText()));
-        std::u16string_view text = data.Cell(column.subItem);
+        const CellText cellText = model_.Cell(row, column.subItem);
+        const std::u16string_view text = cellText.View();
         RECT cell{left + kCellMargin, rect.top, std::min(left + width, right) - kCellMargin, rect.bottom};
         if (column.subItem == 0 && CheckBoxes()) {
             UINT image = (data.state & LVIS_STATEIMAGEMASK) >> 12;
@@ -406,14 +408,14 @@ LRESULT ListView::InsertItem(const LVITEM* item)
     if (item == nullptr || item->iItem < 0 || item->iSubItem != 0)
         return -1;
     ListRow row;
-    if ((item->mask & LVIF_TEXT) && item->pszText != nullptr && item->pszText[0] != 0)
-        row.SetCell(0, item->pszText);
     if (item->mask & LVIF_PARAM)
         row.param = item->lParam;
     UINT state = (item->mask & LVIF_STATE) ? (item->state & item->stateMask) : 0;
     if (CheckBoxes())
         row.state = INDEXTOSTATEIMAGEMASK(1); // a clear box until told otherwise
-    int index = model_.InsertRow(item->iItem, std::move(row));
+    int index = model_.InsertRow(item->iItem, row);
+    if (item->mask & LVIF_TEXT)
+        model_.SetCell(index, 0, item->pszText);
     frame_.RowsMoved(Content(), index);
     AliveGuard guard(*this);
     Notify(LVN_INSERTITEM, index, 0, 0, 0);
@@ -447,7 +449,7 @@ LRESULT ListView::GetItem(LVITEM* item) const
         return FALSE;
     const ListRow& row = model_.Row(item->iItem);
     if (item->mask & LVIF_TEXT)
-        CopyText(row.Cell(item->iSubItem), item->pszText, item->cchTextMax);
+        CopyText(model_.Cell(item->iItem, item->iSubItem).View(), item->pszText, item->cchTextMax);
     if (item->mask & LVIF_STATE)
         item->state = row.state & item->stateMask;
     if (item->mask & LVIF_PARAM)
@@ -455,16 +457,19 @@ LRESULT ListView::GetItem(LVITEM* item) const
     return TRUE;
 }
 
-LRESULT ListView::SetItemText(int row, const LVITEM* item)
+LRESULT ListView::ChangeItemText(int row, const LVITEM* item)
 {
     if (item == nullptr)
         return FALSE;
-    bool changed = false;
-    if (!model_.SetCell(row, item->iSubItem, item->pszText, &changed))
+    switch (model_.SetCell(row, item->iSubItem, item->pszText)) {
+    case ListModel::CellSet::Refused:
         return FALSE;
-    // A shown cell that keeps its text needs no drawing.
-    if (changed)
+    case ListModel::CellSet::Changed:
         InvalidateRow(row);
+        return TRUE;
+    case ListModel::CellSet::Same:
+        break;
+    }
     return TRUE;
 }
 
@@ -472,8 +477,7 @@ LRESULT ListView::GetItemText(int row, LVITEM* item) const
 {
     if (item == nullptr)
         return 0;
-    std::u16string_view text = model_.HasRow(row) ? model_.Row(row).Cell(item->iSubItem) : std::u16string_view();
-    return CopyText(text, item->pszText, item->cchTextMax);
+    return CopyText(model_.Cell(row, item->iSubItem).View(), item->pszText, item->cchTextMax);
 }
 
 LRESULT ListView::DeleteItem(int row)
@@ -659,7 +663,7 @@ LRESULT ListView::RedrawItems(int first, int last) const
     return TRUE;
 }
 
-LRESULT ListView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT ListView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const int index = static_cast<int>(wParam);
     switch (message) {
@@ -696,16 +700,12 @@ LRESULT ListView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return ColumnWidth(index);
     case LVM_SETCOLUMNWIDTH:
         return SetColumnWidth(index, static_cast<SHORT>(LOWORD(lParam)));
-    case LVM_GETITEMCOUNT:
-        return ItemCount();
     case LVM_INSERTITEMW:
         return InsertItem(reinterpret_cast<const LVITEM*>(lParam));
     case LVM_SETITEMW:
         return SetItem(reinterpret_cast<const LVITEM*>(lParam));
     case LVM_GETITEMW:
         return GetItem(reinterpret_cast<LVITEM*>(lParam));
-    case LVM_SETITEMTEXTW:
-        return SetItemText(index, reinterpret_cast<const LVITEM*>(lParam));
     case LVM_GETITEMTEXTW:
         return GetItemText(index, reinterpret_cast<LVITEM*>(lParam));
     case LVM_DELETEITEM:

@@ -37,7 +37,19 @@ public:
     {
         return std::make_unique<ListView>(window);
     }
-    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    // The messages a refresh sends for every row and cell are answered
+    // inline, with no frame to set up; the rest in HandleMessage.
+    [[gnu::always_inline]] LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        switch (message) {
+        case LVM_SETITEMTEXTW:
+            return SetItemText(static_cast<int>(wParam), reinterpret_cast<const LVITEM*>(lParam));
+        case LVM_GETITEMCOUNT:
+            return ItemCount();
+        }
+        return HandleMessage(message, wParam, lParam);
+    }
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     // The pen, keys, focus and capture (routed by ControlProcedure); a tap
     // anywhere on the list, its bars too, takes the focus.
@@ -78,7 +90,15 @@ public:
     LRESULT InsertItem(const LVITEM* item);
     LRESULT SetItem(const LVITEM* item);
     LRESULT GetItem(LVITEM* item) const;
-    LRESULT SetItemText(int row, const LVITEM* item);
+    // A cell set to the text it holds needs no more than the compare, and
+    // a shown one no drawing.
+    [[gnu::always_inline]] LRESULT SetItemText(int row, const LVITEM* item)
+    {
+        if (item != nullptr && model_.Holds(row, item->iSubItem, item->pszText))
+            return TRUE;
+        return ChangeItemText(row, item);
+    }
+    LRESULT ChangeItemText(int row, const LVITEM* item);
     LRESULT GetItemText(int row, LVITEM* item) const;
     LRESULT DeleteItem(int row);
     LRESULT DeleteAllItems();

@@ -134,7 +134,7 @@ LRESULT ListView::SetColumnWidth(int index, int width)
         };
         width = width == LVSCW_AUTOSIZE_USEHEADER ? measure(column.title) : 0;
         for (int row = 0; row < model_.RowCount(); ++row)
-            width = std::max(width, measure(model_.Row(row).Cell(column.subItem)));
+            width = std::max(width, measure(model_.Cell(row, column.subItem).View()));
     }
     column.width = std::max(0, width);
     InvalidateRect(window_, nullptr, FALSE);

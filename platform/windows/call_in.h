@@ -45,6 +45,9 @@ public:
             entered_ = observer_->enter(code, window, message);
     }
     ObservedCall(const ObservedCall&) = delete;
+    // Whether an observer is installed, for a call that brackets nothing
+    // while none is.
+    static bool Watching() { return detail::installedObserver.load() != nullptr; }
     ObservedCall& operator=(const ObservedCall&) = delete;
     ~ObservedCall()
     {

@@ -70,11 +70,29 @@ protected:
     HFONT font_ = nullptr;
 
 private:
-    template <typename T>
-    friend LRESULT CALLBACK ControlProcedure(HWND, UINT, WPARAM, LPARAM);
+    friend class MessageScope;
 
     int depth_ = 0; // messages of this control on the stack
     bool destroyed_ = false;
+};
+
+// One message of the control on the stack: when the last of them returns
+// after the window went, the object goes.
+class MessageScope {
+public:
+    explicit MessageScope(Control& control) : control_(control) { ++control_.depth_; }
+    MessageScope(const MessageScope&) = delete;
+    MessageScope& operator=(const MessageScope&) = delete;
+    ~MessageScope()
+    {
+        if (--control_.depth_ == 0 && control_.destroyed_)
+            std::unique_ptr<Control> gone(&control_);
+    }
+    // WM_DESTROY: the object outlives the window only while its messages run.
+    void WindowGone() { control_.destroyed_ = true; }
+
+private:
+    Control& control_;
 };
 
 // Taken before a call that may destroy the control's window (a notification,
@@ -115,13 +133,13 @@ inline bool FocusForPen(const Control& control)
 
 } // namespace detail
 
-// The window procedure of a control class T, which provides
-//   static std::unique_ptr<T> Create(HWND window, const CREATESTRUCT& create); // null refuses
-//   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
-// and overrides the operations of Control it answers. Handle gets every
-// other message and ends in DefWindowProc for what it does not answer.
+namespace detail {
+
+// The messages every control class answers the same way, and the rest of
+// the class's own below WM_USER; out of line, so that the messages from
+// WM_USER up set up no frame for them.
 template <typename T>
-LRESULT CALLBACK ControlProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+[[gnu::noinline]] LRESULT SharedMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CREATE) {
         auto create = reinterpret_cast<const CREATESTRUCT*>(lParam);
@@ -129,71 +147,86 @@ LRESULT CALLBACK ControlProcedure(HWND window, UINT message, WPARAM wParam, LPAR
         if (!made)
             return -1;
         // The window's extra bytes own the object from here to WM_DESTROY.
-        std::unique_ptr<Control> replaced(detail::ControlOf(window));
+        std::unique_ptr<Control> replaced(ControlOf(window));
         SetWindowLongPtr(window, 0, reinterpret_cast<LONG_PTR>(static_cast<Control*>(made.release())));
         return 0;
     }
-    Control* base = detail::ControlOf(window);
+    Control* base = ControlOf(window);
     if (base == nullptr)
         return DefWindowProc(window, message, wParam, lParam);
     auto* control = static_cast<T*>(base);
-    LRESULT result = 0;
-    ++base->depth_;
+    MessageScope scope(*base);
     switch (message) {
     case WM_DESTROY:
         if (GetCapture() == window)
             ReleaseCapture();
-        base->destroyed_ = true;
+        scope.WindowGone();
         SetWindowLongPtr(window, 0, 0);
-        break;
+        return 0;
     case WM_ERASEBKGND:
-        result = 1; // the paint fills
-        break;
+        return 1; // the paint fills
     case WM_SETFONT:
         control->SetFont(reinterpret_cast<HFONT>(wParam), LOWORD(lParam) != 0);
-        break;
+        return 0;
     case WM_GETFONT:
-        result = reinterpret_cast<LRESULT>(control->Font());
-        break;
+        return reinterpret_cast<LRESULT>(control->Font());
     case WM_LBUTTONDOWN:
-        if (detail::FocusForPen(*base))
+        if (FocusForPen(*base))
             base->OnPenDown(PointFrom(lParam));
-        break;
+        return 0;
     case WM_MOUSEMOVE:
         base->OnPenMove(PointFrom(lParam), (wParam & MK_LBUTTON) != 0);
-        break;
+        return 0;
     case WM_LBUTTONUP:
         base->OnPenUp(PointFrom(lParam));
-        break;
+        return 0;
     case WM_LBUTTONDBLCLK:
-        if (detail::FocusForPen(*base))
+        if (FocusForPen(*base))
             base->OnDoubleTap(PointFrom(lParam));
-        break;
+        return 0;
     case WM_KEYDOWN:
         base->OnKeyDown(wParam);
-        break;
+        return 0;
     case WM_KEYUP:
         base->OnKeyUp(wParam);
-        break;
+        return 0;
     case WM_CHAR:
         base->OnChar(wParam);
-        break;
+        return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         base->OnFocusChanged(message == WM_SETFOCUS);
-        break;
+        return 0;
     case WM_CAPTURECHANGED:
         base->OnCaptureLost();
-        break;
+        return 0;
     case WM_CANCELMODE:
         base->OnCancelMode();
-        break;
-    default:
-        result = control->Handle(message, wParam, lParam);
+        return 0;
     }
-    if (--base->depth_ == 0 && base->destroyed_)
-        std::unique_ptr<Control> gone(base);
-    return result;
+    return control->Handle(message, wParam, lParam);
+}
+
+} // namespace detail
+
+// The window procedure of a control class T, which provides
+//   static std::unique_ptr<T> Create(HWND window, const CREATESTRUCT& create); // null refuses
+//   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+// and overrides the operations of Control it answers. Handle gets every
+// other message and ends in DefWindowProc for what it does not answer.
+// Inline in each class's procedure, so that its messages take no further call.
+template <typename T>
+[[gnu::always_inline]] inline LRESULT CALLBACK ControlProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The class's own messages (a list's rows, a tab's items) go straight
+    // to its object: none of the shared ones is among them.
+    if (message >= WM_USER) {
+        if (Control* base = detail::ControlOf(window)) {
+            MessageScope scope(*base);
+            return static_cast<T*>(base)->Handle(message, wParam, lParam);
+        }
+    }
+    return detail::SharedMessage<T>(window, message, wParam, lParam);
 }
 
 } // namespace ce::windows

@@ -9,7 +9,12 @@ using ce::windows::FindWindowObject;
 using ce::windows::MessageQueue;
 using ce::windows::WindowManager;
 
-LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+namespace {
+
+// Every message but the usual one: a broadcast, a window found through the
+// manager (another thread's, or one not looked up lately), a call an
+// observer watches. Out of line, so that the usual message sets up no frame.
+[[gnu::noinline]] LRESULT SendMessageThroughManager(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (window == HWND_BROADCAST) {
         for (const auto& top : WindowManager::Instance().TopLevelWindows()) {
@@ -32,6 +37,21 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     }
     ce::windows::ObservedCall call(ce::windows::CodeOf(procedure), window, message);
     return procedure(window, message, wParam, lParam);
+}
+
+} // namespace
+
+// The usual message goes to a window the thread looked up lately, with no
+// observer installed: the procedure is called straight from the thread's
+// own table, and nothing outlives the call.
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (const std::shared_ptr<ce::windows::Window>* mine = ce::windows::recent::Find(window);
+        mine != nullptr && !ce::windows::ObservedCall::Watching()) {
+        if (WNDPROC procedure = (*mine)->procedure)
+            return procedure(window, message, wParam, lParam);
+    }
+    return SendMessageThroughManager(window, message, wParam, lParam);
 }
 
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam)

@@ -240,6 +240,13 @@ void WindowManager::NotifyTopLevelChanged()
         observer();
 }
 
+WindowManager::ExtraRead ReadWindowExtraThroughManager(HWND handle, int index, LONG_PTR& value)
+{
+    std::shared_ptr<Window> held;
+    const std::shared_ptr<Window>* window = WindowManager::Instance().Look(handle, held);
+    return window != nullptr ? detail::ReadExtra(**window, index, value) : WindowManager::ExtraRead::NoWindow;
+}
+
 std::shared_ptr<Window> FindWindowObject(HWND handle)
 {
     std::shared_ptr<Window> held;

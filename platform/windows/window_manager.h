@@ -125,13 +125,15 @@ inline WindowManager::ExtraRead ReadExtra(Window& window, int index, LONG_PTR& v
 
 // A slot of the window's extra bytes, read in place: a control finds its
 // object this way on every message. Writers store with std::atomic_ref.
+// The thread's own recent windows are read inline; the rest, out of line,
+// through the manager.
+WindowManager::ExtraRead ReadWindowExtraThroughManager(HWND handle, int index, LONG_PTR& value);
+
 inline WindowManager::ExtraRead ReadWindowExtra(HWND handle, int index, LONG_PTR& value)
 {
     if (const std::shared_ptr<Window>* mine = recent::Find(handle))
         return detail::ReadExtra(**mine, index, value);
-    std::shared_ptr<Window> held;
-    const std::shared_ptr<Window>* window = WindowManager::Instance().Look(handle, held);
-    return window != nullptr ? detail::ReadExtra(**window, index, value) : WindowManager::ExtraRead::NoWindow;
+    return ReadWindowExtraThroughManager(handle, index, value);
 }
 
 } // namespace ce::windows

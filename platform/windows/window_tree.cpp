@@ -55,7 +55,11 @@ HWND GetWindow(HWND window, UINT relation)
     return nullptr;
 }
 
-HWND GetDlgItem(HWND dialog, int id)
+namespace {
+
+// A dialog or child not among the thread's recent look-ups; out of line, so
+// that the usual call sets up no frame for it.
+[[gnu::noinline]] HWND FindDlgItemThroughManager(HWND dialog, int id)
 {
     std::shared_ptr<ce::windows::Window> held;
     const std::shared_ptr<ce::windows::Window>* found = ce::windows::LookWindow(dialog, held);
@@ -78,13 +82,32 @@ HWND GetDlgItem(HWND dialog, int id)
         const std::shared_ptr<ce::windows::Window> keep = *found;
         for (HWND child : std::span(keep->children).subspan(read)) {
             bool match = false;
-            ce::windows::PeekWindow(child, [&](const ce::windows::Window& childObject) { match = childObject.id == id; });
+            ce::windows::PeekWindow(child,
+                                    [&](const ce::windows::Window& childObject) { match = childObject.id == id; });
             if (match)
                 return child;
         }
     }
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
+}
+
+} // namespace
+
+// The usual call, a page finding its list in the dialog again, finds both
+// among the thread's recent look-ups and reads them in place.
+HWND GetDlgItem(HWND dialog, int id)
+{
+    if (const std::shared_ptr<ce::windows::Window>* mine = ce::windows::recent::Find(dialog)) {
+        for (HWND child : (*mine)->children) {
+            const std::shared_ptr<ce::windows::Window>* found = ce::windows::recent::Find(child);
+            if (found == nullptr)
+                break;
+            if ((*found)->id == id)
+                return child;
+        }
+    }
+    return FindDlgItemThroughManager(dialog, id);
 }
 
 int GetDlgCtrlID(HWND window)

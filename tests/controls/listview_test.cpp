@@ -229,6 +229,40 @@ TEST_F(ListViewTest, CellsOfAnyLengthSetInAnyOrderKeepTheirNeighbours)
         EXPECT_EQ(CellText(list, 0, cell, 80000), expectedLast[cell]) << cell;
 }
 
+// Rows inserted and deleted in the middle move every cell with them, and a
+// column added once rows exist gives each row a cell more.
+TEST_F(ListViewTest, RowsMovingAndAColumnAddedLaterKeepEveryCell)
+{
+    Fill(list, 5, u"row");
+    LVITEM item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = 2;
+    item.pszText = const_cast<LPWSTR>(u"inserted");
+    ASSERT_EQ(SendMessage(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)), 2);
+    ASSERT_TRUE(SendMessage(list, LVM_DELETEITEM, 0, 0));
+    // Now: old rows 1, the inserted one, old rows 2, 3, 4.
+    const std::vector<Row> expected = {MakeRow(1, u"row"), Row{u"inserted", u"", u"", u"", u"", u""},
+                                       MakeRow(2, u"row"), MakeRow(3, u"row"), MakeRow(4, u"row")};
+    ASSERT_EQ(SendMessage(list, LVM_GETITEMCOUNT, 0, 0), 5);
+    for (int row = 0; row < 5; ++row)
+        for (int cell = 0; cell < 6; ++cell)
+            EXPECT_EQ(CellText(list, row, cell), expected[row][static_cast<std::size_t>(cell)]) << row << "/" << cell;
+
+    LVCOLUMN column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+    column.pszText = const_cast<LPWSTR>(u"Seventh");
+    column.cx = 40;
+    column.iSubItem = 6;
+    ASSERT_EQ(SendMessage(list, LVM_INSERTCOLUMNW, 6, reinterpret_cast<LPARAM>(&column)), 6);
+    const std::u16string seventh = u"seventh";
+    SetCell(list, 3, 6, &seventh);
+    for (int row = 0; row < 5; ++row) {
+        for (int cell = 0; cell < 6; ++cell)
+            EXPECT_EQ(CellText(list, row, cell), expected[row][static_cast<std::size_t>(cell)]) << row << "/" << cell;
+        EXPECT_EQ(CellText(list, row, 6), row == 3 ? seventh : u"") << row;
+    }
+}
+
 struct LimitCase {
     const char* name;
     std::size_t length;
