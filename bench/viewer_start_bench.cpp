@@ -217,15 +217,15 @@ std::optional<Spent> ViewerStart(bool check, bool counted, std::string& problem)
     ce::session::Inspector inspector(kLongestStart);
     if (listed) {
         if (auto idle = inspector.WaitIdle(viewer); !idle) {
-            problem = "the viewer did not become idle: " + idle.error;
+            problem = "the viewer did not become idle: " + idle.error().message;
             listed = false;
         }
     } else {
         problem = "the viewer wrote no table";
     }
     if (listed && check) {
-        std::string error;
-        auto report = inspector.Report(viewer, &error);
+        auto report = inspector.Report(viewer);
+        const std::string error = report ? std::string() : report.error().message;
         bool full = false;
         if (report)
             for (const auto& window : report->windows)

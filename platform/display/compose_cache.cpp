@@ -32,7 +32,7 @@ std::optional<std::filesystem::path> ComposeCacheFolder()
 void UseComposeCache()
 {
     auto folder = ComposeCacheFolder();
-    if (!folder || MakePrivateFolders(*folder) != 0 || WhyNotPrivate(*folder, ::geteuid()))
+    if (!folder || MakePrivateFolders(*folder) != 0 || !CheckPrivateFolder(*folder, ::geteuid()))
         return;
     ::setenv("XCOMPOSECACHE", folder->c_str(), 0);
 }

@@ -128,7 +128,7 @@ bool WriteAll(int fd, std::string_view text)
 
 SavedFaceChoices SavedFaceChoices::Read(const fs::path& file, const std::string& environment)
 {
-    if (WhyNotPrivate(file.parent_path(), ::geteuid()))
+    if (!CheckPrivateFolder(file.parent_path(), ::geteuid()))
         return {};
     auto text = ReadOwnFile(file);
     if (!text)
@@ -176,7 +176,7 @@ bool SavedFaceChoices::Write(const fs::path& file, const std::string& environmen
                              const std::vector<FileStamp>& stamps) const
 {
     const fs::path folder = file.parent_path();
-    if (MakePrivateFolders(folder) != 0 || WhyNotPrivate(folder, ::geteuid()))
+    if (MakePrivateFolders(folder) != 0 || !CheckPrivateFolder(folder, ::geteuid()))
         return false;
     std::string text(kHeading);
     text += "environment ";
