@@ -44,6 +44,21 @@ whole_runs=(
 export CE_DISPLAY=headless
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
+
+# Font caches written at a faked time would look stale, or newer than their
+# fonts, to every later program on the machine (as root, the system's own
+# caches): fontconfig writes its caches here instead, into the first cache
+# folder it may write, and reads the machine's as before.
+mkdir "$logs/fontconfig"
+cat >"$logs/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <cachedir>$logs/fontconfig</cachedir>
+  <include ignore_missing="yes">${FONTCONFIG_FILE:-/etc/fonts/fonts.conf}</include>
+</fontconfig>
+EOF
+export FONTCONFIG_FILE="$logs/fonts.conf"
 failed=0
 
 # Runs one program at one moment; its output is shown only when it fails.
