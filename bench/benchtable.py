@@ -372,14 +372,18 @@ def compare(before, after, noise=DEFAULT_NOISE):
 
 
 def format_number(value):
-    """Four significant digits, no exponent for everyday sizes."""
+    """Four significant digits, no exponent for everyday sizes; a whole
+    number as it is."""
     if value is None:
         return ""
     if value == 0:
         return "0"
+    value = float(value)
     if math.isinf(value) or math.isnan(value):
         return str(value)
     size = abs(value)
+    if value.is_integer() and size < 1e12:
+        return "%d" % value  # a count
     if size >= 1000:
         return "%.0f" % value
     if size >= 0.001:

@@ -103,7 +103,7 @@ class Rules(unittest.TestCase):
                                             "note"])
         slower = [line for line in lines if line.startswith("fixture_bench/BM_Slower ")]
         self.assertEqual(len(slower), 1)
-        self.assertEqual(slower[0].split(), ["fixture_bench/BM_Slower", "time", "10.00", "12.00", "ms", "1.200",
+        self.assertEqual(slower[0].split(), ["fixture_bench/BM_Slower", "time", "10", "12", "ms", "1.200",
                                              "SLOWER", "3/3", "pairs"])
         at = lines[0].index("figure")
         for line in lines[1:]:
@@ -255,7 +255,8 @@ class Reading(unittest.TestCase):
                 self.assertEqual(runner.needs_of(header), needs)
 
     def test_numbers_keep_four_digits(self):
-        cases = [(0, "0"), (12345.6, "12346"), (123.456, "123.5"), (1.5, "1.500"), (0.0123456, "0.01235"),
+        cases = [(0, "0"), (12345.6, "12346"), (123.456, "123.5"), (1.5, "1.500"), (176.0, "176"),
+                 (200000, "200000"), (0.0123456, "0.01235"),
                  (0.00001234, "1.23e-05"), (-2.5, "-2.500"), (None, "")]
         for value, text in cases:
             with self.subTest(value=value):
