@@ -103,13 +103,21 @@ def load_benchmark_json(text):
         return json.loads(text), False
     except ValueError:
         pass
-    end = text.rfind("\n    }")
-    if end < 0:
+    opening = re.search(r'"benchmarks"\s*:\s*\[', text)
+    if not opening:
         return None, False
-    try:
-        return json.loads(text[: end + 6] + "\n  ]\n}"), True
-    except ValueError:
-        return None, False
+    decoder = json.JSONDecoder()
+    runs = []
+    at = opening.end()
+    while True:
+        while at < len(text) and text[at] in " \t\r\n,":
+            at += 1
+        try:
+            run, at = decoder.raw_decode(text, at)
+        except ValueError:
+            break
+        runs.append(run)
+    return {"benchmarks": runs}, True
 
 
 def add_benchmark_runs(side, program, document):

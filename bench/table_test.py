@@ -192,11 +192,14 @@ class Reading(unittest.TestCase):
     def test_a_cut_output_keeps_its_whole_runs(self):
         with open(os.path.join(HERE, "table_fixtures", "before.json")) as raw:
             text = raw.read()
-        cut = text[: text.index('"name": "BM_Slower"') + 30]
-        document, was_cut = benchtable.load_benchmark_json(cut)
-        self.assertTrue(was_cut)
-        self.assertEqual({run["name"] for run in document["benchmarks"]}, {"BM_Faster", "BM_Faster_median"})
+        # As stored (a run a line), and as Google Benchmark writes it (a field a line).
+        for layout in (text, json.dumps(json.loads(text), indent=2)):
+            cut = layout[: layout.index('"name": "BM_Slower"') + 30]
+            document, was_cut = benchtable.load_benchmark_json(cut)
+            self.assertTrue(was_cut)
+            self.assertEqual([run["name"] for run in document["benchmarks"]], ["BM_Faster"] * 3 + ["BM_Faster_median"])
         self.assertEqual(benchtable.load_benchmark_json("{"), (None, False))
+        self.assertEqual(benchtable.load_benchmark_json('{"context": {}, "benchmarks": ['), ({"benchmarks": []}, True))
 
     def test_times_in_another_unit_are_brought_to_the_unit_after(self):
         before, after = benchtable.Side(), benchtable.Side()
