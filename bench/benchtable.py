@@ -38,19 +38,28 @@ class Side:
     """The samples of one build over all its rounds."""
 
     samples: dict = field(default_factory=dict)  # (benchmark, figure) -> [value, ...]
+    rounds: dict = field(default_factory=dict)  # (benchmark, figure) -> [(round, nth in it), ...]
     units: dict = field(default_factory=dict)  # (benchmark, figure) -> unit
     problems: dict = field(default_factory=dict)  # benchmark -> why it has no figures
     order: list = field(default_factory=list)  # benchmarks and figures as first seen
 
-    def add(self, benchmark, figure, value, unit):
+    def add(self, benchmark, figure, value, unit, round_number=0):
+        """One sample; the samples of one round (repetitions of a run) are
+        told apart by their order in it."""
         key = (benchmark, figure)
         if key not in self.samples:
             self.samples[key] = []
+            self.rounds[key] = []
             self.units[key] = unit
             self.order.append(key)
         elif self.units[key] != unit and unit in TIME_UNITS and self.units[key] in TIME_UNITS:
             value *= TIME_UNITS[unit] / TIME_UNITS[self.units[key]]
+        nth = sum(1 for known, _ in self.rounds[key] if known == round_number)
         self.samples[key].append(float(value))
+        self.rounds[key].append((round_number, nth))
+
+    def by_round(self, key):
+        return dict(zip(self.rounds[key], self.samples[key]))
 
     def note_problem(self, benchmark, why):
         if benchmark not in self.problems:
@@ -120,10 +129,11 @@ def load_benchmark_json(text):
     return {"benchmarks": runs}, True
 
 
-def add_benchmark_runs(side, program, document):
+def add_benchmark_runs(side, program, document, round_number=0):
     """Adds one run of a Google Benchmark program: a sample of time, CPU and
-    every counter for each of its benchmarks. Aggregates are left out: the
-    medians are taken here, over rounds."""
+    every counter for each of its benchmarks (one for each repetition, if it
+    repeats them). Aggregates are left out: the medians are taken here, over
+    rounds."""
     for run in document.get("benchmarks", []):
         if run.get("run_type", "iteration") != "iteration":
             continue
@@ -132,13 +142,13 @@ def add_benchmark_runs(side, program, document):
             side.note_problem(benchmark, "skipped: " + (run.get("error_message") or run.get("skip_message") or "?"))
             continue
         unit = run.get("time_unit", "ns")
-        side.add(benchmark, "time", run["real_time"], unit)
-        side.add(benchmark, "cpu", run["cpu_time"], unit)
+        side.add(benchmark, "time", run["real_time"], unit, round_number)
+        side.add(benchmark, "cpu", run["cpu_time"], unit, round_number)
         for name, value in run.items():
             if name in RUN_KEYS or isinstance(value, bool) or not isinstance(value, (int, float)):
                 continue
             counter, scale = counter_unit(name)
-            side.add(benchmark, name, value * scale, counter)
+            side.add(benchmark, name, value * scale, counter, round_number)
 
 
 NUMBER = re.compile(r"^[-+]?(\d+(\.\d*)?|\.\d+)([eE][-+]?\d+)?%?$")
@@ -212,9 +222,9 @@ def parse_script_output(text):
     return rows
 
 
-def add_script_rows(side, script, rows):
+def add_script_rows(side, script, rows, round_number=0):
     for label, figure, value, unit in rows:
-        side.add(script + "/" + label, figure, value, unit)
+        side.add(script + "/" + label, figure, value, unit, round_number)
 
 
 def better_direction(figure, unit):
@@ -258,12 +268,14 @@ class Verdict:
     pairs: int
 
 
-def judge(before, after, better, time_figure, noise=DEFAULT_NOISE):
+def judge(before, after, better, time_figure, noise=DEFAULT_NOISE, pairs=None):
     """The rule: a figure moved when its median after differs from its median
     before by more than `noise` (a fraction of the median before) and so did
-    a strict majority of the pairs (round i before, round i after). When the
-    median moved but the pairs do not agree, the figure is "noisy"."""
-    pairs = list(zip(before, after))
+    a strict majority of the pairs (round i before, round i after; by default
+    the samples in their order). When the median moved but the pairs do not
+    agree, the figure is "noisy"."""
+    if pairs is None:
+        pairs = list(zip(before, after))
     moved = _shift(statistics.median(before), statistics.median(after), better, noise)
     if moved == 0:
         return Verdict("", 0, len(pairs))
@@ -351,22 +363,29 @@ def compare(before, after, noise=DEFAULT_NOISE):
             continue
         unit = after.units.get(key, before.units.get(key, ""))
         row = Row(benchmark, figure, unit)
-        old, new = before.samples.get(key), after.samples.get(key)
+        old = before.by_round(key) if key in before.samples else {}
+        new = after.by_round(key) if key in after.samples else {}
         if old and before.units[key] != unit and before.units[key] in TIME_UNITS and unit in TIME_UNITS:
-            old = [v * TIME_UNITS[before.units[key]] / TIME_UNITS[unit] for v in old]
+            old = {r: v * TIME_UNITS[before.units[key]] / TIME_UNITS[unit] for r, v in old.items()}
         if old:
-            row.before = statistics.median(old)
+            row.before = statistics.median(old.values())
         if new:
-            row.after = statistics.median(new)
+            row.after = statistics.median(new.values())
         if old and new:
             if row.before != 0:
                 row.ratio = row.after / row.before
             elif row.after == 0:
                 row.ratio = 1.0
-            verdict = judge(old, new, better_direction(figure, unit), is_time(figure, unit), noise)
+            # A round that failed in one build leaves its partner out.
+            pairs = [(old[r], new[r]) for r in sorted(old) if r in new]
+            verdict = judge(list(old.values()), list(new.values()), better_direction(figure, unit),
+                            is_time(figure, unit), noise, pairs)
             row.mark = verdict.mark
-            if verdict.mark:
-                row.note = "%d/%d pairs" % (verdict.agreeing, verdict.pairs)
+            notes = ["%d/%d pairs" % (verdict.agreeing, verdict.pairs)] if verdict.mark else []
+            for name, side in (("before", before), ("after", after)):
+                if benchmark in side.problems:
+                    notes.append("%s: %s in some rounds" % (name, side.problems[benchmark]))
+            row.note = "; ".join(notes)
         elif new:
             row.mark = "new"
             if benchmark in before.problems:

@@ -201,6 +201,17 @@ class Reading(unittest.TestCase):
         self.assertEqual(benchtable.load_benchmark_json("{"), (None, False))
         self.assertEqual(benchtable.load_benchmark_json('{"context": {}, "benchmarks": ['), ({"benchmarks": []}, True))
 
+    def test_pairs_are_matched_by_round(self):
+        before, after = benchtable.Side(), benchtable.Side()
+        for round_number, value in ((1, 10.0), (2, 20.0), (3, 10.0)):
+            before.add("p/BM_X", "time", value, "ms", round_number)
+        for round_number, value in ((1, 12.0), (3, 12.0)):  # round 2 failed after
+            after.add("p/BM_X", "time", value, "ms", round_number)
+        after.note_problem("p/BM_X", "failed: exit status 1: lost")
+        row = benchtable.compare(before, after)[0]
+        self.assertEqual(row.mark, "SLOWER")
+        self.assertEqual(row.note, "2/2 pairs; after: failed: exit status 1: lost in some rounds")
+
     def test_times_in_another_unit_are_brought_to_the_unit_after(self):
         before, after = benchtable.Side(), benchtable.Side()
         run = {"name": "BM_X", "run_type": "iteration", "real_time": 2.0, "cpu_time": 2.0, "time_unit": "ms"}
