@@ -270,17 +270,21 @@ class Verdict:
 
 def judge(before, after, better, time_figure, noise=DEFAULT_NOISE, pairs=None):
     """The rule: a figure moved when its median after differs from its median
-    before by more than `noise` (a fraction of the median before) and so did
-    a strict majority of the pairs (round i before, round i after; by default
-    the samples in their order). When the median moved but the pairs do not
-    agree, the figure is "noisy"."""
+    before by more than `noise` (a fraction of the median before) and by
+    more than the spread (max - min) of the rounds of either build, and a
+    strict majority of the pairs (round i before, round i after; by default
+    the samples in their order) differ the same way by more than `noise`.
+    When the median moved by more than `noise` but the spread or the pairs
+    do not bear it out, the figure is "noisy"."""
     if pairs is None:
         pairs = list(zip(before, after))
-    moved = _shift(statistics.median(before), statistics.median(after), better, noise)
+    old, new = statistics.median(before), statistics.median(after)
+    moved = _shift(old, new, better, noise)
     if moved == 0:
         return Verdict("", 0, len(pairs))
     agreeing = sum(1 for b, a in pairs if _shift(b, a, better, noise) == moved)
-    if 2 * agreeing <= len(pairs):
+    spread = max(max(before) - min(before), max(after) - min(after))
+    if 2 * agreeing <= len(pairs) or abs(new - old) <= spread:
         return Verdict("noisy", agreeing, len(pairs))
     if better is None:
         mark = "changed"
@@ -458,10 +462,11 @@ def rule_text(noise, compared):
     if not compared:
         return "value: the median over the rounds; range: (max - min) / median over the rounds.\n"
     rule = ("A figure is marked when its median after differs from its median before by more than %g %% of "
-            "the median before, and a strict majority of the alternating pairs (round i before, round i "
-            "after) differ the same way by more than %g %% too: SLOWER/faster for times, WORSE/better for "
-            "memory, ratios and failures (lower is better; items and bytes per second higher), changed for "
-            "counts that have no better way. A median beyond %g %% without that majority is marked noisy. "
+            "the median before and by more than the spread (max - min) of either build's rounds, and a "
+            "strict majority of the pairs (the two builds' runs of one round, side by side) differ the same "
+            "way by more than %g %% too: SLOWER/faster for times, WORSE/better for memory, ratios and "
+            "failures (lower is better; items and bytes per second higher), changed for counts that have no "
+            "better way. A median beyond %g %% that the spread or the pairs do not bear out is marked noisy. "
             "new/gone: the figure is in one build only." % (100 * noise, 100 * noise, 100 * noise))
     return textwrap.fill(rule, 100) + "\n"
 

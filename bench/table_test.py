@@ -130,7 +130,10 @@ class Judge(unittest.TestCase):
             ([10], [11], "lower", False, "WORSE", 1),
             ([100, 100, 100], [80, 80, 80], "higher", False, "WORSE", 3),
             ([100, 100, 100], [120, 120, 120], "higher", False, "better", 3),
-            ([0, 0, 0], [1, 1, 0], "lower", False, "WORSE", 2),  # from nothing, any growth counts
+            ([0, 0, 0], [1, 1, 0], "lower", False, "noisy", 2),  # within the spread after
+            ([0, 0, 0], [1, 1, 1], "lower", False, "WORSE", 3),  # from nothing, any growth counts
+            ([10, 10, 14], [11, 11.5, 15], "lower", True, "noisy", 3),  # +15 %, but the rounds spread by 40 %
+            ([10, 11, 10.5], [13, 12.5, 12], "lower", True, "SLOWER", 3),
             ([0, 0, 0], [0, 0, 0], "lower", False, "", 0),
             ([-4, -4, -4], [4, 4, 4], "lower", False, "WORSE", 3),  # memory given back before, kept after
             ([5, 5, 5], [6, 6, 6], None, False, "changed", 3),
@@ -203,9 +206,10 @@ class Reading(unittest.TestCase):
 
     def test_pairs_are_matched_by_round(self):
         before, after = benchtable.Side(), benchtable.Side()
-        for round_number, value in ((1, 10.0), (2, 20.0), (3, 10.0)):
+        for round_number, value in ((1, 10.0), (2, 11.0), (3, 10.0)):
             before.add("p/BM_X", "time", value, "ms", round_number)
-        for round_number, value in ((1, 12.0), (3, 12.0)):  # round 2 failed after
+        # Round 2 failed after; paired in their order, round 2 before and 3 after would differ by 4 % only.
+        for round_number, value in ((1, 12.0), (3, 11.4)):
             after.add("p/BM_X", "time", value, "ms", round_number)
         after.note_problem("p/BM_X", "failed: exit status 1: lost")
         row = benchtable.compare(before, after)[0]
