@@ -46,7 +46,8 @@ std::vector<std::byte> Part(const std::vector<Message>& messages, std::size_t ex
         const std::size_t at = part.size();
         part.resize(at + bytes);
         std::memcpy(part.data() + at, &header, sizeof header);
-        std::memcpy(part.data() + at + sizeof header, message.payload.data(), message.payload.size() * 4);
+        if (!message.payload.empty())
+            std::memcpy(part.data() + at + sizeof header, message.payload.data(), message.payload.size() * 4);
     }
     part.resize(part.size() + extraBytes, std::byte{0x5A});
     return part;
@@ -66,7 +67,8 @@ struct Walked {
 Walked Walk(const std::vector<std::byte>& bytes)
 {
     std::vector<std::uint64_t> aligned((bytes.size() + 7) / 8);
-    std::memcpy(aligned.data(), bytes.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(aligned.data(), bytes.data(), bytes.size());
     Walked walked;
     auto visit = [](const nlmsghdr* message, void* context) {
         static_cast<Walked*>(context)->visited.push_back(message->nlmsg_type);
