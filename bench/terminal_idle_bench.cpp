@@ -13,12 +13,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "support/process_usage.h"
 #include "support/today_process.h"
 
 namespace {
@@ -30,35 +29,8 @@ using bench_support::TodayProcess;
 constexpr auto kSettle = 1500ms; // past the first paints
 constexpr auto kWindow = 5s;
 
-struct Usage {
-    double cpuSeconds = 0;
-    long wakeups = 0;
-};
-
-Usage UsageOf(pid_t pid)
-{
-    Usage usage;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    unsigned long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14)
-            utime = std::stoul(field);
-        if (i == 15)
-            stime = std::stoul(field);
-    }
-    usage.cpuSeconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                usage.wakeups += std::stol(line.substr(line.find(':') + 1));
-    }
-    return usage;
-}
+using Usage = bench_support::ProcessUsage;
+using bench_support::UsageOf;
 
 struct Rate {
     double wakeups = 0; // per second

@@ -7,7 +7,8 @@ target_link_libraries(today_item_bench PRIVATE bench_support tallyport_item_part
   benchmark::benchmark)
 
 # today.exe with the Tallyport item beside it, on a device of its own.
-add_library(today_bench_support STATIC ${CMAKE_CURRENT_LIST_DIR}/support/today_process.cpp)
+add_library(today_bench_support STATIC ${CMAKE_CURRENT_LIST_DIR}/support/today_process.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/support/process_usage.cpp)
 target_link_libraries(today_bench_support PUBLIC bench_support ceplat benchmark::benchmark)
 
 # The Today screen's idle cost, with no item and with the Tallyport item.

@@ -10,11 +10,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "support/process_usage.h"
 #include "support/today_process.h"
 
 namespace {
@@ -24,34 +23,8 @@ using namespace std::chrono_literals;
 
 constexpr auto kWindow = 5s;
 
-struct Usage {
-    double cpuSeconds = 0;
-    long wakeups = 0;
-};
-
-Usage UsageOf(pid_t pid)
-{
-    Usage usage;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    unsigned long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14)
-            utime = std::stoul(field);
-        if (i == 15)
-            stime = std::stoul(field);
-    }
-    usage.cpuSeconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                usage.wakeups += std::stol(line.substr(line.find(':') + 1));
-    }
-    return usage;
-}
+using Usage = bench_support::ProcessUsage;
+using bench_support::UsageOf;
 
 void BM_TodayIdle(benchmark::State& state)
 {
