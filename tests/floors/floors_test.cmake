@@ -112,7 +112,8 @@ elseif(CHECK STREQUAL "includes")
   file(MAKE_DIRECTORY ${WORK})
   set(probes 0)
   # Whether the include compiles with the floor's include paths; `found` is
-  # TRUE, or FALSE when the compiler found no such file.
+  # TRUE, or FALSE when the compiler (GCC's words or Clang's) found no such
+  # file.
   function(compile floor header mode found)
     string(MAKE_C_IDENTIFIER "${floor}_${header}" name)
     set(source ${WORK}/${name}.cpp)
@@ -122,7 +123,7 @@ elseif(CHECK STREQUAL "includes")
       RESULT_VARIABLE status ERROR_VARIABLE errors OUTPUT_QUIET)
     if(status EQUAL 0)
       set(${found} TRUE PARENT_SCOPE)
-    elseif(errors MATCHES "${header}: No such file or directory")
+    elseif(errors MATCHES "${header}: No such file or directory" OR errors MATCHES "'${header}' file not found")
       set(${found} FALSE PARENT_SCOPE)
     else()
       message(SEND_ERROR "${floor}: #include \"${header}\" fails for another reason:\n${errors}")
