@@ -10,7 +10,7 @@
 # ON names the floors this one stands on, each declared before it; what they
 # stand on comes with them. A header ("style/metrics.h") instead of a floor
 # gives that one file of its floor alone. The floors are listed, in order and
-# with what each stands on, in floors.txt beside the build's platform folder,
+# with what each stands on, in floors.txt in the build's platform folder,
 # which the floors test compares with docs/architecture.md.
 
 set(CE_FLOORS_DIR ${CMAKE_CURRENT_BINARY_DIR}/floors)
