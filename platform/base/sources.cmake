@@ -1,4 +1,4 @@
-target_sources(ceplat PRIVATE
+target_sources(ceplat_base PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_root.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernel_time.cpp

@@ -1,5 +1,5 @@
 # The common controls: the list view in report view and the tab control.
-target_sources(ceplat PRIVATE
+target_sources(ceplat_controls PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/common_controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listview_cell_texts.cpp

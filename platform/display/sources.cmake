@@ -1,4 +1,4 @@
-target_sources(ceplat PRIVATE
+target_sources(ceplat_display PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/display.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display_variables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program_icon.cpp
@@ -15,7 +15,7 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/terminal_owners.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_picture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_signals.cpp)
-target_link_libraries(ceplat PRIVATE ${CMAKE_DL_LIBS})
+target_link_libraries(ceplat_display PRIVATE ${CMAKE_DL_LIBS})
 
 # The SDL display, in a library of its own that the platform loads when a
 # program first asks for it (sdl_library.cpp), so that programs without it
@@ -32,5 +32,5 @@ add_library(ceplat_sdl SHARED
   ${CMAKE_CURRENT_LIST_DIR}/sdl_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sdl_keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sdl_x11_events.cpp)
-target_include_directories(ceplat_sdl PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
+target_include_directories(ceplat_sdl PRIVATE ${CE_FLOORS_DIR}/display)
 target_link_libraries(ceplat_sdl PRIVATE ceplat SDL2::SDL2 X11::X11)

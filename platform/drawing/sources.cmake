@@ -3,7 +3,7 @@ find_package(Freetype REQUIRED)
 find_package(Fontconfig REQUIRED)
 find_package(PNG REQUIRED)
 
-target_sources(ceplat PRIVATE
+target_sources(ceplat_drawing PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/blit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/canvas.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dc.cpp
@@ -31,4 +31,4 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_run.cpp)
-target_link_libraries(ceplat PRIVATE Freetype::Freetype Fontconfig::Fontconfig PNG::PNG)
+target_link_libraries(ceplat_drawing PRIVATE Freetype::Freetype Fontconfig::Fontconfig PNG::PNG)

@@ -3,8 +3,8 @@
 # run once per socket of a table, is written out in netlink_socket.cpp.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MNL REQUIRED IMPORTED_TARGET libmnl)
-target_link_libraries(ceplat PRIVATE PkgConfig::MNL)
-target_sources(ceplat PRIVATE
+target_link_libraries(ceplat_network PRIVATE PkgConfig::MNL)
+target_sources(ceplat_network PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/error_codes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inet_socket_dump.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ip_config_counts.cpp

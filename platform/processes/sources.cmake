@@ -1,7 +1,7 @@
 # Processes and modules: CreateProcess and the process handles, LoadLibrary
 # with the libraries' generated export tables, the WinMain start-up library,
 # and the ce_add_program() / ce_add_module() build helpers.
-target_sources(ceplat PRIVATE
+target_sources(ceplat_processes PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/child_lifetime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
@@ -16,7 +16,7 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/processes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/spawn.cpp)
 find_package(Threads REQUIRED)
-target_link_libraries(ceplat PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
+target_link_libraries(ceplat_processes PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
 
 # The start-up code that every program links: main() calls the program's WinMain.
 add_library(ceplat_winmain STATIC ${CMAKE_CURRENT_LIST_DIR}/entry/winmain_main.cpp)

@@ -1,6 +1,6 @@
 # The registry on SQLite.
 find_package(SQLite3 REQUIRED)
-target_sources(ceplat PRIVATE
+target_sources(ceplat_registry PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/database.cpp
   ${CMAKE_CURRENT_LIST_DIR}/key_handles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/key_path.cpp
@@ -13,4 +13,4 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/write_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wait_bound.cpp
   ${CMAKE_CURRENT_LIST_DIR}/write_turn.cpp)
-target_link_libraries(ceplat PRIVATE SQLite::SQLite3)
+target_link_libraries(ceplat_registry PRIVATE SQLite::SQLite3)

@@ -1,4 +1,4 @@
-target_sources(ceplat PRIVATE
+target_sources(ceplat_session PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/connection_loop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/foreign_windows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gui_runner.cpp
@@ -21,4 +21,4 @@ target_sources(ceplat PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/window_report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wire.cpp)
 find_package(Threads REQUIRED)
-target_link_libraries(ceplat PRIVATE Threads::Threads)
+target_link_libraries(ceplat_session PRIVATE Threads::Threads)

@@ -1,4 +1,4 @@
-target_sources(ceplat PRIVATE
+target_sources(ceplat_windows PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/activation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/call_in.cpp
   ${CMAKE_CURRENT_LIST_DIR}/class_registration.cpp
