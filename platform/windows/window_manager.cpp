@@ -103,7 +103,7 @@ void WindowManager::Remove(HWND handle)
         slots_[slot].window.reset();
     recent::NoteRemoval();
     std::erase(topLevel_, handle);
-    if (foreground != handle)
+    if (foreground_.load(std::memory_order_relaxed) != handle)
         return;
     // The front falls to the highest window that can be active: the
     // topmost band above it holds the shell's bars and pop-ups.
@@ -111,18 +111,24 @@ void WindowManager::Remove(HWND handle)
         const Slot* found = SlotLocked(other);
         return found != nullptr && !found->noActivate;
     });
-    foreground = next != topLevel_.end() ? *next : topLevel_.empty() ? nullptr : topLevel_.front();
+    HWND front = nullptr;
+    if (next != topLevel_.end())
+        front = *next;
+    else if (!topLevel_.empty())
+        front = topLevel_.front();
+    foreground_.store(front, std::memory_order_release);
+}
+
+std::vector<HWND> WindowManager::TopLevelHandles() const
+{
+    std::lock_guard lock(mutex_);
+    return topLevel_;
 }
 
 std::vector<std::shared_ptr<Window>> WindowManager::TopLevelWindows() const
 {
-    std::vector<HWND> handles;
-    {
-        std::lock_guard lock(mutex_);
-        handles = topLevel_;
-    }
     std::vector<std::shared_ptr<Window>> windows;
-    for (HWND handle : handles)
+    for (HWND handle : TopLevelHandles())
         if (auto window = Find(handle))
             windows.push_back(std::move(window));
     return windows;
@@ -153,12 +159,12 @@ void WindowManager::RaiseLocked(HWND handle, bool topmost)
     topLevel_.insert(top, handle);
 }
 
-void WindowManager::BringToTop(HWND handle)
+HWND WindowManager::BringToFront(HWND handle)
 {
     std::lock_guard lock(mutex_);
-    if (std::find(topLevel_.begin(), topLevel_.end(), handle) == topLevel_.end())
-        return;
-    RaiseLocked(handle, TopmostLocked(handle));
+    if (std::find(topLevel_.begin(), topLevel_.end(), handle) != topLevel_.end())
+        RaiseLocked(handle, TopmostLocked(handle));
+    return foreground_.exchange(handle, std::memory_order_acq_rel);
 }
 
 ATOM WindowManager::RegisterClass(const WNDCLASS& info)
@@ -220,7 +226,7 @@ void WindowManager::Reset()
     slots_.clear();
     topLevel_.clear();
     classes_.clear();
-    foreground = nullptr;
+    foreground_.store(nullptr, std::memory_order_release);
 }
 
 void WindowManager::AddTopLevelObserver(std::function<void()> observer)
