@@ -68,17 +68,20 @@ public:
 private:
     WindowManager() = default;
 
+    // Everything below is guarded by mutex_: the helpers that reach it take
+    // the held lock as their proof.
     mutable std::mutex mutex_;
+    using Held = std::lock_guard<std::mutex>;
     struct Slot {
         std::shared_ptr<Window> window;
         std::uint32_t generation = 0;
         bool topmost = false;    // WS_EX_TOPMOST at creation, read under the lock
         bool noActivate = false; // WS_EX_NOACTIVATE at creation
     };
-    const Slot* SlotLocked(HWND handle) const;
-    bool TopmostLocked(HWND handle) const;
-    // Puts a top-level window at the top of its band; the lock is held.
-    void RaiseLocked(HWND handle, bool topmost);
+    const Slot* SlotLocked(const Held&, HWND handle) const;
+    bool TopmostLocked(const Held&, HWND handle) const;
+    // Puts a top-level window at the top of its band.
+    void RaiseLocked(const Held&, HWND handle, bool topmost);
     std::vector<Slot> slots_;
     std::vector<HWND> topLevel_; // topmost first; WS_EX_TOPMOST windows before all others
     std::unordered_map<std::u16string, std::shared_ptr<const WindowClass>> classes_; // by folded name

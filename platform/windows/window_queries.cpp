@@ -25,7 +25,7 @@ std::vector<HWND> TopLevelWindowHandles()
 
 bool IsDestroyed(HWND window)
 {
-    return Ask(window, true, [](const Window& w) { return w.destroyed; });
+    return Ask(window, true, [](const Window& w) { return w.destroyed.load(); });
 }
 
 DWORD Style(HWND window)
