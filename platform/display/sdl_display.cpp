@@ -32,6 +32,7 @@
 #include "windows/painting.h"
 #include "windows/program_close.h"
 #include "windows/window_manager.h"
+#include "windows/window_queries.h"
 
 namespace ce::display {
 
@@ -87,8 +88,7 @@ std::u16string FrontTitle(const std::vector<Placed>& shown)
     if (std::none_of(shown.begin(), shown.end(), [front](const Placed& p) { return p.window == front; })) {
         front = nullptr;
         for (const Placed& placed : shown) {
-            auto object = ce::windows::FindWindowObject(placed.window);
-            if (object && !(object->exStyle & WS_EX_NOACTIVATE)) {
+            if (!ce::windows::IsDestroyed(placed.window) && !(ce::windows::ExStyle(placed.window) & WS_EX_NOACTIVATE)) {
                 front = placed.window;
                 break;
             }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "windows/painting.h"
-#include "windows/window_manager.h"
+#include "windows/window_queries.h"
 
 namespace ce::display {
 
@@ -15,22 +15,26 @@ bool Placed::operator==(const Placed& other) const
 std::vector<Placed> ShownWindows()
 {
     std::vector<Placed> shown;
-    for (const auto& top : ce::windows::WindowManager::Instance().TopLevelWindows())
-        if (!top->destroyed && !top->minimized && IsWindowVisible(top->handle))
-            shown.push_back(Placed{top->handle, top->rect});
+    for (HWND top : ce::windows::TopLevelWindowHandles()) {
+        RECT rect{};
+        if (!ce::windows::IsDestroyed(top) && !ce::windows::IsMinimized(top) && IsWindowVisible(top) &&
+            GetWindowRect(top, &rect))
+            shown.push_back(Placed{top, rect});
+    }
     return shown;
 }
 
 void ForEachShownFromTheBottom(
     const std::function<void(POINT origin, const std::shared_ptr<gdi::Surface>& pixels)>& visit)
 {
-    auto windows = ce::windows::WindowManager::Instance().TopLevelWindows();
+    auto windows = ce::windows::TopLevelWindowHandles();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        const auto& window = *it;
-        if (!IsWindowVisible(window->handle) || window->minimized)
+        HWND window = *it;
+        RECT rect{};
+        if (!IsWindowVisible(window) || ce::windows::IsMinimized(window) || !GetWindowRect(window, &rect))
             continue;
-        if (auto pixels = ce::windows::SurfaceOf(window->handle))
-            visit(POINT{window->rect.left, window->rect.top}, pixels);
+        if (auto pixels = ce::windows::SurfaceOf(window))
+            visit(POINT{rect.left, rect.top}, pixels);
     }
 }
 

@@ -8,7 +8,7 @@
 #include "commctrl.h"
 #include "wctext.h"
 #include "windows/painting.h"
-#include "windows/window_manager.h"
+#include "windows/window_queries.h"
 
 namespace ce::session {
 
@@ -76,21 +76,21 @@ bool IsCheckable(DWORD style)
     return false;
 }
 
-void Collect(const std::shared_ptr<ce::windows::Window>& window, std::uint32_t depth, WindowReport& report)
+void Collect(HWND handle, std::uint32_t depth, WindowReport& report)
 {
-    if (window->destroyed)
+    if (ce::windows::IsDestroyed(handle))
         return;
     ReportedWindow entry;
-    HWND handle = window->handle;
+    const DWORD style = ce::windows::Style(handle);
     entry.handle = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handle));
     entry.parent =
-        (window->style & WS_CHILD) ? static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window->parent)) : 0;
+        (style & WS_CHILD) ? static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(GetParent(handle))) : 0;
     entry.depth = depth;
-    entry.className = window->windowClass->name;
-    entry.id = window->id;
+    entry.className = ce::windows::ClassName(handle);
+    entry.id = GetDlgCtrlID(handle);
     entry.text = TextOf(handle);
-    entry.style = window->style;
-    entry.visible = IsWindowVisible(handle) && !window->minimized;
+    entry.style = style;
+    entry.visible = IsWindowVisible(handle) && !ce::windows::IsMinimized(handle);
     entry.foreground = GetForegroundWindow() == handle;
     RECT rect{};
     GetWindowRect(handle, &rect);
@@ -114,14 +114,13 @@ void Collect(const std::shared_ptr<ce::windows::Window>& window, std::uint32_t d
     } else if (IsClass(entry.className, u"SysTabControl32")) {
         entry.selectedTab = static_cast<std::int32_t>(SendMessage(handle, TCM_GETCURSEL, 0, 0));
         entry.tabCount = static_cast<std::int32_t>(SendMessage(handle, TCM_GETITEMCOUNT, 0, 0));
-    } else if (IsClass(entry.className, u"Button") && IsCheckable(window->style))
+    } else if (IsClass(entry.className, u"Button") && IsCheckable(style))
         entry.check = static_cast<std::int32_t>(SendMessage(handle, BM_GETCHECK, 0, 0));
     report.windows.push_back(std::move(entry));
     if (depth >= kMaxReportDepth)
         return;
-    for (HWND child : std::vector<HWND>(window->children))
-        if (auto object = ce::windows::FindWindowObject(child))
-            Collect(object, depth + 1, report);
+    for (HWND child : ce::windows::Children(handle))
+        Collect(child, depth + 1, report);
 }
 
 std::string ProgramName()
@@ -139,7 +138,7 @@ WindowReport CollectReport()
     WindowReport report;
     report.pid = ::getpid();
     report.program = ProgramName();
-    for (const auto& top : ce::windows::WindowManager::Instance().TopLevelWindows())
+    for (HWND top : ce::windows::TopLevelWindowHandles())
         Collect(top, 0, report);
     return report;
 }

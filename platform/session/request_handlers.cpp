@@ -22,7 +22,7 @@
 #include "windows/input.h"
 #include "windows/painting.h"
 #include "windows/program_close.h"
-#include "windows/window_manager.h"
+#include "windows/window_queries.h"
 
 namespace ce::session {
 
@@ -52,23 +52,16 @@ HWND LocalHandle(std::uint64_t value)
     return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(value));
 }
 
-// The window's own thread, or nothing when no such window lives here.
-std::shared_ptr<ce::windows::MessageQueue> QueueOf(HWND window)
-{
-    auto object = ce::windows::FindWindowObject(window);
-    return object && !object->destroyed ? object->queue : nullptr;
-}
-
 HWND FindLocal(const std::optional<std::u16string>& className, const std::optional<std::u16string>& title)
 {
-    for (const auto& top : ce::windows::WindowManager::Instance().TopLevelWindows()) {
-        if (top->destroyed)
+    for (HWND top : ce::windows::TopLevelWindowHandles()) {
+        if (ce::windows::IsDestroyed(top))
             continue;
-        if (className && _wcsicmp(className->c_str(), top->windowClass->name.c_str()) != 0)
+        if (className && _wcsicmp(className->c_str(), ce::windows::ClassName(top).c_str()) != 0)
             continue;
-        if (title && _wcsicmp(title->c_str(), top->text.c_str()) != 0)
+        if (title && _wcsicmp(title->c_str(), ce::windows::StoredText(top).c_str()) != 0)
             continue;
-        return top->handle;
+        return top;
     }
     return nullptr;
 }
@@ -89,8 +82,7 @@ Reply WritePng(HWND window, const std::string& path)
     if (path.empty() || path.front() != '/' || path.size() >= PATH_MAX || path.find('\0') != std::string::npos)
         return Refuse("the path must be absolute");
     if (window != nullptr) {
-        auto object = ce::windows::FindWindowObject(window);
-        if (!object || object->destroyed || (object->style & WS_CHILD))
+        if (ce::windows::IsDestroyed(window) || (ce::windows::Style(window) & WS_CHILD))
             return Refuse("no such top-level window");
     }
     UniqueFd file = OpenOutput(path);
@@ -165,7 +157,7 @@ Reply KeyChord(GuiRunner& runner, UINT key, std::uint32_t modifiers)
 
 Reply Hello(const HelloRequest&, GuiRunner&)
 {
-    auto count = ce::windows::WindowManager::Instance().TopLevelWindows().size();
+    auto count = ce::windows::TopLevelWindowHandles().size();
     return EncodeReply(HelloReply{OwnProgramName(), static_cast<std::uint32_t>(count)});
 }
 
@@ -184,7 +176,7 @@ Reply Find(const FindWindowRequest& request, GuiRunner& runner)
 template <typename Work>
 std::optional<Reply> OnWindowThread(GuiRunner& runner, HWND window, Work work)
 {
-    auto queue = QueueOf(window);
+    auto queue = ce::windows::QueueOf(window);
     if (!queue)
         return std::nullopt;
     return RunOn(runner, queue, [window, work] { return work(window); });
@@ -236,14 +228,16 @@ Reply Broadcast(const BroadcastRequest& request, GuiRunner& runner)
     if (!CrossesProcesses(message, lParam))
         return Refuse("the message carries a pointer");
     // Each window handles it on its own thread, one after another.
-    for (const auto& top : ce::windows::WindowManager::Instance().TopLevelWindows()) {
-        HWND window = top->handle;
+    for (HWND window : ce::windows::TopLevelWindowHandles()) {
+        auto queue = ce::windows::QueueOf(window);
+        if (!queue)
+            continue; // on its way out
         auto done = runner.Run(
             [window, message, wParam, lParam] {
                 if (IsWindow(window))
                     SendMessage(window, message, wParam, lParam);
             },
-            top->queue);
+            std::move(queue));
         if (done != GuiRunner::Result::Done)
             return {};
     }

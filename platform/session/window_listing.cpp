@@ -3,7 +3,7 @@
 #include "session/foreign_handle.h"
 #include "session/wire.h"
 #include "wctext.h"
-#include "windows/window_manager.h"
+#include "windows/window_queries.h"
 
 namespace ce::session {
 
@@ -73,11 +73,11 @@ WindowListing CollectOwnListing(const std::string& program)
     listing.program = program.substr(0, 256);
     // The header, then each entry as it is written.
     std::size_t size = 4 + 1 + 4 + listing.program.size() + 4;
-    for (const auto& top : ce::windows::WindowManager::Instance().TopLevelWindows()) {
-        if (top->destroyed)
+    for (HWND top : ce::windows::TopLevelWindowHandles()) {
+        if (ce::windows::IsDestroyed(top))
             continue;
-        ListedWindow window{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(top->handle)),
-                            Cut(top->windowClass->name), Cut(top->text)};
+        ListedWindow window{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(top)),
+                            Cut(ce::windows::ClassName(top)), Cut(ce::windows::StoredText(top))};
         size += 8 + 4 + 2 * window.className.size() + 4 + 2 * window.title.size();
         if (size > kMaxListingBytes) {
             listing.complete = false;

@@ -4,7 +4,7 @@
 #include "shell/navigation_bar.h"
 #include "shell/shell_state.h"
 #include "style/metrics.h"
-#include "windows/window_manager.h"
+#include "windows/window_queries.h"
 #include "winuser.h"
 
 namespace ce::shell {
@@ -26,8 +26,7 @@ void FitDialog(HWND dialog)
         return;
     }
     // Its edges are the screen's now: no frame.
-    if (auto object = windows::FindWindowObject(dialog))
-        object->frameless = true;
+    windows::SetFrameless(dialog);
     MoveWindow(dialog, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
 }
 

@@ -10,7 +10,7 @@
 #include "windows/control_procedure.h"
 #include "windows/points.h"
 #include "windows/program_close.h"
-#include "windows/window_manager.h"
+#include "windows/window_queries.h"
 #include "wingdi.h"
 
 namespace ce::shell {
@@ -50,9 +50,9 @@ HWND ActiveApplicationWindow()
     HWND foreground = GetForegroundWindow();
     if (foreground != nullptr && !IsShellWindow(foreground) && IsWindowVisible(foreground))
         return foreground;
-    for (const auto& top : windows::WindowManager::Instance().TopLevelWindows())
-        if (!top->destroyed && (top->style & WS_VISIBLE) && !IsShellWindow(top->handle))
-            return top->handle;
+    for (HWND top : windows::TopLevelWindowHandles())
+        if (!windows::IsDestroyed(top) && (windows::Style(top) & WS_VISIBLE) && !IsShellWindow(top))
+            return top;
     return nullptr;
 }
 
@@ -92,9 +92,9 @@ private:
 // found by its class.
 HWND BarWindow()
 {
-    for (const auto& top : windows::WindowManager::Instance().TopLevelWindows())
-        if (!top->destroyed && top->windowClass->name == kNavigationBarClass)
-            return top->handle;
+    for (HWND top : windows::TopLevelWindowHandles())
+        if (!windows::IsDestroyed(top) && windows::ClassName(top) == kNavigationBarClass)
+            return top;
     return nullptr;
 }
 

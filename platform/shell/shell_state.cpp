@@ -2,7 +2,7 @@
 
 #include "menus/popup_window.h"
 #include "wctext.h"
-#include "windows/window_manager.h"
+#include "windows/window_queries.h"
 #include "windows/window_properties.h"
 #include "winuser.h"
 
@@ -30,9 +30,9 @@ HWND MenuBarOf(HWND window)
 {
     if (window == nullptr)
         return nullptr;
-    for (const auto& top : windows::WindowManager::Instance().TopLevelWindows())
-        if (!top->destroyed && top->owner == window && top->windowClass->name == kMenuBarClass)
-            return top->handle;
+    for (HWND top : windows::TopLevelWindowHandles())
+        if (!windows::IsDestroyed(top) && windows::Owner(top) == window && windows::ClassName(top) == kMenuBarClass)
+            return top;
     return nullptr;
 }
 

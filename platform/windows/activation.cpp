@@ -17,10 +17,8 @@ BOOL SetForegroundWindow(HWND window)
     if (!object)
         return FALSE;
     auto& manager = WindowManager::Instance();
-    HWND previous = manager.foreground;
     manager.foregroundRequests.fetch_add(1, std::memory_order_relaxed);
-    manager.BringToTop(object->handle);
-    manager.foreground = object->handle;
+    HWND previous = manager.BringToFront(object->handle);
     manager.NotifyTopLevelChanged();
     if (previous != object->handle) {
         if (IsWindow(previous))
@@ -38,7 +36,7 @@ BOOL SetForegroundWindow(HWND window)
 
 HWND GetForegroundWindow()
 {
-    return WindowManager::Instance().foreground;
+    return WindowManager::Instance().Foreground();
 }
 
 HWND GetActiveWindow()

@@ -23,6 +23,7 @@ target_sources(ceplat_windows PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/window_longs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_properties.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_queries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_tree.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_visibility.cpp)

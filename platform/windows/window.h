@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,11 +24,42 @@ struct WindowClass {
     ATOM atom = 0;
 };
 
-// One window. Its fields belong to the thread that created it; other threads
-// reach it only through its message queue.
-struct Window {
-    HWND handle = nullptr;
+// What a window is from its creation on.
+struct WindowIdentity {
     std::shared_ptr<const WindowClass> windowClass;
+    HINSTANCE instance = nullptr;
+    std::thread::id thread;
+    std::shared_ptr<MessageQueue> queue;
+    std::uint64_t creation = 0; // the process's windows count up as they are made
+};
+
+// One window, a record of the window manager's: the floors above ask for it
+// by handle (window_queries.h). Who may touch what, in the types:
+// - its identity is const, so any thread may read it and none can change it;
+// - `destroyed` is atomic: its own thread sets it, any thread may ask;
+// - `handle` is set by the manager under its lock before the window is
+//   found by anyone, and never again;
+// - the extra bytes are stored and loaded through std::atomic_ref, so a
+//   control's object is found from any thread;
+// - the rest is its own thread's; other threads reach it through its
+//   message queue.
+struct Window {
+    explicit Window(WindowIdentity identity)
+        : windowClass(std::move(identity.windowClass)), instance(identity.instance), thread(identity.thread),
+          queue(std::move(identity.queue)), creation(identity.creation)
+    {}
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    const std::shared_ptr<const WindowClass> windowClass;
+    const HINSTANCE instance;
+    const std::thread::id thread;
+    const std::shared_ptr<MessageQueue> queue;
+    const std::uint64_t creation;
+
+    HWND handle = nullptr;
+    std::atomic<bool> destroyed{false};
+
     WNDPROC procedure = nullptr;
     HWND parent = nullptr;
     HWND owner = nullptr;
@@ -37,7 +69,6 @@ struct Window {
     int id = 0;
     std::u16string text;
     RECT rect{}; // in the parent's client coordinates, or the screen's for a top-level window
-    HINSTANCE instance = nullptr;
     LONG_PTR userData = 0;
     std::vector<std::pair<const void*, LONG_PTR>> properties; // see window_properties.h
     // The class's extra bytes, one pointer-wide slot for every four bytes, so
@@ -45,13 +76,9 @@ struct Window {
     // stored by index never overlap.
     std::vector<LONG_PTR> extra;
     bool minimized = false;
-    bool destroyed = false;
     // The shell sized the window to the whole application area: its edges
     // are the screen's, and it draws no frame.
     bool frameless = false;
-    std::uint64_t creation = 0; // the process's windows count up as they are made
-    std::thread::id thread;
-    std::shared_ptr<MessageQueue> queue;
 
     // Painting: a top-level window owns the pixels of itself and its children.
     std::shared_ptr<gdi::Surface> surface;

@@ -58,18 +58,14 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
         return nullptr;
     }
 
-    auto window = std::make_shared<Window>();
-    window->windowClass = windowClass;
+    static std::atomic<std::uint64_t> created{0};
+    auto window = std::make_shared<Window>(ce::windows::WindowIdentity{
+        windowClass, instance, std::this_thread::get_id(), ce::windows::MessageQueue::ForCurrentThread(), ++created});
     window->procedure = windowClass->info.lpfnWndProc;
     window->style = style;
     window->exStyle = exStyle;
     window->text = std::u16string(TextOrEmpty(windowName));
-    window->instance = instance;
     window->extra.assign(static_cast<std::size_t>(std::max(windowClass->info.cbWndExtra, 0) + 3) / 4, 0);
-    window->thread = std::this_thread::get_id();
-    window->queue = ce::windows::MessageQueue::ForCurrentThread();
-    static std::atomic<std::uint64_t> created{0};
-    window->creation = ++created;
     if (style & WS_CHILD) {
         window->parent = parent;
         window->id = static_cast<int>(reinterpret_cast<std::intptr_t>(menu));

@@ -48,7 +48,7 @@ const std::shared_ptr<Window>* WindowManager::Look(HWND handle, std::shared_ptr<
         return nullptr;
     recent::Refresh();
     {
-        std::lock_guard lock(mutex_);
+        Held lock(mutex_);
         if (slot >= slots_.size() || (slots_[slot].generation & 0xFF) != generation || !slots_[slot].window)
             return nullptr;
         held = slots_[slot].window;
@@ -66,7 +66,7 @@ std::shared_ptr<Window> WindowManager::Find(HWND handle) const
 
 HWND WindowManager::Add(std::shared_ptr<Window> window)
 {
-    std::lock_guard lock(mutex_);
+    Held lock(mutex_);
     std::size_t slot = 1;
     while (slot < slots_.size() && slots_[slot].window)
         ++slot;
@@ -85,7 +85,7 @@ HWND WindowManager::Add(std::shared_ptr<Window> window)
     const bool topLevel = !(window->style & WS_CHILD);
     entry.window = std::move(window);
     if (topLevel)
-        RaiseLocked(handle, entry.topmost);
+        RaiseLocked(lock, handle, entry.topmost);
     return handle;
 }
 
@@ -98,37 +98,43 @@ void WindowManager::Remove(HWND handle)
     // Let go of this thread's recent windows at once; other threads' go
     // stale through the count.
     recent::Forget();
-    std::lock_guard lock(mutex_);
+    Held lock(mutex_);
     if (slot < slots_.size() && (slots_[slot].generation & 0xFF) == generation)
         slots_[slot].window.reset();
     recent::NoteRemoval();
     std::erase(topLevel_, handle);
-    if (foreground != handle)
+    if (foreground_.load(std::memory_order_relaxed) != handle)
         return;
     // The front falls to the highest window that can be active: the
     // topmost band above it holds the shell's bars and pop-ups.
-    auto next = std::find_if(topLevel_.begin(), topLevel_.end(), [this](HWND other) {
-        const Slot* found = SlotLocked(other);
+    auto next = std::find_if(topLevel_.begin(), topLevel_.end(), [this, &lock](HWND other) {
+        const Slot* found = SlotLocked(lock, other);
         return found != nullptr && !found->noActivate;
     });
-    foreground = next != topLevel_.end() ? *next : topLevel_.empty() ? nullptr : topLevel_.front();
+    HWND front = nullptr;
+    if (next != topLevel_.end())
+        front = *next;
+    else if (!topLevel_.empty())
+        front = topLevel_.front();
+    foreground_.store(front, std::memory_order_release);
+}
+
+std::vector<HWND> WindowManager::TopLevelHandles() const
+{
+    Held lock(mutex_);
+    return topLevel_;
 }
 
 std::vector<std::shared_ptr<Window>> WindowManager::TopLevelWindows() const
 {
-    std::vector<HWND> handles;
-    {
-        std::lock_guard lock(mutex_);
-        handles = topLevel_;
-    }
     std::vector<std::shared_ptr<Window>> windows;
-    for (HWND handle : handles)
+    for (HWND handle : TopLevelHandles())
         if (auto window = Find(handle))
             windows.push_back(std::move(window));
     return windows;
 }
 
-const WindowManager::Slot* WindowManager::SlotLocked(HWND handle) const
+const WindowManager::Slot* WindowManager::SlotLocked(const Held&, HWND handle) const
 {
     std::size_t slot;
     std::uint32_t generation;
@@ -138,27 +144,27 @@ const WindowManager::Slot* WindowManager::SlotLocked(HWND handle) const
     return &slots_[slot];
 }
 
-bool WindowManager::TopmostLocked(HWND handle) const
+bool WindowManager::TopmostLocked(const Held& lock, HWND handle) const
 {
-    const Slot* found = SlotLocked(handle);
+    const Slot* found = SlotLocked(lock, handle);
     return found != nullptr && found->topmost;
 }
 
-void WindowManager::RaiseLocked(HWND handle, bool topmost)
+void WindowManager::RaiseLocked(const Held& lock, HWND handle, bool topmost)
 {
     std::erase(topLevel_, handle);
-    auto top = topmost ? topLevel_.begin() : std::find_if(topLevel_.begin(), topLevel_.end(), [this](HWND other) {
-        return !TopmostLocked(other);
-    });
+    auto top = topmost ? topLevel_.begin()
+                       : std::find_if(topLevel_.begin(), topLevel_.end(),
+                                      [this, &lock](HWND other) { return !TopmostLocked(lock, other); });
     topLevel_.insert(top, handle);
 }
 
-void WindowManager::BringToTop(HWND handle)
+HWND WindowManager::BringToFront(HWND handle)
 {
-    std::lock_guard lock(mutex_);
-    if (std::find(topLevel_.begin(), topLevel_.end(), handle) == topLevel_.end())
-        return;
-    RaiseLocked(handle, TopmostLocked(handle));
+    Held lock(mutex_);
+    if (std::find(topLevel_.begin(), topLevel_.end(), handle) != topLevel_.end())
+        RaiseLocked(lock, handle, TopmostLocked(lock, handle));
+    return foreground_.exchange(handle, std::memory_order_acq_rel);
 }
 
 ATOM WindowManager::RegisterClass(const WNDCLASS& info)
@@ -169,7 +175,7 @@ ATOM WindowManager::RegisterClass(const WNDCLASS& info)
     if (name.empty() || name.size() > 255)
         return 0;
     std::u16string key = FoldCase(name);
-    std::lock_guard lock(mutex_);
+    Held lock(mutex_);
     if (classes_.contains(key))
         return 0;
     auto windowClass = std::make_shared<WindowClass>();
@@ -183,7 +189,7 @@ ATOM WindowManager::RegisterClass(const WNDCLASS& info)
 
 bool WindowManager::UnregisterClass(std::u16string_view name)
 {
-    std::lock_guard lock(mutex_);
+    Held lock(mutex_);
     return classes_.erase(FoldCase(name)) > 0;
 }
 
@@ -191,7 +197,7 @@ bool WindowManager::UnregisterClassesIf(
     const std::function<bool(const WindowClass&)>& owned,
     const std::function<bool(const Window&, const std::vector<const WindowClass*>&)>& inUse)
 {
-    std::lock_guard lock(mutex_);
+    Held lock(mutex_);
     std::vector<const WindowClass*> going;
     for (const auto& [key, windowClass] : classes_)
         if (owned(*windowClass))
@@ -207,7 +213,7 @@ bool WindowManager::UnregisterClassesIf(
 
 std::shared_ptr<const WindowClass> WindowManager::FindClass(std::u16string_view name) const
 {
-    std::lock_guard lock(mutex_);
+    Held lock(mutex_);
     auto it = classes_.find(FoldCase(name));
     return it == classes_.end() ? nullptr : it->second;
 }
@@ -215,17 +221,17 @@ std::shared_ptr<const WindowClass> WindowManager::FindClass(std::u16string_view 
 void WindowManager::Reset()
 {
     recent::Forget();
-    std::lock_guard lock(mutex_);
+    Held lock(mutex_);
     recent::NoteRemoval();
     slots_.clear();
     topLevel_.clear();
     classes_.clear();
-    foreground = nullptr;
+    foreground_.store(nullptr, std::memory_order_release);
 }
 
 void WindowManager::AddTopLevelObserver(std::function<void()> observer)
 {
-    std::lock_guard lock(mutex_);
+    Held lock(mutex_);
     observers_.push_back(std::move(observer));
 }
 
@@ -233,7 +239,7 @@ void WindowManager::NotifyTopLevelChanged()
 {
     std::vector<std::function<void()>> observers;
     {
-        std::lock_guard lock(mutex_);
+        Held lock(mutex_);
         observers = observers_;
     }
     for (const auto& observer : observers)

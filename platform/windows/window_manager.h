@@ -31,9 +31,7 @@ public:
     HWND Add(std::shared_ptr<Window> window);
     void Remove(HWND handle);
     std::vector<std::shared_ptr<Window>> TopLevelWindows() const; // topmost first
-    // Raises the window to the top of its band: WS_EX_TOPMOST windows (pop-up
-    // menus, the navigation bar) stay above all others whatever is raised.
-    void BringToTop(HWND handle);
+    std::vector<HWND> TopLevelHandles() const;                    // topmost first
 
     ATOM RegisterClass(const WNDCLASS& info);
     bool UnregisterClass(std::u16string_view name);
@@ -44,7 +42,15 @@ public:
     bool UnregisterClassesIf(const std::function<bool(const WindowClass&)>& owned,
                              const std::function<bool(const Window&, const std::vector<const WindowClass*>&)>& inUse);
 
-    HWND foreground = nullptr;
+    // The foreground window. Every write holds the lock, so a raise and the
+    // new front change together and a window going away hands the front on
+    // from what is really in front; reads take no lock (GetForegroundWindow
+    // is asked on every tap and report), hence the atomic.
+    HWND Foreground() const { return foreground_.load(std::memory_order_acquire); }
+    // Raises a top-level window to the top of its band (WS_EX_TOPMOST windows,
+    // pop-up menus and the navigation bar, stay above all others whatever is
+    // raised) and makes it the foreground; the previous foreground.
+    HWND BringToFront(HWND handle);
     // Counts SetForegroundWindow calls on this process's windows, from here
     // or from another process, including those for the window already in
     // front: a display raises the program's native window on each.
@@ -62,22 +68,26 @@ public:
 private:
     WindowManager() = default;
 
+    // Everything below is guarded by mutex_: the helpers that reach it take
+    // the held lock as their proof.
     mutable std::mutex mutex_;
+    using Held = std::lock_guard<std::mutex>;
     struct Slot {
         std::shared_ptr<Window> window;
         std::uint32_t generation = 0;
         bool topmost = false;    // WS_EX_TOPMOST at creation, read under the lock
         bool noActivate = false; // WS_EX_NOACTIVATE at creation
     };
-    const Slot* SlotLocked(HWND handle) const;
-    bool TopmostLocked(HWND handle) const;
-    // Puts a top-level window at the top of its band; the lock is held.
-    void RaiseLocked(HWND handle, bool topmost);
+    const Slot* SlotLocked(const Held&, HWND handle) const;
+    bool TopmostLocked(const Held&, HWND handle) const;
+    // Puts a top-level window at the top of its band.
+    void RaiseLocked(const Held&, HWND handle, bool topmost);
     std::vector<Slot> slots_;
     std::vector<HWND> topLevel_; // topmost first; WS_EX_TOPMOST windows before all others
     std::unordered_map<std::u16string, std::shared_ptr<const WindowClass>> classes_; // by folded name
     ATOM nextAtom_ = 0xC000;
     std::vector<std::function<void()>> observers_;
+    std::atomic<HWND> foreground_{nullptr}; // written under mutex_
 };
 
 std::shared_ptr<Window> FindWindowObject(HWND handle);

@@ -18,7 +18,7 @@
 #include "windows/painting.h"
 #include "windows/input.h"
 #include "windows/template_writer.h"
-#include "windows/window_manager.h"
+#include "windows/window_queries.h"
 
 namespace common_controls_test {
 
@@ -87,8 +87,7 @@ inline INT_PTR CALLBACK RecordingDialogProc(HWND dialog, UINT message, WPARAM, L
 // A pixel of a control's client area, from its dialog's surface.
 inline ce::gdi::Pixel PixelAt(HWND control, int x, int y)
 {
-    auto object = ce::windows::FindWindowObject(control);
-    POINT origin = ce::windows::ClientOriginInSurface(*object);
+    POINT origin = ce::windows::ClientOriginInSurface(control);
     return ce::windows::SurfaceOf(control)->At(origin.x + x, origin.y + y);
 }
 

@@ -18,7 +18,7 @@
 #include "support/filled_window.h"
 #include "windows/input.h"
 #include "windows/key_state.h"
-#include "windows/window_manager.h"
+#include "windows/window_queries.h"
 
 namespace {
 
@@ -102,8 +102,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const auto& top : ce::windows::WindowManager::Instance().TopLevelWindows())
-            DestroyWindow(top->handle);
+        for (HWND top : ce::windows::TopLevelWindowHandles())
+            DestroyWindow(top);
         ce::display::Shutdown();
         setenv("CE_DISPLAY", "headless", 1);
     }
@@ -304,7 +304,7 @@ TEST_F(SdlOnADesktop, TheFramesCloseButtonMinimisesTheMainWindowAsTheHandheldsXD
     desktop.X().PressCloseButton(native->id);
     EXPECT_TRUE(PumpUntil([] { return minimised; })) << "the close button did not minimise the main window";
     EXPECT_FALSE(closeAsked) << "the close button asked a window to close";
-    EXPECT_TRUE(ce::windows::FindWindowObject(main)->minimized);
+    EXPECT_TRUE(ce::windows::IsMinimized(main));
     // Shown again, the program comes back in its native window.
     ShowWindow(main, SW_SHOWNORMAL);
     EXPECT_TRUE(PumpUntil([&] { return desktop.X().FindMapped("Main").has_value(); }));

@@ -58,8 +58,9 @@ TEST_F(WindowTree, DestroyReachesEveryDescendantAndStaleHandlesAreRefused)
 TEST_F(WindowTree, WindowRemovedOnAnotherThreadIsNotFoundAnyMore)
 {
     auto& manager = ce::windows::WindowManager::Instance();
-    auto window = std::make_shared<ce::windows::Window>();
-    window->thread = std::this_thread::get_id();
+    ce::windows::WindowIdentity identity;
+    identity.thread = std::this_thread::get_id();
+    auto window = std::make_shared<ce::windows::Window>(identity);
     HWND handle = manager.Add(window);
     ASSERT_NE(handle, nullptr);
     for (int i = 0; i < 3; ++i)
