@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <list>
@@ -29,6 +31,26 @@ struct Entry {
 
 using Recency = std::list<Entry>; // most recently used first
 
+// A thread's last settled answer, as the locked path gave it. While the cache
+// has not changed since (its change count is the same) and the answer's time
+// has not run out, the locked path would give the same answer again and
+// change nothing, so a repeated address is answered from here without the
+// lock. It is kept only for an address asked twice in a row, so that a pass
+// over distinct addresses pays no copy of a name.
+struct LastAnswer {
+    std::uint64_t cache = 0; // the cache's id; ids are never reused
+    std::uint64_t changes = 0;
+    std::uint32_t address = 0;
+    bool held = false;
+    LookupStatus status = LookupStatus::tryAgain;
+    std::string name;
+    CacheClock::time_point validUntil{};
+};
+
+thread_local LastAnswer lastAnswer;
+
+std::atomic<std::uint64_t> nextCacheId{1};
+
 } // namespace
 
 // Everything the workers touch. They hold it too, so that a worker still
@@ -40,10 +62,18 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
     std::condition_variable idle;     // a worker finished its lookup
 
     ResolveFunction resolve;
-    ClockFunction clock;
+    // Every clock set so far, kept so that a lookup outside the lock may
+    // still call the one it read; null is the coarse steady clock.
+    std::deque<ClockFunction> clocks;
+    std::atomic<const ClockFunction*> clock{nullptr};
     ResolverCacheLimits limits;
     HostsFile hosts;
     std::uint64_t generation = 0;
+
+    const std::uint64_t id = nextCacheId.fetch_add(1, std::memory_order_relaxed);
+    // Counts every change an answer or the recency order could see; written
+    // under the lock, read without it.
+    std::atomic<std::uint64_t> changes{0};
 
     Recency recency;
     std::unordered_map<std::uint32_t, Recency::iterator> index;
@@ -56,13 +86,32 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
     bool stopping = false;
 
     State(ResolveFunction resolveFunction, ClockFunction clockFunction, ResolverCacheLimits cacheLimits)
-        : resolve(std::move(resolveFunction)), clock(std::move(clockFunction)), limits(std::move(cacheLimits)),
+        : resolve(std::move(resolveFunction)), limits(std::move(cacheLimits)),
           hosts(limits.hostsPath, limits.hostsCheckInterval)
     {
+        UseClock(std::move(clockFunction));
         index.reserve(limits.capacity < 4096 ? limits.capacity : 4096);
     }
 
-    CacheClock::time_point Now() const { return clock ? clock() : CoarseNow(); }
+    CacheClock::time_point Now() const
+    {
+        const ClockFunction* now = clock.load(std::memory_order_acquire);
+        return now != nullptr ? (*now)() : CoarseNow();
+    }
+
+    // Under the lock.
+    void UseClock(ClockFunction clockFunction)
+    {
+        if (!clockFunction) {
+            clock.store(nullptr, std::memory_order_release);
+            return;
+        }
+        clocks.push_back(std::move(clockFunction));
+        clock.store(&clocks.back(), std::memory_order_release);
+    }
+
+    // Under the lock, after any change a lookup could see.
+    void Changed() { changes.store(changes.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 
     // The steady clock to a few milliseconds, which is all the lifetimes
     // and the hosts file check need, and cheaper to read once per row.
@@ -82,6 +131,7 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
 
     void ClearLocked()
     {
+        Changed();
         ++generation;
         recency.clear();
         index.clear();
@@ -98,6 +148,7 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
             index.erase(recency.back().address);
             recency.pop_back();
         }
+        Changed();
         Entry entry;
         entry.address = address;
         recency.push_front(std::move(entry));
@@ -112,6 +163,18 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
             workers.emplace_back([self = shared_from_this()] { RunWorker(self); });
         }
         work.notify_one();
+    }
+
+    // Under the lock: the answer just given, and until when it stands.
+    void Remember(LastAnswer& last, LookupStatus status, const std::string& name,
+                  CacheClock::time_point validUntil) const
+    {
+        last.held = true;
+        last.changes = changes.load(std::memory_order_relaxed);
+        last.status = status;
+        if (status == LookupStatus::found)
+            last.name.assign(name);
+        last.validUntil = validUntil;
     }
 
     static void RunWorker(const std::shared_ptr<State>& state);
@@ -144,6 +207,7 @@ void ResolverCache::State::RunWorker(const std::shared_ptr<State>& state)
             return;
         const auto entry = state->index.find(address);
         if (generation == state->generation && entry != state->index.end() && entry->second->pending) {
+            state->Changed();
             Entry& stored = *entry->second;
             stored.pending = false;
             stored.answered = true;
@@ -184,11 +248,26 @@ ResolverCache::~ResolverCache()
 LookupStatus ResolverCache::Lookup(std::uint32_t networkOrderAddress, std::string& name)
 {
     State& state = *state_;
+    LastAnswer& last = lastAnswer;
+    const bool repeated = last.cache == state.id && last.address == networkOrderAddress;
+    if (repeated && last.held && last.changes == state.changes.load(std::memory_order_acquire) &&
+        state.Now() < last.validUntil) {
+        if (last.status == LookupStatus::found)
+            name.assign(last.name);
+        return last.status;
+    }
+    last.cache = state.id;
+    last.address = networkOrderAddress;
+    last.held = false;
+
     std::unique_lock lock(state.mutex);
     const auto now = state.Now();
-    state.hosts.Check(now);
+    if (state.hosts.Check(now))
+        state.Changed();
     if (const std::string* fromHosts = state.hosts.Find(networkOrderAddress)) {
         name.assign(*fromHosts);
+        if (repeated)
+            state.Remember(last, LookupStatus::found, name, state.hosts.NextCheck());
         return LookupStatus::found;
     }
 
@@ -199,10 +278,14 @@ LookupStatus ResolverCache::Lookup(std::uint32_t networkOrderAddress, std::strin
         state.Enqueue(networkOrderAddress);
     } else {
         entry = found->second;
-        state.recency.splice(state.recency.begin(), state.recency, entry);
+        if (entry != state.recency.begin()) {
+            state.recency.splice(state.recency.begin(), state.recency, entry);
+            state.Changed();
+        }
         if (!entry->pending && now >= entry->expires) {
             // Expired: asked again, and the old answer stands until then.
             entry->pending = true;
+            state.Changed();
             state.Enqueue(networkOrderAddress);
         }
     }
@@ -229,6 +312,10 @@ LookupStatus ResolverCache::Lookup(std::uint32_t networkOrderAddress, std::strin
         return LookupStatus::tryAgain;
     if (entry->status == LookupStatus::found)
         name.assign(entry->name);
+    // Only an entry already first in the recency order: a lookup from the
+    // last answer moves nothing.
+    if (repeated && !entry->pending && entry == state.recency.begin())
+        state.Remember(last, entry->status, entry->name, std::min(entry->expires, state.hosts.NextCheck()));
     return entry->status;
 }
 
@@ -242,7 +329,7 @@ void ResolverCache::SetResolver(ResolveFunction resolve)
 void ResolverCache::SetClock(ClockFunction clock)
 {
     std::lock_guard lock(state_->mutex);
-    state_->clock = std::move(clock);
+    state_->UseClock(std::move(clock));
     state_->ClearLocked();
 }
 
