@@ -31,10 +31,10 @@ struct Entry {
 
 using Recency = std::list<Entry>; // most recently used first
 
-// A thread's last settled answer, as the locked path gave it. While the cache
-// has not changed since (its change count is the same) and the answer's time
-// has not run out, the locked path would give the same answer again and
-// change nothing, so a repeated address is answered from here without the
+// A thread's last settled answer, as the locked path gave it. While what it
+// rests on has not changed since (its change count is the same) and the
+// answer's time has not run out, the locked path would give the same answer
+// again and change nothing, so the address is answered from here without the
 // lock. It is kept only for an address asked twice in a row, so that a pass
 // over distinct addresses pays no copy of a name.
 struct LastAnswer {
@@ -47,7 +47,15 @@ struct LastAnswer {
     CacheClock::time_point validUntil{};
 };
 
-thread_local LastAnswer lastAnswer;
+// One from the hosts file, which rests on the file alone, and one from the
+// cache's entries, which rests on the whole cache and its recency order: a
+// table that mixes named and looked-up addresses keeps both.
+struct LastAnswers {
+    LastAnswer hosts;
+    LastAnswer cached;
+};
+
+thread_local LastAnswers lastAnswers;
 
 std::atomic<std::uint64_t> nextCacheId{1};
 
@@ -71,9 +79,11 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
     std::uint64_t generation = 0;
 
     const std::uint64_t id = nextCacheId.fetch_add(1, std::memory_order_relaxed);
-    // Counts every change an answer or the recency order could see; written
-    // under the lock, read without it.
+    // Count every change an answer or the recency order could see, and
+    // every change of the hosts file's names; written under the lock, read
+    // without it.
     std::atomic<std::uint64_t> changes{0};
+    std::atomic<std::uint64_t> hostsChanges{0};
 
     Recency recency;
     std::unordered_map<std::uint32_t, Recency::iterator> index;
@@ -111,7 +121,16 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
     }
 
     // Under the lock, after any change a lookup could see.
-    void Changed() { changes.store(changes.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+    static void Count(std::atomic<std::uint64_t>& count)
+    {
+        count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+    void Changed() { Count(changes); }
+    void HostsChanged()
+    {
+        Count(hostsChanges);
+        Count(changes);
+    }
 
     // The steady clock to a few milliseconds, which is all the lifetimes
     // and the hosts file check need, and cheaper to read once per row.
@@ -131,7 +150,7 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
 
     void ClearLocked()
     {
-        Changed();
+        HostsChanged();
         ++generation;
         recency.clear();
         index.clear();
@@ -165,16 +184,30 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
         work.notify_one();
     }
 
-    // Under the lock: the answer just given, and until when it stands.
-    void Remember(LastAnswer& last, LookupStatus status, const std::string& name,
-                  CacheClock::time_point validUntil) const
+    // Under the lock: the settled answer just given, what it rests on, and
+    // until when it stands; its name is copied the second time in a row.
+    void Remember(LastAnswer& last, const std::atomic<std::uint64_t>& restsOn, std::uint32_t address,
+                  LookupStatus status, const std::string& name, CacheClock::time_point validUntil) const
     {
+        if (last.cache != id || last.address != address) {
+            last.cache = id;
+            last.address = address;
+            last.held = false;
+            return;
+        }
         last.held = true;
-        last.changes = changes.load(std::memory_order_relaxed);
+        last.changes = restsOn.load(std::memory_order_relaxed);
         last.status = status;
         if (status == LookupStatus::found)
             last.name.assign(name);
         last.validUntil = validUntil;
+    }
+
+    // The slot's answer for the address, if it still stands.
+    bool Stands(const LastAnswer& last, const std::atomic<std::uint64_t>& restsOn, std::uint32_t address) const
+    {
+        return last.held && last.address == address && last.cache == id &&
+               last.changes == restsOn.load(std::memory_order_acquire);
     }
 
     static void RunWorker(const std::shared_ptr<State>& state);
@@ -248,26 +281,25 @@ ResolverCache::~ResolverCache()
 LookupStatus ResolverCache::Lookup(std::uint32_t networkOrderAddress, std::string& name)
 {
     State& state = *state_;
-    LastAnswer& last = lastAnswer;
-    const bool repeated = last.cache == state.id && last.address == networkOrderAddress;
-    if (repeated && last.held && last.changes == state.changes.load(std::memory_order_acquire) &&
-        state.Now() < last.validUntil) {
-        if (last.status == LookupStatus::found)
-            name.assign(last.name);
-        return last.status;
+    LastAnswers& last = lastAnswers;
+    const bool fromHostsSlot = state.Stands(last.hosts, state.hostsChanges, networkOrderAddress);
+    if (fromHostsSlot || state.Stands(last.cached, state.changes, networkOrderAddress)) {
+        const LastAnswer& slot = fromHostsSlot ? last.hosts : last.cached;
+        if (state.Now() < slot.validUntil) {
+            if (slot.status == LookupStatus::found)
+                name.assign(slot.name);
+            return slot.status;
+        }
     }
-    last.cache = state.id;
-    last.address = networkOrderAddress;
-    last.held = false;
 
     std::unique_lock lock(state.mutex);
     const auto now = state.Now();
     if (state.hosts.Check(now))
-        state.Changed();
+        state.HostsChanged();
     if (const std::string* fromHosts = state.hosts.Find(networkOrderAddress)) {
         name.assign(*fromHosts);
-        if (repeated)
-            state.Remember(last, LookupStatus::found, name, state.hosts.NextCheck());
+        state.Remember(last.hosts, state.hostsChanges, networkOrderAddress, LookupStatus::found, name,
+                       state.hosts.NextCheck());
         return LookupStatus::found;
     }
 
@@ -314,8 +346,9 @@ LookupStatus ResolverCache::Lookup(std::uint32_t networkOrderAddress, std::strin
         name.assign(entry->name);
     // Only an entry already first in the recency order: a lookup from the
     // last answer moves nothing.
-    if (repeated && !entry->pending && entry == state.recency.begin())
-        state.Remember(last, entry->status, entry->name, std::min(entry->expires, state.hosts.NextCheck()));
+    if (!entry->pending && entry == state.recency.begin())
+        state.Remember(last.cached, state.changes, networkOrderAddress, entry->status, entry->name,
+                       std::min(entry->expires, state.hosts.NextCheck()));
     return entry->status;
 }
 

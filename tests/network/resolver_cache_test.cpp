@@ -404,6 +404,48 @@ TEST_F(HostsFileTest, ANameAddedOrChangedShowsOnceTheFileIsCheckedAgain)
     EXPECT_EQ(resolver.Calls(kTenZeroZeroFive), 1);
 }
 
+constexpr std::uint32_t kLoopback = 0x0100007F; // 127.0.0.1 in network order
+
+// Named and looked-up addresses asked in turn, as a table that mixes them is:
+// each keeps its answer apart, and a change of the file still shows.
+TEST_F(HostsFileTest, NamedAndLookedUpAddressesAskedInTurnSeeEachChange)
+{
+    Write("127.0.0.1 localhost\n");
+    resolver.Answer(kTenZeroZeroFive, {LookupStatus::found, "from-dns.example"});
+    auto cache = Make(Limits());
+    const auto expectNames = [&](const char* loopbackName) {
+        for (int i = 0; i < 3; ++i) {
+            std::string name;
+            EXPECT_EQ(cache->Lookup(kLoopback, name), LookupStatus::found);
+            EXPECT_EQ(name, loopbackName);
+            EXPECT_EQ(cache->Lookup(kTenZeroZeroFive, name), LookupStatus::found);
+            EXPECT_EQ(name, "from-dns.example");
+        }
+    };
+    expectNames("localhost");
+    Write("127.0.0.1 renamed.example\n");
+    Advance(1s - 1ns);
+    expectNames("localhost");
+    Advance(1ns);
+    expectNames("renamed.example");
+
+    // The file read again on behalf of another address shows even to a clock
+    // set back before the check was due.
+    Write("127.0.0.1 moved.example\n");
+    Advance(1s);
+    std::string name;
+    EXPECT_EQ(cache->Lookup(kTenZeroZeroFive, name), LookupStatus::found);
+    Advance(-1ns);
+    EXPECT_EQ(cache->Lookup(kLoopback, name), LookupStatus::found);
+    EXPECT_EQ(name, "moved.example");
+
+    // A clear reads the file again at once.
+    Write("127.0.0.1 again.example\n");
+    cache->Clear();
+    expectNames("again.example");
+    EXPECT_EQ(resolver.Calls(kTenZeroZeroFive), 2);
+}
+
 struct HostsCase {
     const char* name;
     const char* text;
