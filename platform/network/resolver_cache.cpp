@@ -211,6 +211,8 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
     }
 
     static void RunWorker(const std::shared_ptr<State>& state);
+    [[gnu::noinline]] static LookupStatus LookupLocked(State& state, std::uint32_t networkOrderAddress,
+                                                       std::string& name, LastAnswers& last);
 };
 
 void ResolverCache::State::RunWorker(const std::shared_ptr<State>& state)
@@ -278,20 +280,11 @@ ResolverCache::~ResolverCache()
     }
 }
 
-LookupStatus ResolverCache::Lookup(std::uint32_t networkOrderAddress, std::string& name)
+// Everything but a last answer that stands. Out of line, so that the
+// lookups a last answer serves set up no frame for it.
+LookupStatus ResolverCache::State::LookupLocked(State& state, std::uint32_t networkOrderAddress, std::string& name,
+                                                LastAnswers& last)
 {
-    State& state = *state_;
-    LastAnswers& last = lastAnswers;
-    const bool fromHostsSlot = state.Stands(last.hosts, state.hostsChanges, networkOrderAddress);
-    if (fromHostsSlot || state.Stands(last.cached, state.changes, networkOrderAddress)) {
-        const LastAnswer& slot = fromHostsSlot ? last.hosts : last.cached;
-        if (state.Now() < slot.validUntil) {
-            if (slot.status == LookupStatus::found)
-                name.assign(slot.name);
-            return slot.status;
-        }
-    }
-
     std::unique_lock lock(state.mutex);
     const auto now = state.Now();
     if (state.hosts.Check(now))
@@ -350,6 +343,22 @@ LookupStatus ResolverCache::Lookup(std::uint32_t networkOrderAddress, std::strin
         state.Remember(last.cached, state.changes, networkOrderAddress, entry->status, entry->name,
                        std::min(entry->expires, state.hosts.NextCheck()));
     return entry->status;
+}
+
+LookupStatus ResolverCache::Lookup(std::uint32_t networkOrderAddress, std::string& name)
+{
+    State& state = *state_;
+    LastAnswers& last = lastAnswers;
+    const bool fromHostsSlot = state.Stands(last.hosts, state.hostsChanges, networkOrderAddress);
+    if (fromHostsSlot || state.Stands(last.cached, state.changes, networkOrderAddress)) {
+        const LastAnswer& slot = fromHostsSlot ? last.hosts : last.cached;
+        if (state.Now() < slot.validUntil) {
+            if (slot.status == LookupStatus::found)
+                name.assign(slot.name);
+            return slot.status;
+        }
+    }
+    return State::LookupLocked(state, networkOrderAddress, name, last);
 }
 
 void ResolverCache::SetResolver(ResolveFunction resolve)
