@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <list>
 #include <mutex>
@@ -36,15 +37,19 @@ using Recency = std::list<Entry>; // most recently used first
 // answer's time has not run out, the locked path would give the same answer
 // again and change nothing, so the address is answered from here without the
 // lock. It is kept only for an address asked twice in a row, so that a pass
-// over distinct addresses pays no copy of a name.
+// over distinct addresses pays no copy of a name. Plain data, so that the
+// thread's copy needs no set-up check; a longer name is not kept.
+constexpr std::size_t kKeptNameBytes = 256;
+
 struct LastAnswer {
     std::uint64_t cache = 0; // the cache's id; ids are never reused
     std::uint64_t changes = 0;
     std::uint32_t address = 0;
     bool held = false;
     LookupStatus status = LookupStatus::tryAgain;
-    std::string name;
     CacheClock::time_point validUntil{};
+    std::size_t nameLength = 0;
+    char name[kKeptNameBytes] = {};
 };
 
 // One from the hosts file, which rests on the file alone, and one from the
@@ -55,7 +60,7 @@ struct LastAnswers {
     LastAnswer cached;
 };
 
-thread_local LastAnswers lastAnswers;
+constinit thread_local LastAnswers lastAnswers;
 
 std::atomic<std::uint64_t> nextCacheId{1};
 
@@ -185,22 +190,20 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
     }
 
     // Under the lock: the settled answer just given, what it rests on, and
-    // until when it stands; its name is copied the second time in a row.
+    // until when it stands.
     void Remember(LastAnswer& last, const std::atomic<std::uint64_t>& restsOn, std::uint32_t address,
                   LookupStatus status, const std::string& name, CacheClock::time_point validUntil) const
     {
-        if (last.cache != id || last.address != address) {
-            last.cache = id;
-            last.address = address;
-            last.held = false;
+        last.cache = id;
+        last.address = address;
+        last.held = status != LookupStatus::found || name.size() <= kKeptNameBytes;
+        if (!last.held)
             return;
-        }
-        last.held = true;
         last.changes = restsOn.load(std::memory_order_relaxed);
         last.status = status;
-        if (status == LookupStatus::found)
-            last.name.assign(name);
         last.validUntil = validUntil;
+        last.nameLength = status == LookupStatus::found ? name.size() : 0;
+        std::memcpy(last.name, name.data(), last.nameLength);
     }
 
     // The slot's answer for the address, if it still stands.
@@ -211,8 +214,8 @@ struct ResolverCache::State : std::enable_shared_from_this<ResolverCache::State>
     }
 
     static void RunWorker(const std::shared_ptr<State>& state);
-    [[gnu::noinline]] static LookupStatus LookupLocked(State& state, std::uint32_t networkOrderAddress,
-                                                       std::string& name, LastAnswers& last);
+    static LookupStatus LookupLocked(State& state, std::uint32_t networkOrderAddress, std::string& name,
+                                     LastAnswers& last);
 };
 
 void ResolverCache::State::RunWorker(const std::shared_ptr<State>& state)
@@ -291,19 +294,29 @@ LookupStatus ResolverCache::State::LookupLocked(State& state, std::uint32_t netw
         state.HostsChanged();
     if (const std::string* fromHosts = state.hosts.Find(networkOrderAddress)) {
         name.assign(*fromHosts);
-        state.Remember(last.hosts, state.hostsChanges, networkOrderAddress, LookupStatus::found, name,
-                       state.hosts.NextCheck());
+        // The second time in a row; the first only marks the address.
+        if (last.hosts.cache == state.id && last.hosts.address == networkOrderAddress) {
+            state.Remember(last.hosts, state.hostsChanges, networkOrderAddress, LookupStatus::found, name,
+                           state.hosts.NextCheck());
+        } else {
+            last.hosts.cache = state.id;
+            last.hosts.address = networkOrderAddress;
+            last.hosts.held = false;
+        }
         return LookupStatus::found;
     }
 
     auto found = state.index.find(networkOrderAddress);
     Recency::iterator entry;
+    // First already: the address was the cache's last, so it is asked in a row.
+    bool askedInARow = false;
     if (found == state.index.end()) {
         entry = state.AddPending(networkOrderAddress);
         state.Enqueue(networkOrderAddress);
     } else {
         entry = found->second;
-        if (entry != state.recency.begin()) {
+        askedInARow = entry == state.recency.begin();
+        if (!askedInARow) {
             state.recency.splice(state.recency.begin(), state.recency, entry);
             state.Changed();
         }
@@ -339,7 +352,7 @@ LookupStatus ResolverCache::State::LookupLocked(State& state, std::uint32_t netw
         name.assign(entry->name);
     // Only an entry already first in the recency order: a lookup from the
     // last answer moves nothing.
-    if (!entry->pending && entry == state.recency.begin())
+    if (askedInARow && !entry->pending && entry == state.recency.begin())
         state.Remember(last.cached, state.changes, networkOrderAddress, entry->status, entry->name,
                        std::min(entry->expires, state.hosts.NextCheck()));
     return entry->status;
@@ -354,7 +367,7 @@ LookupStatus ResolverCache::Lookup(std::uint32_t networkOrderAddress, std::strin
         const LastAnswer& slot = fromHostsSlot ? last.hosts : last.cached;
         if (state.Now() < slot.validUntil) {
             if (slot.status == LookupStatus::found)
-                name.assign(slot.name);
+                name.assign(slot.name, slot.nameLength);
             return slot.status;
         }
     }
