@@ -156,13 +156,27 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// Compared against each bound in turn: a port's five digits take five
+// compares, not a loop that multiplies.
 std::size_t DecimalDigits(unsigned int value)
 {
-    std::size_t digits = 1;
-    for (unsigned int bound = 10; value >= bound; bound *= 10)
-        if (++digits == 10)
-            break;
-    return digits;
+    if (value < 10)
+        return 1;
+    if (value < 100)
+        return 2;
+    if (value < 1000)
+        return 3;
+    if (value < 10000)
+        return 4;
+    if (value < 100000)
+        return 5;
+    if (value < 1000000)
+        return 6;
+    if (value < 10000000)
+        return 7;
+    if (value < 100000000)
+        return 8;
+    return value < 1000000000 ? 9 : 10;
 }
 
 // What does not fit is cut as the general path cuts it, and the call says so.

@@ -73,24 +73,25 @@ HostsFile::Identity HostsFile::Stat() const
     return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
-void HostsFile::Check(Clock::time_point now)
+bool HostsFile::Check(Clock::time_point now)
 {
     if (checked_ && now - lastCheck_ < checkInterval_)
-        return;
+        return false;
     const bool first = !checked_;
     checked_ = true;
     lastCheck_ = now;
     Identity identity = Stat();
     if (!first && identity == identity_)
-        return;
+        return false;
     identity_ = identity;
     names_.clear();
     if (!identity.exists)
-        return;
+        return true;
     std::ifstream file(path_, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     names_ = ParseHosts(text.str());
+    return true;
 }
 
 const std::string* HostsFile::Find(std::uint32_t networkOrderAddress) const

@@ -28,8 +28,12 @@ public:
     HostsFile(std::string path, Clock::duration checkInterval);
 
     // Looks at the file's identity (device, inode, size, times) at most once
-    // per check interval and reads it again when it changed.
-    void Check(Clock::time_point now);
+    // per check interval and reads it again when it changed; true when the
+    // names may have changed.
+    bool Check(Clock::time_point now);
+
+    // Before this time, Check looks at nothing and the names stand.
+    Clock::time_point NextCheck() const { return lastCheck_ + checkInterval_; }
 
     // The official name of the address, or null.
     const std::string* Find(std::uint32_t networkOrderAddress) const;

@@ -106,6 +106,29 @@ TEST(WideText, PlainNumberAndTextFormsAtTheirEdges)
     EXPECT_EQ(buffer[0], u'\0');
 }
 
+// A lone %d at each count of digits, either side of each power of ten, and
+// the same through the general path (a width of 1 pads nothing).
+TEST(WideText, LoneDecimalAtEveryLength)
+{
+    const int values[] = {0,         9,          10,      99,     100,     999,     1000,      9999,       10000,
+                          65535,     99999,      100000,  999999, 1000000, 9999999, 10000000,  99999999,   100000000,
+                          999999999, 1000000000, INT_MAX, -1,     -10,     -65535,  -99999999, -100000000, INT_MIN};
+    for (int value : values) {
+        SCOPED_TRACE(value);
+        const std::string narrow = std::to_string(value);
+        const std::u16string expected(narrow.begin(), narrow.end());
+        WCHAR lone[16];
+        WCHAR general[16];
+        EXPECT_EQ(_snwprintf(lone, 16, u"%d", value), static_cast<int>(expected.size()));
+        EXPECT_EQ(std::u16string(lone), expected);
+        EXPECT_EQ(_snwprintf(general, 16, u"%1d", value), static_cast<int>(expected.size()));
+        EXPECT_EQ(std::u16string(general), expected);
+        // One unit short: cut, terminated and reported.
+        EXPECT_EQ(_snwprintf(lone, expected.size(), u"%d", value), -1);
+        EXPECT_EQ(std::u16string(lone), expected.substr(0, expected.size() - 1));
+    }
+}
+
 struct CutCase {
     const char* name;
     const char* narrow;

@@ -166,6 +166,66 @@ TEST_F(ResolverCacheTest, WhenFullDropsTheEntryUsedLeastRecently)
     EXPECT_EQ(resolver.Calls(2), 2);
 }
 
+// An address asked again and again in a row is answered without the lock;
+// each change of the cache between two asks must still show at the next.
+TEST_F(ResolverCacheTest, RepeatedAsksKeepTheRecencyOrderAndSeeEveryChange)
+{
+    auto cache = Make(TestLimits(2));
+    resolver.Answer(1, {LookupStatus::found, "one"});
+    resolver.Answer(2, {LookupStatus::found, "two"});
+    resolver.Answer(3, {LookupStatus::found, "three"});
+    const auto askThrice = [&](std::uint32_t address) {
+        for (int i = 0; i < 3; ++i)
+            Ask(*cache, address);
+    };
+    Ask(*cache, 1);
+    Ask(*cache, 2);
+    askThrice(1);
+    // Another thread moves 2 ahead of 1 while this one holds 1's answer.
+    std::thread([&] { Ask(*cache, 2); }).join();
+    askThrice(1); // used last again, though its answer is this thread's own copy
+    Ask(*cache, 3);
+    askThrice(1);
+    EXPECT_EQ(resolver.Calls(1), 1);
+    Ask(*cache, 2);
+    EXPECT_EQ(resolver.Calls(2), 2);
+
+    std::string name;
+    askThrice(1);
+    cache->SetResolver([](std::uint32_t) { return ReverseLookup{LookupStatus::found, "uno"}; });
+    EXPECT_EQ(cache->Lookup(1, name), LookupStatus::found);
+    EXPECT_EQ(name, "uno");
+
+    cache->SetResolver([](std::uint32_t) { return ReverseLookup{LookupStatus::notFound, {}}; });
+    askThrice(1);
+    cache->Clear();
+    cache->SetResolver([](std::uint32_t) { return ReverseLookup{LookupStatus::found, "eins"}; });
+    name = "previous";
+    EXPECT_EQ(cache->Lookup(1, name), LookupStatus::found);
+    EXPECT_EQ(name, "eins");
+}
+
+// Two caches asked in turn by one thread never answer with each other's names.
+TEST_F(ResolverCacheTest, TwoCachesOnOneThreadKeepTheirOwnAnswers)
+{
+    auto first = Make();
+    ResolverCache second(
+        [](std::uint32_t) {
+            return ReverseLookup{LookupStatus::found, "second"};
+        },
+        [this] { return now.load(); }, TestLimits());
+    resolver.Answer(1, {LookupStatus::found, "first"});
+    std::string name;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(first->Lookup(1, name), LookupStatus::found);
+        EXPECT_EQ(first->Lookup(1, name), LookupStatus::found);
+        EXPECT_EQ(name, "first");
+        EXPECT_EQ(second.Lookup(1, name), LookupStatus::found);
+        EXPECT_EQ(second.Lookup(1, name), LookupStatus::found);
+        EXPECT_EQ(name, "second");
+    }
+}
+
 // A table larger than the old capacity, asked again in order, must hit on
 // the second pass: eviction in insertion order missed on every row.
 TEST_F(ResolverCacheTest, SecondPassOverAFullTableAsksNothing)
@@ -318,7 +378,16 @@ TEST_F(HostsFileTest, ANameAddedOrChangedShowsOnceTheFileIsCheckedAgain)
     EXPECT_EQ(name, "from-dns.example");
 
     Write("127.0.0.1 localhost\n10.0.0.5 added.example added\n");
-    Advance(1s);
+    Advance(1s - 1ns);
+    // Asked in a row, before and after the check is due.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(cache->Lookup(kTenZeroZeroFive, name), LookupStatus::found);
+        EXPECT_EQ(name, "from-dns.example");
+    }
+    Advance(1ns);
+    EXPECT_EQ(cache->Lookup(kTenZeroZeroFive, name), LookupStatus::found);
+    EXPECT_EQ(name, "added.example");
+    EXPECT_EQ(cache->Lookup(kTenZeroZeroFive, name), LookupStatus::found);
     EXPECT_EQ(cache->Lookup(kTenZeroZeroFive, name), LookupStatus::found);
     EXPECT_EQ(name, "added.example");
 
@@ -333,6 +402,48 @@ TEST_F(HostsFileTest, ANameAddedOrChangedShowsOnceTheFileIsCheckedAgain)
     EXPECT_EQ(cache->Lookup(kTenZeroZeroFive, name), LookupStatus::found);
     EXPECT_EQ(name, "from-dns.example");
     EXPECT_EQ(resolver.Calls(kTenZeroZeroFive), 1);
+}
+
+constexpr std::uint32_t kLoopback = 0x0100007F; // 127.0.0.1 in network order
+
+// Named and looked-up addresses asked in turn, as a table that mixes them is:
+// each keeps its answer apart, and a change of the file still shows.
+TEST_F(HostsFileTest, NamedAndLookedUpAddressesAskedInTurnSeeEachChange)
+{
+    Write("127.0.0.1 localhost\n");
+    resolver.Answer(kTenZeroZeroFive, {LookupStatus::found, "from-dns.example"});
+    auto cache = Make(Limits());
+    const auto expectNames = [&](const char* loopbackName) {
+        for (int i = 0; i < 3; ++i) {
+            std::string name;
+            EXPECT_EQ(cache->Lookup(kLoopback, name), LookupStatus::found);
+            EXPECT_EQ(name, loopbackName);
+            EXPECT_EQ(cache->Lookup(kTenZeroZeroFive, name), LookupStatus::found);
+            EXPECT_EQ(name, "from-dns.example");
+        }
+    };
+    expectNames("localhost");
+    Write("127.0.0.1 renamed.example\n");
+    Advance(1s - 1ns);
+    expectNames("localhost");
+    Advance(1ns);
+    expectNames("renamed.example");
+
+    // The file read again on behalf of another address shows even to a clock
+    // set back before the check was due.
+    Write("127.0.0.1 moved.example\n");
+    Advance(1s);
+    std::string name;
+    EXPECT_EQ(cache->Lookup(kTenZeroZeroFive, name), LookupStatus::found);
+    Advance(-1ns);
+    EXPECT_EQ(cache->Lookup(kLoopback, name), LookupStatus::found);
+    EXPECT_EQ(name, "moved.example");
+
+    // A clear reads the file again at once.
+    Write("127.0.0.1 again.example\n");
+    cache->Clear();
+    expectNames("again.example");
+    EXPECT_EQ(resolver.Calls(kTenZeroZeroFive), 2);
 }
 
 struct HostsCase {
