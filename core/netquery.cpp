@@ -1,3 +1,10 @@
+// Every named operation (FetchTcpTable, FetchIpStatistics, ..., RefreshTable,
+// RefreshStatistics) shares one sized fetch (the two-call protocol), one
+// record fetch and one refresh step, driven by two tables of steps: a new
+// table or record is a row, not a copy of a fetch. The sinks each deliverable
+// links (ShowTcpTable, ShowUdpTable, ShowIcmpStatistics, ShowUdpStatistics)
+// are lent the block for the length of the call; the IP and TCP statistics are
+// printed here.
 #include "netquery.h"
 
 #include <cstdio>

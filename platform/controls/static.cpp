@@ -70,7 +70,9 @@ void Static::LoadImageNamed(LPCWSTR title)
 void Static::Paint()
 {
     ParentColoredPaint paint(*this, WM_CTLCOLORSTATIC);
-    // A parent that painted the static while answering owns its face now.
+    // A parent that painted the static while answering WM_CTLCOLORSTATIC (the
+    // viewer's title banner does) owns its face now: what it drew is what the
+    // user sees, and painting over it would only have the parent paint again.
     if (!paint.CanDraw() || paint.PaintedByParent())
         return;
     RECT client = ClientOf(window_);
