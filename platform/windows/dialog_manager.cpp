@@ -227,7 +227,7 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCDLGTEMPLATE dialogTemplate, HWND 
 
 LPCDLGTEMPLATE LoadTemplate(HINSTANCE instance, LPCWSTR templateName)
 {
-    HRSRC resource = FindResource(instance, templateName, MAKEINTRESOURCE(5) /* RT_DIALOG */);
+    HRSRC resource = FindResource(instance, templateName, RT_DIALOG);
     if (resource == nullptr)
         return nullptr;
     HGLOBAL loaded = LoadResource(instance, resource);
@@ -370,7 +370,7 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         // to the front again.
         if (object->dialog) {
             HWND focus = GetFocus();
-            if (LOWORD(wParam) == 0 /* WA_INACTIVE */) {
+            if (LOWORD(wParam) == WA_INACTIVE) {
                 if (focus != nullptr && IsChild(dialog, focus))
                     object->dialog->savedFocus = focus;
             } else if (object->dialog->savedFocus != nullptr && IsChild(dialog, object->dialog->savedFocus) &&
