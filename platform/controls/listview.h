@@ -1,7 +1,10 @@
 // The list view in report view: a header of column titles over rows of text
-// cells, one selection, a scroll frame when the rows overflow. The rows, the
-// selection and the notifications are in listview.cpp, the header and the
-// columns in listview_header.cpp, the scroll frame in listview_scroll_frame.cpp.
+// cells, one selection, a scroll frame when the rows overflow. The geometry
+// and view are in listview.cpp, the rows, the selection and the
+// notifications in listview_rows.cpp, painting in listview_paint.cpp, the pen
+// and keys in listview_input.cpp, the message adapter in
+// listview_messages.cpp, the header and the columns in listview_header.cpp,
+// the scroll frame in listview_scroll_frame.cpp.
 #pragma once
 
 #include <optional>
