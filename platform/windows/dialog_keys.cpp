@@ -1,10 +1,8 @@
 #include "windows/dialog_keys.h"
 
 #include <algorithm>
-#include <string_view>
 #include <vector>
 
-#include "commctrl.h"
 #include "windows/dialog_manager.h"
 #include "windows/key_state.h"
 #include "windows/window_manager.h"
@@ -40,19 +38,19 @@ void RetargetFromHidden(HWND dialog, MSG& message)
         message.hwnd = focus;
 }
 
-// The dialog's page tabs, which the page step keys step from anywhere in
-// the dialog.
+// The control that the page step keys step from anywhere in the dialog
+// (its page tabs): the first one shown and enabled whose dialog code says so.
 HWND PageTabs(HWND dialog)
 {
     auto object = FindWindowObject(dialog);
     if (!object)
         return nullptr;
-    for (HWND child : object->children) {
-        WCHAR name[32] = {};
-        GetClassName(child, name, 32);
-        if (std::u16string_view(name) == WC_TABCONTROL && IsWindowVisible(child) && IsWindowEnabled(child))
+    // A copy: a control that answers may change the dialog's children.
+    const std::vector<HWND> children = object->children;
+    for (HWND child : children)
+        if (IsWindowVisible(child) && IsWindowEnabled(child) &&
+            (SendMessage(child, WM_GETDLGCODE, 0, 0) & kDlgcStepsPages))
             return child;
-    }
     return nullptr;
 }
 
