@@ -22,12 +22,6 @@ FrameContent ListView::Content() const
     return FrameContent{ClientOf(window_), RowsTop(), rowHeight_, model_.RowCount(), model_.TotalWidth()};
 }
 
-RECT ListView::RowRect(int row) const
-{
-    int top = RowsTop() + (row - Top()) * rowHeight_;
-    return RECT{0, top, ContentRight(), top + rowHeight_};
-}
-
 // Without full-row selection only the item's own text takes a tap.
 int ListView::LabelRight(HDC dc, int row) const
 {
@@ -79,14 +73,6 @@ int ListView::RowAt(POINT point) const
             return -1;
     }
     return row;
-}
-
-void ListView::InvalidateRow(int row) const
-{
-    if (!InView(row))
-        return;
-    RECT rect = RowRect(row);
-    InvalidateRect(window_, &rect, FALSE);
 }
 
 void ListView::SetFont(HFONT font, bool redraw)

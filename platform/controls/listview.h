@@ -134,7 +134,11 @@ private:
     int Top() const { return frame_.Top(); }
     int ScrollX() const { return frame_.ScrollX(); }
     int ContentRight() const { return frame_.ContentRight(); }
-    RECT RowRect(int row) const;
+    RECT RowRect(int row) const
+    {
+        int top = RowsTop() + (row - Top()) * rowHeight_;
+        return RECT{0, top, ContentRight(), top + rowHeight_};
+    }
     RECT SelectionRect(HDC dc, int row) const;
     int LabelRight(HDC dc, int row) const;
     bool InView(int row) const { return row >= Top() && row < Top() + frame_.RowsShown(); }
@@ -147,7 +151,14 @@ private:
     RECT CheckBoxRect(int row) const;
     bool ToggleCheck(int row);
     bool ShowsSelection() const { return focused_ || (StyleOf(window_) & LVS_SHOWSELALWAYS); }
-    void InvalidateRow(int row) const;
+    // Inline, as a refresh writes cells by the thousand, most out of view.
+    void InvalidateRow(int row) const
+    {
+        if (!InView(row))
+            return;
+        RECT rect = RowRect(row);
+        InvalidateRect(window_, &rect, FALSE);
+    }
     std::optional<int> RowForKey(WPARAM key, int mark) const;
 
     // Painting
