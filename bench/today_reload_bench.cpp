@@ -13,14 +13,13 @@
 #include <fstream>
 #include <string>
 
+#include <todaycmn.h>
 #include <windows.h>
 
 #include "session/inspector.h"
 #include "support/today_process.h"
 
 namespace {
-
-constexpr WPARAM kReloadItems = 0xF2; // WM_WININICHANGE's wParam for the Today items
 
 // Resident memory in KiB, or -1.
 long ResidentKiB(pid_t pid)
@@ -49,7 +48,7 @@ void BM_TodayReloads(benchmark::State& state)
         for (long i = 0; i < reloads; ++i) {
             if (i == reloads / 2)
                 halfway = ResidentKiB(today.pid());
-            SendMessage(HWND_BROADCAST, WM_WININICHANGE, kReloadItems, 0);
+            SendMessage(HWND_BROADCAST, WM_WININICHANGE, TODAY_RELOAD_ITEMS, 0);
             if (!inspector.WaitIdle(today.pid())) {
                 state.SkipWithError("the Today screen stopped answering");
                 return;

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include <todaycmn.h>
 #include <windows.h>
 
 #include "session/inspector.h"
@@ -26,7 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr WPARAM kReloadItems = 0xF2; // WM_WININICHANGE's wParam for the Today items
 constexpr int kLargeTable = 100000;
 
 // Resident memory in KiB, or -1.
@@ -76,7 +76,7 @@ bool ShowOnlyTheTcpPage(pid_t pid)
                                            sizeof value) == ERROR_SUCCESS;
     }
     RegCloseKey(key);
-    SendMessage(HWND_BROADCAST, WM_WININICHANGE, kReloadItems, 0);
+    SendMessage(HWND_BROADCAST, WM_WININICHANGE, TODAY_RELOAD_ITEMS, 0);
     return written && ce::session::Inspector().WaitIdle(pid);
 }
 

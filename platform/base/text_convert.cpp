@@ -2,11 +2,13 @@
 
 #include <cwctype>
 
+#include "base/utf16.h"
+
 namespace ce {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kReplacement = utf16::kReplacement;
 
 void AppendUtf8(std::string& out, char32_t cp)
 {
@@ -32,9 +34,9 @@ void AppendUtf16(std::u16string& out, char32_t cp)
     if (cp < 0x10000) {
         out += static_cast<char16_t>(cp);
     } else {
-        cp -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (cp >> 10));
-        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        const utf16::Pair pair = utf16::PairOf(cp);
+        out += pair.lead;
+        out += pair.trail;
     }
 }
 
@@ -44,16 +46,10 @@ std::string ToUtf8(std::u16string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            AppendUtf8(out, kReplacement);
-        } else {
-            AppendUtf8(out, unit);
-        }
+    for (std::size_t i = 0; i < text.size();) {
+        const utf16::Decoded decoded = utf16::DecodeAt(text, i);
+        AppendUtf8(out, decoded.codePoint);
+        i += decoded.units;
     }
     return out;
 }
@@ -82,7 +78,7 @@ std::u16string ToUtf16(std::string_view text)
             cp = (cp << 6) | (next & 0x3F);
         }
         constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        if (!ok || cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        if (!ok || cp < kMinimum[extra] || cp > 0x10FFFF || utf16::IsSurrogate(cp)) {
             AppendUtf16(out, kReplacement);
             ++i;
             continue;
@@ -116,7 +112,7 @@ char16_t FoldCase(char16_t unit)
 {
     if (unit < 0x80)
         return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - 32) : unit;
-    if (unit >= 0xD800 && unit <= 0xDFFF)
+    if (utf16::IsSurrogate(unit))
         return unit;
     auto upper = std::towupper(static_cast<wint_t>(unit));
     return upper <= 0xFFFF ? static_cast<char16_t>(upper) : unit;

@@ -1,7 +1,10 @@
 // The list view in report view: a header of column titles over rows of text
-// cells, one selection, a scroll frame when the rows overflow. The rows, the
-// selection and the notifications are in listview.cpp, the header and the
-// columns in listview_header.cpp, the scroll frame in listview_scroll_frame.cpp.
+// cells, one selection, a scroll frame when the rows overflow. The geometry
+// and view are in listview.cpp, the rows, the selection and the
+// notifications in listview_rows.cpp, painting in listview_paint.cpp, the pen
+// and keys in listview_input.cpp, the message adapter in
+// listview_messages.cpp, the header and the columns in listview_header.cpp,
+// the scroll frame in listview_scroll_frame.cpp.
 #pragma once
 
 #include <optional>
@@ -131,7 +134,11 @@ private:
     int Top() const { return frame_.Top(); }
     int ScrollX() const { return frame_.ScrollX(); }
     int ContentRight() const { return frame_.ContentRight(); }
-    RECT RowRect(int row) const;
+    RECT RowRect(int row) const
+    {
+        int top = RowsTop() + (row - Top()) * rowHeight_;
+        return RECT{0, top, ContentRight(), top + rowHeight_};
+    }
     RECT SelectionRect(HDC dc, int row) const;
     int LabelRight(HDC dc, int row) const;
     bool InView(int row) const { return row >= Top() && row < Top() + frame_.RowsShown(); }
@@ -144,7 +151,14 @@ private:
     RECT CheckBoxRect(int row) const;
     bool ToggleCheck(int row);
     bool ShowsSelection() const { return focused_ || (StyleOf(window_) & LVS_SHOWSELALWAYS); }
-    void InvalidateRow(int row) const;
+    // Inline, as a refresh writes cells by the thousand, most out of view.
+    void InvalidateRow(int row) const
+    {
+        if (!InView(row))
+            return;
+        RECT rect = RowRect(row);
+        InvalidateRect(window_, &rect, FALSE);
+    }
     std::optional<int> RowForKey(WPARAM key, int mark) const;
 
     // Painting

@@ -309,7 +309,7 @@ LRESULT TabControl::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         Redraw();
         return 0;
     case WM_GETDLGCODE:
-        return DLGC_WANTARROWS;
+        return DLGC_WANTARROWS | windows::kDlgcStepsPages;
     case TCM_GETITEMCOUNT:
         return Count();
     case TCM_INSERTITEMW:

@@ -22,6 +22,7 @@
 
 #include "base/run_folder.h"
 #include "base/unique_fd.h"
+#include "base/utf16.h"
 #include "display/display.h"
 #include "display/run_command.h"
 #include "display/shown_windows.h"
@@ -410,9 +411,9 @@ private:
         if (ch < 0x10000) {
             ce::windows::PostKeyMessage(WM_CHAR, static_cast<UINT>(ch));
         } else {
-            const char32_t v = ch - 0x10000;
-            ce::windows::PostKeyMessage(WM_CHAR, static_cast<UINT>(0xD800 + (v >> 10)));
-            ce::windows::PostKeyMessage(WM_CHAR, static_cast<UINT>(0xDC00 + (v & 0x3FF)));
+            const ce::utf16::Pair pair = ce::utf16::PairOf(ch);
+            ce::windows::PostKeyMessage(WM_CHAR, pair.lead);
+            ce::windows::PostKeyMessage(WM_CHAR, pair.trail);
         }
         if (key != 0)
             ce::windows::PostKeyMessage(WM_KEYUP, key);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/utf16.h"
+
 namespace ce::display {
 
 namespace {
@@ -16,7 +18,7 @@ void AppendUtf8(std::string& out, char32_t ch)
         out += static_cast<char>(0xC0 | (ch >> 6));
         out += static_cast<char>(0x80 | (ch & 0x3F));
     } else if (ch < 0x10000) {
-        if (ch >= 0xD800 && ch < 0xE000)
+        if (ce::utf16::IsSurrogate(ch))
             ch = U'?';
         out += static_cast<char>(0xE0 | (ch >> 12));
         out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/utf16.h"
 #include "drawing/gdi_object.h"
 #include "drawing/text_record.h"
 
@@ -92,15 +93,9 @@ TextRun LayoutText(const SizedFont& font, std::u16string_view text, const int* a
     run.advances.reserve(text.size());
     run.codePoints.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t codePoint = text[i];
-        bool pairHead = false;
-        if (codePoint >= 0xD800 && codePoint < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
-            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            pairHead = true;
-        } else if (codePoint >= 0xD800 && codePoint < 0xE000) {
-            codePoint = 0xFFFD;
-        }
+        const utf16::Decoded decoded = utf16::DecodeAt(text, i);
+        const char32_t codePoint = decoded.codePoint;
+        const bool pairHead = decoded.units == 2;
         const Glyph* glyph = nullptr;
         int advance = 0;
         // Control characters take no room.

@@ -38,6 +38,10 @@ typedef struct _TODAYLISTITEM {
 #define WM_TODAYCUSTOM_CLEARCACHE (WM_USER + 242)
 #define WM_TODAYCUSTOM_QUERYREFRESHCACHE (WM_USER + 243) // wParam: the item's TODAYLISTITEM*
 
+// WM_WININICHANGE's wParam, broadcast after the item registrations change:
+// the screen reads them again and reloads its items.
+#define TODAY_RELOAD_ITEMS 0xF2
+
 // Sent by an item to the screen.
 #define TODAYM_GETCOLOR (WM_USER + 100) // wParam: one of the colours below; answers a COLORREF
 

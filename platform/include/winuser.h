@@ -198,6 +198,11 @@ typedef struct tagSTYLESTRUCT {
 #define SC_CLOSE 0xF060
 #define SC_KEYMENU 0xF100
 
+// WM_ACTIVATE: the state in the low word of wParam
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
+
 // WM_SIZE
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1

@@ -22,8 +22,8 @@ BOOL SetForegroundWindow(HWND window)
     manager.NotifyTopLevelChanged();
     if (previous != object->handle) {
         if (IsWindow(previous))
-            SendMessage(previous, WM_ACTIVATE, 0 /* WA_INACTIVE */, reinterpret_cast<LPARAM>(object->handle));
-        SendMessage(object->handle, WM_ACTIVATE, 1 /* WA_ACTIVE */, reinterpret_cast<LPARAM>(previous));
+            SendMessage(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(object->handle));
+        SendMessage(object->handle, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
         // Keys follow the front window: unless its activation put the focus
         // inside it, the window itself takes it.
         HWND focus = GetFocus();

@@ -16,4 +16,9 @@ int EndModalDialogs(INT_PTR result, HWND except);
 // Up, which terminals send where they send no Ctrl+Tab.
 bool IsPageStepKey(WPARAM key);
 
+// The dialog code (WM_GETDLGCODE) of a control that takes the page step
+// keys from anywhere in its dialog, as page tabs do; a bit that the public
+// codes leave free, so the dialog manager needs no control's class.
+inline constexpr LRESULT kDlgcStepsPages = 0x4000;
+
 } // namespace ce::windows

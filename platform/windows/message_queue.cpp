@@ -26,17 +26,25 @@ std::shared_ptr<MessageQueue> MessageQueue::ForCurrentThread()
     return queue;
 }
 
-void MessageQueue::Post(const MSG& message)
+template <typename Change>
+void MessageQueue::ChangeAndWake(Change&& change)
 {
+    // The display's wake is copied under the lock and called without it,
+    // so that a wake which comes back to the queue finds it free.
     std::function<void()> externalWake;
     {
         std::lock_guard lock(mutex_);
-        posted_.push_back(message);
+        change();
         externalWake = externalWake_;
     }
     wake_.notify_all();
     if (externalWake)
         externalWake();
+}
+
+void MessageQueue::Post(const MSG& message)
+{
+    ChangeAndWake([&] { posted_.push_back(message); });
 }
 
 void MessageQueue::PostAheadOfInput(const MSG& message)
@@ -45,15 +53,7 @@ void MessageQueue::PostAheadOfInput(const MSG& message)
         return (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ||
                (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST);
     };
-    std::function<void()> externalWake;
-    {
-        std::lock_guard lock(mutex_);
-        posted_.insert(std::find_if(posted_.begin(), posted_.end(), isInput), message);
-        externalWake = externalWake_;
-    }
-    wake_.notify_all();
-    if (externalWake)
-        externalWake();
+    ChangeAndWake([&] { posted_.insert(std::find_if(posted_.begin(), posted_.end(), isInput), message); });
 }
 
 MessageQueue::PenDown MessageQueue::ExchangePenDown(const PenDown& next)
@@ -83,28 +83,12 @@ void MessageQueue::PostQuit(int exitCode)
 
 void MessageQueue::Wake()
 {
-    std::function<void()> externalWake;
-    {
-        std::lock_guard lock(mutex_);
-        woken_ = true;
-        externalWake = externalWake_;
-    }
-    wake_.notify_all();
-    if (externalWake)
-        externalWake();
+    ChangeAndWake([&] { woken_ = true; });
 }
 
 void MessageQueue::Send(std::function<void()> work)
 {
-    std::function<void()> externalWake;
-    {
-        std::lock_guard lock(mutex_);
-        sent_.push_back(std::move(work));
-        externalWake = externalWake_;
-    }
-    wake_.notify_all();
-    if (externalWake)
-        externalWake();
+    ChangeAndWake([&] { sent_.push_back(std::move(work)); });
 }
 
 void MessageQueue::RunSent()
@@ -176,11 +160,8 @@ bool MessageQueue::Next(MSG& message, HWND window, UINT filterMin, UINT filterMa
         // Sent work runs first, one batch per pass, so work that sends itself
         // again lets the posted messages through before it runs again.
         if (!sent_.empty()) {
-            std::vector<std::function<void()>> batch;
-            batch.swap(sent_);
             lock.unlock();
-            for (auto& work : batch)
-                work();
+            RunSent();
             lock.lock();
         }
         auto posted = std::find_if(posted_.begin(), posted_.end(),

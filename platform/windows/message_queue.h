@@ -87,6 +87,10 @@ private:
         TIMERPROC procedure;
     };
 
+    // Makes a change under the lock, then wakes a waiting Next() and the
+    // display's external wait.
+    template <typename Change>
+    void ChangeAndWake(Change&& change);
     static bool Passes(const MSG& message, HWND window, UINT filterMin, UINT filterMax);
     std::optional<MSG> TakeDueTimer(Clock::time_point now, HWND window, UINT filterMin, UINT filterMax, bool remove);
 

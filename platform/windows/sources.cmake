@@ -2,9 +2,15 @@ target_sources(ceplat_windows PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/activation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/call_in.cpp
   ${CMAKE_CURRENT_LIST_DIR}/class_registration.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/def_dlg_proc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/def_window_proc.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/dialog_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_creation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_items.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_keys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_modal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog_template.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_units.cpp
   ${CMAKE_CURRENT_LIST_DIR}/double_tap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/focus_capture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input.cpp

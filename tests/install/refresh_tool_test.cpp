@@ -1,6 +1,7 @@
 // Tallynudge.exe started in a device, seen from another process's window.
 #include <gtest/gtest.h>
 
+#include <todaycmn.h>
 #include <windows.h>
 
 #include "device_fixture.h"
@@ -42,7 +43,7 @@ TEST_F(RefreshTool, AnotherProcessGetsOneReloadBroadcastNoSoonerThanHalfASecond)
     // The send is synchronous: the broadcast is in before the tool ends.
     const auto received = recorder.Received();
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].wParam, 0xF2u);
+    EXPECT_EQ(received[0].wParam, static_cast<WPARAM>(TODAY_RELOAD_ITEMS));
     EXPECT_EQ(received[0].lParam, 0);
     EXPECT_GE(received[0].atMs - started, 500);
 }

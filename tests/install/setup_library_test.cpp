@@ -10,6 +10,7 @@
 
 #include <afxwin.h>
 #include <ce_setup.h>
+#include <todaycmn.h>
 #include <windows.h>
 
 #include "base/device_root.h"
@@ -27,7 +28,7 @@ int reloadBroadcasts = 0;
 
 LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_WININICHANGE && wParam == 0xF2 && lParam == 0)
+    if (message == WM_WININICHANGE && wParam == TODAY_RELOAD_ITEMS && lParam == 0)
         ++reloadBroadcasts;
     return DefWindowProc(window, message, wParam, lParam);
 }

@@ -10,6 +10,8 @@
 #include <future>
 #include <vector>
 
+#include <todaycmn.h>
+
 #include "peer_processes.h"
 #include "processes/entry/termination_signals.h"
 #include "session/inspector.h"
@@ -68,7 +70,7 @@ TEST_F(CrossProcess, BroadcastReachesEveryTopLevelWindowOfEveryProcessBeforeItRe
         ASSERT_NE(pids.back(), 0);
     }
 
-    SendMessage(HWND_BROADCAST, WM_WININICHANGE, 0xF2, 0);
+    SendMessage(HWND_BROADCAST, WM_WININICHANGE, TODAY_RELOAD_ITEMS, 0);
 
     for (pid_t pid : pids)
         for (const char* title : {"First", "Second"})
@@ -80,7 +82,7 @@ TEST_F(CrossProcess, BroadcastCarryingAPointerStaysInItsProcess)
     pid_t peer = peers.Start([] { MakePeerWindow(u"Peer"); });
     ASSERT_NE(peer, 0);
 
-    SendMessage(HWND_BROADCAST, WM_WININICHANGE, 0xF2, reinterpret_cast<LPARAM>(u"intl"));
+    SendMessage(HWND_BROADCAST, WM_WININICHANGE, TODAY_RELOAD_ITEMS, reinterpret_cast<LPARAM>(u"intl"));
     SendMessage(HWND_BROADCAST, WM_WININICHANGE, 0xF3, 0); // handled after the first, had it gone out
 
     EXPECT_TRUE(fs::exists(MarkPath(peer, "Peer", "setting-243")));
@@ -147,7 +149,8 @@ TEST_F(CrossProcess, PeerThatNeverAnswersDoesNotHoldTheSender)
     ASSERT_TRUE(peers.Stop(stopped));
 
     testing_support::StderrCapture errors;
-    auto sender = std::async(std::launch::async, [] { SendMessage(HWND_BROADCAST, WM_WININICHANGE, 0xF2, 0); });
+    auto sender =
+        std::async(std::launch::async, [] { SendMessage(HWND_BROADCAST, WM_WININICHANGE, TODAY_RELOAD_ITEMS, 0); });
     bool returned = sender.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     EXPECT_TRUE(fs::exists(ce::session::SocketPath(stopped))) << "a stopped peer is alive; its socket stays";
     peers.Kill(stopped); // frees a sender that waited on, so the test ends either way

@@ -27,7 +27,7 @@ LRESULT CALLBACK PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 {
     switch (message) {
     case WM_ACTIVATE:
-        if (LOWORD(wParam) != 0)
+        if (LOWORD(wParam) != WA_INACTIVE)
             Mark(TitleOf(window), "activated");
         break;
     case WM_WININICHANGE:

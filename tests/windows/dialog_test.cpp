@@ -3,7 +3,10 @@
 #include <vector>
 
 #include "recorder.h"
+#include "support/keyboard.h"
 #include "template_writer.h"
+#include "windows/dialog_manager.h"
+#include "windows/key_state.h"
 
 namespace {
 
@@ -183,6 +186,65 @@ TEST(Dialogs, AMissingControlClassFailsTheDialog)
     EXPECT_EQ(DialogBoxIndirectParam(nullptr, dialog.Get(), nullptr, TestDialogProc, 0), -1);
     EXPECT_EQ(state.dialog, nullptr) << "WM_INITDIALOG never came";
     run = nullptr;
+}
+
+// A control of the program's own class that says, by its dialog code, that
+// it steps the dialog's pages: the page step keys reach it from anywhere in
+// the dialog, the first shown and enabled one only, and other keys stay
+// with the focus.
+LRESULT CALLBACK PageStepperProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_GETDLGCODE)
+        return DLGC_WANTARROWS | ce::windows::kDlgcStepsPages;
+    return RecordingProc(window, message, wParam, lParam);
+}
+
+INT_PTR CALLBACK PlainDialogProc(HWND, UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
+
+std::vector<WPARAM> KeysDownFor(HWND window)
+{
+    std::vector<WPARAM> keys;
+    for (const Recorded& r : recorded)
+        if (r.window == window && r.message == WM_KEYDOWN)
+            keys.push_back(r.wParam);
+    return keys;
+}
+
+TEST(Dialogs, PageStepKeysGoToTheControlWhoseDialogCodeAsksForThem)
+{
+    using testing_support::kControl;
+    using testing_support::PressKey;
+    RegisterRecorder();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = PageStepperProc;
+    wc.lpszClassName = u"PageStepper";
+    RegisterClass(&wc);
+    ce::windows::ResetKeyState();
+    TemplateWriter layout(WS_POPUP | WS_VISIBLE, 0, 0, 162, 166, u"Pages");
+    layout.Control(101, u"Recorder", u"", WS_VISIBLE | WS_TABSTOP, 10, 10, 60, 12)
+        .Control(102, u"PageStepper", u"", 0, 10, 30, 60, 12) // hidden
+        .Control(103, u"PageStepper", u"", WS_VISIBLE | WS_DISABLED, 10, 50, 60, 12)
+        .Control(104, u"PageStepper", u"", WS_VISIBLE, 10, 70, 60, 12)
+        .Control(105, u"PageStepper", u"", WS_VISIBLE, 10, 90, 60, 12);
+    HWND dialog = CreateDialogIndirectParam(nullptr, layout.Get(), nullptr, PlainDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    HWND focus = GetDlgItem(dialog, 101);
+    SetFocus(focus);
+    recorded.clear();
+
+    PressKey(VK_TAB, kControl, dialog);
+    PressKey(VK_NEXT, kControl, dialog);
+    PressKey(VK_NEXT, 0, dialog);
+    EXPECT_EQ(KeysDownFor(GetDlgItem(dialog, 104)), (std::vector<WPARAM>{VK_TAB, VK_NEXT}));
+    for (int other : {102, 103, 105})
+        EXPECT_TRUE(KeysDownFor(GetDlgItem(dialog, other)).empty()) << other;
+    EXPECT_EQ(KeysDownFor(focus), (std::vector<WPARAM>{VK_CONTROL, VK_CONTROL, VK_NEXT}))
+        << "the modifiers and the Page key alone stay with the focus";
+    DestroyWindow(dialog);
+    recorded.clear();
 }
 
 } // namespace

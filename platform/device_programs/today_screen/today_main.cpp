@@ -29,7 +29,6 @@ using namespace ce::today;
 
 constexpr WCHAR kScreenClass[] = u"DesktopExplorerWindow";
 constexpr WCHAR kScreenTitle[] = u"Today";
-constexpr WPARAM kReloadItems = 0xF2; // WM_WININICHANGE's wParam for the Today items
 constexpr UINT_PTR kDateTimer = 1;
 // How often the items are asked whether their data changed. The question
 // rides on messages the screen gets anyway, so an idle screen sleeps.
@@ -162,7 +161,7 @@ LRESULT CALLBACK TodayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             DestroyWindow(window);
         return 0;
     case WM_WININICHANGE:
-        if (wParam == kReloadItems)
+        if (wParam == TODAY_RELOAD_ITEMS)
             ReloadItems();
         return 0;
     case WM_TIMER:

@@ -15,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+#include <todaycmn.h>
 #include <windows.h>
 
 #include "base/device_root.h"
@@ -72,7 +73,7 @@ TEST_F(Installation, InstallsRemovesAndReinstallsWhileTheTodayScreenRuns)
     // The refresh tool tells the Today screen, half a second after the install,
     // and the item shows.
     ASSERT_TRUE(today.WaitFor(1));
-    EXPECT_EQ(today.Received()[0].wParam, 0xF2u);
+    EXPECT_EQ(today.Received()[0].wParam, static_cast<WPARAM>(TODAY_RELOAD_ITEMS));
     EXPECT_TRUE(screen.WaitForItem(u"Tallyport", true, 2000));
 
     const InstallerRun removed = Installer("--remove Tallyport");

@@ -138,7 +138,7 @@ std::optional<DWORD> StoredSetting(const char16_t* name)
 
 void BroadcastReload()
 {
-    SendMessage(HWND_BROADCAST, WM_WININICHANGE, 0xF2, 0);
+    SendMessage(HWND_BROADCAST, WM_WININICHANGE, TODAY_RELOAD_ITEMS, 0);
 }
 
 const ReportedWindow* Find(const WindowReport& report, std::u16string_view className, int id)
