@@ -23,6 +23,18 @@
 // program in the same namespace, --count mode): the kernel's part is the
 // same for both, and what the fetch adds above the dump is all in user space
 // (extra_instructions_per_entry).
+//
+// The bare dump asks the kernel what the fetch asks it, and no more: one
+// TCPDIAG_GETSOCK dump of every family (AF_UNSPEC, one walk of the kernel's
+// tables that yields the IPv4 sockets and the IPv6 sockets whose IPv4 faces
+// the table shows), states 1..12 (0x1FFE: no bound-only sockets), no
+// extensions (idiag_ext 0), no filter, read with plain 64 KiB recv calls
+// (the kernel fills parts of up to 32 KiB whatever the buffer), no MSG_PEEK
+// or MSG_TRUNC calls. It only counts the messages, so it is the floor of any
+// fetch that returns the same rows. ss -tan asks for the same sockets and
+// attributes in two requests (an inet_diag_req_v2 for AF_INET, then one for
+// AF_INET6, idiag_ext 0), so it walks the kernel's tables twice, and peeks at
+// each part before reading it; compare_ss.sh times it beside these.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/inet_diag.h>
@@ -61,20 +73,19 @@
 
 namespace {
 
-// One dump of the IPv4 TCP sockets in every state, written straight against
-// the kernel interface: the floor any fetch pays. Returns the socket count.
+// One dump of the TCP sockets of both families in states 1..12, written
+// straight against the kernel interface: the floor any fetch pays. Returns
+// the socket count (all IPv4 in the population).
 long BareDump()
 {
     ce::UniqueFd socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     struct {
         nlmsghdr header;
-        inet_diag_req_v2 request;
+        inet_diag_req request;
     } message{};
     message.header.nlmsg_len = sizeof message;
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_type = TCPDIAG_GETSOCK;
     message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    message.request.sdiag_family = AF_INET;
-    message.request.sdiag_protocol = IPPROTO_TCP;
     message.request.idiag_states = 0x1FFE;
     if (::send(socket.Get(), &message, sizeof message, 0) < 0) {
         return -1;
