@@ -10,7 +10,8 @@
 //                                       until standard input closes
 //   tcp_fetch_bench --time=R            median wall and CPU milliseconds of R
 //                                       fetches and R bare dumps, alternated,
-//                                       in the current namespace
+//                                       in the current namespace, and the
+//                                       mean system milliseconds of each
 //   tcp_fetch_bench --count=R           R fetches and R bare dumps under
 //                                       callgrind, each counted apart
 //
@@ -43,6 +44,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -326,18 +328,25 @@ int Hold(int entries)
 struct Spent {
     double wall = 0;
     double cpu = 0;
+    // The kernel's share as the scheduler accounts it, sampled on its
+    // ticks: right over many rounds, not for one.
+    double system = 0;
 };
 
 Spent Now()
 {
     timespec cpu{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
     std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now().time_since_epoch();
-    return {wall.count(), cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6};
+    return {wall.count(), cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6,
+            usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3};
 }
 
 // Alternates the two so that a busy machine slows both alike; prints the
-// median wall and CPU milliseconds of each.
+// median wall and CPU milliseconds of each, and the mean system (kernel)
+// milliseconds of each over all rounds.
 int Time(int rounds)
 {
     DWORD entries = 0;
@@ -345,6 +354,7 @@ int Time(int rounds)
         return 1;
     }
     std::vector<double> fetchWall, fetchCpu, dumpWall, dumpCpu;
+    double fetchSystem = 0, dumpSystem = 0;
     for (int i = 0; i < rounds; ++i) {
         Spent start = Now();
         TwoCallFetch(TRUE, &entries);
@@ -355,12 +365,15 @@ int Time(int rounds)
         fetchCpu.push_back(middle.cpu - start.cpu);
         dumpWall.push_back(end.wall - middle.wall);
         dumpCpu.push_back(end.cpu - middle.cpu);
+        fetchSystem += middle.system - start.system;
+        dumpSystem += end.system - middle.system;
     }
     std::printf("entries %u\n", entries);
     std::printf("fetch_wall_ms %.3f\nfetch_cpu_ms %.3f\n", Median(fetchWall), Median(fetchCpu));
     std::printf("dump_wall_ms %.3f\ndump_cpu_ms %.3f\n", Median(dumpWall), Median(dumpCpu));
     std::printf("fetch_cpu_min_ms %.3f\ndump_cpu_min_ms %.3f\n", *std::min_element(fetchCpu.begin(), fetchCpu.end()),
                 *std::min_element(dumpCpu.begin(), dumpCpu.end()));
+    std::printf("fetch_system_ms %.3f\ndump_system_ms %.3f\n", fetchSystem / rounds, dumpSystem / rounds);
     return 0;
 }
 
