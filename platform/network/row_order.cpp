@@ -156,37 +156,44 @@ void RadixOrder(std::span<Row> rows, Row* out)
     (std::make_index_sequence<kDigits>{});
 
     SharedBytes<KeyBytes, Row> shared;
-    int nearlyShared = 0;
+    int nearlyShared = 0, passes = 0;
     for (std::size_t digit = 0; digit < kDigits; ++digit) {
         const auto most = std::max_element(starts[digit].begin(), starts[digit].end());
         const std::size_t others = count - *most;
         if (others != 0 && others * kFewRowsDivisor <= count) {
             shared.Add(KeyBytes[digit], static_cast<std::uint8_t>(most - starts[digit].begin()));
             ++nearlyShared;
+        } else if (others != 0) {
+            ++passes;
         }
     }
+    // The kept rows are sorted behind room for the few in out, so that the
+    // merge fills out from the front without overtaking them. The few are
+    // taken out in a walk from the back, which puts the kept rows where the
+    // passes, counted here, then end there.
+    Row* from = rows.data();
+    Row* to = out;
     std::vector<Row> few;
     std::size_t kept = count;
     if (nearlyShared >= 2) {
-        kept = 0;
-        for (const Row& row : rows) {
-            if (shared.Differs(row)) {
-                few.push_back(row);
+        Row* keep = passes % 2 == 0 ? out + count : rows.data() + count;
+        for (std::size_t at = count; at-- > 0;) {
+            if (shared.Differs(rows[at])) {
+                few.push_back(rows[at]);
             } else {
-                rows[kept++] = row;
+                *--keep = rows[at];
             }
         }
+        std::reverse(few.begin(), few.end());
+        kept = count - few.size();
         for (const Row& row : few) {
             for (std::size_t digit = 0; digit < kDigits; ++digit) {
                 --starts[digit][ByteAt(row, KeyBytes[digit])];
             }
         }
+        from = keep;
+        to = keep == out + few.size() ? rows.data() : out + few.size();
     }
-
-    // The kept rows end at out + few.size(), so that the merge fills out
-    // from the front without overtaking them.
-    Row* from = rows.data();
-    Row* to = out + few.size();
     if (kept != 0) {
         [&]<std::size_t... Digit>(std::index_sequence<Digit...>)
         {

@@ -146,13 +146,16 @@ TcpRows LoopbackShape(std::size_t count)
 // them (count / 64 is where the sort sets such rows aside) whose addresses
 // differ in some bytes: below the rest, above it, and
 // equal to one another so that only the dump order tells them apart.
-TcpRows FewDifferentAddresses(std::size_t count, std::size_t few)
+// With `spread`, the rest differ in the remote address's last byte as well,
+// which makes the sort's pass count odd.
+TcpRows FewDifferentAddresses(std::size_t count, std::size_t few, bool spread = false)
 {
     std::mt19937 random(static_cast<std::uint32_t>(few));
     TcpRows rows;
     for (std::size_t i = 0; i < count; ++i) {
         std::uint16_t local = static_cast<std::uint16_t>(random()), remote = static_cast<std::uint16_t>(random());
-        rows.push_back({MIB_TCP_STATE_ESTAB, Address(0x0A000001), Port(local), Address(0x0A000002), Port(remote)});
+        std::uint32_t remoteAddress = 0x0A000002 + (spread ? random() % 200 : 0);
+        rows.push_back({MIB_TCP_STATE_ESTAB, Address(0x0A000001), Port(local), Address(remoteAddress), Port(remote)});
     }
     const DWORD addresses[] = {0, Address(0x0A000101), Address(0xFF000002), Address(0x0A000002)};
     for (std::size_t i = 0; i < few; ++i) {
@@ -225,6 +228,7 @@ std::vector<Case> Cases()
         {"LargeLoopbackShape", [] { return LoopbackShape(200000); }},
         {"OneRowDiffersInItsAddresses", [] { return FewDifferentAddresses(6400, 1); }},
         {"FewRowsDifferInTheirAddresses", [] { return FewDifferentAddresses(6400, 37); }},
+        {"FewRowsDifferWhereAnOddNumberOfPassesRemains", [] { return FewDifferentAddresses(6400, 37, true); }},
         {"AHundredRowsDifferInTheirAddresses", [] { return FewDifferentAddresses(6400, 100); }},
         {"ManyRowsDifferInTheirAddresses", [] { return FewDifferentAddresses(6400, 400); }},
     };
