@@ -74,7 +74,18 @@ bool RadixPass(const Row* from, Row* to, std::size_t count, Counts& start)
     for (std::uint32_t& bucket : start) {
         sum += std::exchange(bucket, sum);
     }
-    for (const Row* row = from; row != from + count; ++row) {
+    // Four rows at a time: their key bytes are read before any of them is
+    // written, so that the reads need not wait behind the writes.
+    const Row* row = from;
+    for (; from + count - row >= 4; row += 4) {
+        const std::uint8_t first = KeyByte<At>(row[0]), second = KeyByte<At>(row[1]);
+        const std::uint8_t third = KeyByte<At>(row[2]), fourth = KeyByte<At>(row[3]);
+        to[start[first]++] = row[0];
+        to[start[second]++] = row[1];
+        to[start[third]++] = row[2];
+        to[start[fourth]++] = row[3];
+    }
+    for (; row != from + count; ++row) {
         to[start[KeyByte<At>(*row)]++] = *row;
     }
     return true;
