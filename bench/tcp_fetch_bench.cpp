@@ -10,7 +10,8 @@
 //                                       until standard input closes
 //   tcp_fetch_bench --time=R            median wall and CPU milliseconds of R
 //                                       fetches and R bare dumps, alternated,
-//                                       in the current namespace
+//                                       in the current namespace, and the
+//                                       mean system milliseconds of each
 //   tcp_fetch_bench --count=R           R fetches and R bare dumps under
 //                                       callgrind, each counted apart
 //
@@ -23,6 +24,18 @@
 // program in the same namespace, --count mode): the kernel's part is the
 // same for both, and what the fetch adds above the dump is all in user space
 // (extra_instructions_per_entry).
+//
+// The bare dump asks the kernel what the fetch asks it, and no more: one
+// TCPDIAG_GETSOCK dump of every family (AF_UNSPEC, one walk of the kernel's
+// tables that yields the IPv4 sockets and the IPv6 sockets whose IPv4 faces
+// the table shows), states 1..12 (0x1FFE: no bound-only sockets), no
+// extensions (idiag_ext 0), no filter, read with plain 64 KiB recv calls
+// (the kernel fills parts of up to 32 KiB whatever the buffer), no MSG_PEEK
+// or MSG_TRUNC calls. It only counts the messages, so it is the floor of any
+// fetch that returns the same rows. ss -tan asks for the same sockets and
+// attributes in two requests (an inet_diag_req_v2 for AF_INET, then one for
+// AF_INET6, idiag_ext 0), so it walks the kernel's tables twice, and peeks at
+// each part before reading it; compare_ss.sh times it beside these.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/inet_diag.h>
@@ -31,6 +44,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,20 +75,19 @@
 
 namespace {
 
-// One dump of the IPv4 TCP sockets in every state, written straight against
-// the kernel interface: the floor any fetch pays. Returns the socket count.
+// One dump of the TCP sockets of both families in states 1..12, written
+// straight against the kernel interface: the floor any fetch pays. Returns
+// the socket count (all IPv4 in the population).
 long BareDump()
 {
     ce::UniqueFd socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     struct {
         nlmsghdr header;
-        inet_diag_req_v2 request;
+        inet_diag_req request;
     } message{};
     message.header.nlmsg_len = sizeof message;
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_type = TCPDIAG_GETSOCK;
     message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    message.request.sdiag_family = AF_INET;
-    message.request.sdiag_protocol = IPPROTO_TCP;
     message.request.idiag_states = 0x1FFE;
     if (::send(socket.Get(), &message, sizeof message, 0) < 0) {
         return -1;
@@ -315,18 +328,25 @@ int Hold(int entries)
 struct Spent {
     double wall = 0;
     double cpu = 0;
+    // The kernel's share as the scheduler accounts it, sampled on its
+    // ticks: right over many rounds, not for one.
+    double system = 0;
 };
 
 Spent Now()
 {
     timespec cpu{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
     std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now().time_since_epoch();
-    return {wall.count(), cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6};
+    return {wall.count(), cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6,
+            usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3};
 }
 
 // Alternates the two so that a busy machine slows both alike; prints the
-// median wall and CPU milliseconds of each.
+// median wall and CPU milliseconds of each, and the mean system (kernel)
+// milliseconds of each over all rounds.
 int Time(int rounds)
 {
     DWORD entries = 0;
@@ -334,6 +354,7 @@ int Time(int rounds)
         return 1;
     }
     std::vector<double> fetchWall, fetchCpu, dumpWall, dumpCpu;
+    double fetchSystem = 0, dumpSystem = 0;
     for (int i = 0; i < rounds; ++i) {
         Spent start = Now();
         TwoCallFetch(TRUE, &entries);
@@ -344,12 +365,15 @@ int Time(int rounds)
         fetchCpu.push_back(middle.cpu - start.cpu);
         dumpWall.push_back(end.wall - middle.wall);
         dumpCpu.push_back(end.cpu - middle.cpu);
+        fetchSystem += middle.system - start.system;
+        dumpSystem += end.system - middle.system;
     }
     std::printf("entries %u\n", entries);
     std::printf("fetch_wall_ms %.3f\nfetch_cpu_ms %.3f\n", Median(fetchWall), Median(fetchCpu));
     std::printf("dump_wall_ms %.3f\ndump_cpu_ms %.3f\n", Median(dumpWall), Median(dumpCpu));
     std::printf("fetch_cpu_min_ms %.3f\ndump_cpu_min_ms %.3f\n", *std::min_element(fetchCpu.begin(), fetchCpu.end()),
                 *std::min_element(dumpCpu.begin(), dumpCpu.end()));
+    std::printf("fetch_system_ms %.3f\ndump_system_ms %.3f\n", fetchSystem / rounds, dumpSystem / rounds);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -95,13 +96,19 @@ std::optional<int> NetlinkSocket::Walk(std::span<const std::byte> part, unsigned
     // part holds some hundred messages, and a call into the library and back
     // for each, and for each of its checks, cost more than the visits.
     errno = 0;
+    // A message of this answer carries the sequence and port as they are,
+    // which one comparison of the two fields side by side confirms.
+    static_assert(offsetof(nlmsghdr, nlmsg_pid) == offsetof(nlmsghdr, nlmsg_seq) + sizeof(std::uint32_t));
+    const std::uint32_t ours[2] = {sequence, portId};
     for (std::size_t at = 0; part.size() - at >= sizeof(nlmsghdr);) {
         const auto* message = reinterpret_cast<const nlmsghdr*>(part.data() + at);
-        if (message->nlmsg_pid != 0 && portId != 0 && message->nlmsg_pid != portId) {
-            return ESRCH;
-        }
-        if (message->nlmsg_seq != 0 && sequence != 0 && message->nlmsg_seq != sequence) {
-            return EPROTO;
+        if (std::memcmp(&message->nlmsg_seq, ours, sizeof ours) != 0) {
+            if (message->nlmsg_pid != 0 && portId != 0 && message->nlmsg_pid != portId) {
+                return ESRCH;
+            }
+            if (message->nlmsg_seq != 0 && sequence != 0 && message->nlmsg_seq != sequence) {
+                return EPROTO;
+            }
         }
         if ((message->nlmsg_flags & NLM_F_DUMP_INTR) != 0) {
             return EINTR;

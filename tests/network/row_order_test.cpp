@@ -142,6 +142,33 @@ TcpRows LoopbackShape(std::size_t count)
     return rows;
 }
 
+// Connections that share their addresses, with `few` rows spread among
+// them (count / 64 is where the sort sets such rows aside) whose addresses
+// differ in some bytes: below the rest, above it, and
+// equal to one another so that only the dump order tells them apart.
+// With `spread`, the rest differ in the remote address's last byte as well,
+// which makes the sort's pass count odd.
+TcpRows FewDifferentAddresses(std::size_t count, std::size_t few, bool spread = false)
+{
+    std::mt19937 random(static_cast<std::uint32_t>(few));
+    TcpRows rows;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint16_t local = static_cast<std::uint16_t>(random()), remote = static_cast<std::uint16_t>(random());
+        std::uint32_t remoteAddress = 0x0A000002 + (spread ? random() % 200 : 0);
+        rows.push_back({MIB_TCP_STATE_ESTAB, Address(0x0A000001), Port(local), Address(remoteAddress), Port(remote)});
+    }
+    const DWORD addresses[] = {0, Address(0x0A000101), Address(0xFF000002), Address(0x0A000002)};
+    for (std::size_t i = 0; i < few; ++i) {
+        MIB_TCPROW& row = rows[i * 7919 % count];
+        row.dwState = static_cast<DWORD>(i);
+        row.dwLocalAddr = addresses[i % 3];
+        row.dwLocalPort = Port(static_cast<std::uint16_t>(i % 5));
+        row.dwRemoteAddr = addresses[(i / 3) % 4];
+        row.dwRemotePort = Port(static_cast<std::uint16_t>(i % 2));
+    }
+    return rows;
+}
+
 // Rows that differ in one byte of the key only, byte `at` of the row.
 TcpRows OneByteVaries(std::size_t at)
 {
@@ -199,6 +226,11 @@ std::vector<Case> Cases()
          }},
         {"LoopbackShape", [] { return LoopbackShape(10000); }},
         {"LargeLoopbackShape", [] { return LoopbackShape(200000); }},
+        {"OneRowDiffersInItsAddresses", [] { return FewDifferentAddresses(6400, 1); }},
+        {"FewRowsDifferInTheirAddresses", [] { return FewDifferentAddresses(6400, 37); }},
+        {"FewRowsDifferWhereAnOddNumberOfPassesRemains", [] { return FewDifferentAddresses(6400, 37, true); }},
+        {"AHundredRowsDifferInTheirAddresses", [] { return FewDifferentAddresses(6400, 100); }},
+        {"ManyRowsDifferInTheirAddresses", [] { return FewDifferentAddresses(6400, 400); }},
     };
     static const char* const byteNames[] = {"LocalAddress0",  "LocalAddress1",  "LocalAddress2",  "LocalAddress3",
                                             "LocalPort0",     "LocalPort1",     "LocalPort2",     "LocalPort3",
