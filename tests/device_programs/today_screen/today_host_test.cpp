@@ -169,7 +169,7 @@ TEST_F(TodayTest, AnItemWhoseLibraryCannotLoadForWantOfDescriptorsSaysSo)
     const std::string errors = today.Errors();
     EXPECT_NE(errors.find(line), std::string::npos) << errors;
     EXPECT_EQ(errors.find("Hungry has no library it can load"), std::string::npos) << errors;
-    EXPECT_TRUE(today.Answers());
+    EXPECT_TRUE(today.Answers()) << today.Errors();
 }
 
 TEST_F(TodayTest, TapStartsTheViewerAndASecondTapBringsItForward)
