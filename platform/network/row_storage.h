@@ -4,6 +4,8 @@
 // for a few dumps, so that one large table does not hold memory for good.
 #pragma once
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -61,6 +63,9 @@ public:
         if (smallDumps_ >= kSmallDumpsBeforeRelease) {
             Reallocate(size_);
             smallDumps_ = 0;
+            // The table's other large blocks went when it shrank; what the
+            // heap keeps of them below its trim threshold goes back too.
+            malloc_trim(0);
         }
     }
 
