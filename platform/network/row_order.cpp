@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <span>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -138,88 +136,6 @@ struct SharedBytes {
     }
 };
 
-// The digits of the key that are bytes of a 32-bit address field at
-// Field, least significant first, in the order of the field's bytes.
-template <auto KeyBytes, std::size_t Field>
-constexpr std::array<std::size_t, 4> AddressDigits()
-{
-    std::array<std::size_t, 4> digits{};
-    for (std::size_t digit = 0; digit < KeyBytes.size(); ++digit) {
-        if (KeyBytes[digit] >= Field && KeyBytes[digit] < Field + 4) {
-            digits[KeyBytes[digit] - Field] = digit;
-        }
-    }
-    return digits;
-}
-
-constexpr bool InAddress(std::size_t at, std::size_t first, std::size_t second)
-{
-    return (at >= first && at < first + 4) || (at >= second && at < second + 4);
-}
-
-// Counts every key byte of the rows in one walk. Addresses come in long runs
-// of one value (the host's own, a peer's many connections), so each address
-// field is compared whole with the one before it and its four bytes counted
-// once a run, when it ends; the ports, which change from row to row, are
-// counted byte by byte.
-template <auto KeyBytes, std::size_t First, std::size_t Second, class Row>
-void CountByAddressRuns(std::span<const Row> rows, std::array<Counts, KeyBytes.size()>& starts)
-{
-    static constexpr std::array<std::size_t, 4> kFirstDigits = AddressDigits<KeyBytes, First>();
-    static constexpr std::array<std::size_t, 4> kSecondDigits = AddressDigits<KeyBytes, Second>();
-    auto field = [](const Row& row, std::size_t at) {
-        std::uint32_t value = 0;
-        std::memcpy(&value, reinterpret_cast<const std::uint8_t*>(&row) + at, sizeof value);
-        return value;
-    };
-    auto close = [&](const std::array<std::size_t, 4>& digits, std::uint32_t value, std::uint32_t run) {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
-        for (std::size_t byte = 0; byte < 4; ++byte) {
-            starts[digits[byte]][bytes[byte]] += run;
-        }
-    };
-    std::uint32_t first = field(rows.front(), First), second = field(rows.front(), Second);
-    const Row* firstFrom = rows.data();
-    const Row* secondFrom = rows.data();
-    const Row* const end = rows.data() + rows.size();
-    [&]<std::size_t... Digit>(std::index_sequence<Digit...>)
-    {
-        for (const Row* row = rows.data(); row != end; ++row) {
-            ((InAddress(KeyBytes[Digit], First, Second) ? 0 : ++starts[Digit][KeyByte<KeyBytes[Digit]>(*row)]), ...);
-            if (const std::uint32_t now = field(*row, First); now != first) {
-                close(kFirstDigits, first, static_cast<std::uint32_t>(row - firstFrom));
-                first = now;
-                firstFrom = row;
-            }
-            if (const std::uint32_t now = field(*row, Second); now != second) {
-                close(kSecondDigits, second, static_cast<std::uint32_t>(row - secondFrom));
-                second = now;
-                secondFrom = row;
-            }
-        }
-    }
-    (std::make_index_sequence<KeyBytes.size()>{});
-    close(kFirstDigits, first, static_cast<std::uint32_t>(end - firstFrom));
-    close(kSecondDigits, second, static_cast<std::uint32_t>(end - secondFrom));
-}
-
-template <auto KeyBytes, class Row>
-void CountKeyBytes(std::span<const Row> rows, std::array<Counts, KeyBytes.size()>& starts)
-{
-    if constexpr (std::is_same_v<Row, MIB_TCPROW>) {
-        CountByAddressRuns<KeyBytes, offsetof(MIB_TCPROW, dwLocalAddr), offsetof(MIB_TCPROW, dwRemoteAddr)>(rows,
-                                                                                                            starts);
-    } else {
-        [&]<std::size_t... Digit>(std::index_sequence<Digit...>)
-        {
-            for (const Row& row : rows) {
-                (++starts[Digit][KeyByte<KeyBytes[Digit]>(row)], ...);
-            }
-        }
-        (std::make_index_sequence<KeyBytes.size()>{});
-    }
-}
-
 // A byte of the key that all but this part of the rows share makes its
 // pass wasteful: the few rows that differ are set aside, the rest sorted
 // without that pass, and the few merged back in at the end.
@@ -242,7 +158,13 @@ void RadixOrder(std::span<Row> rows, Row* out)
         return;
     }
     std::array<Counts, kDigits> starts{};
-    CountKeyBytes<KeyBytes, Row>(std::span<const Row>(rows), starts);
+    [&]<std::size_t... Digit>(std::index_sequence<Digit...>)
+    {
+        for (const Row& row : rows) {
+            (++starts[Digit][KeyByte<KeyBytes[Digit]>(row)], ...);
+        }
+    }
+    (std::make_index_sequence<kDigits>{});
 
     SharedBytes<KeyBytes, Row> shared;
     int nearlyShared = 0, passes = 0;
