@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace ce::net {
@@ -48,24 +47,20 @@ int ReadToEnd(int file, std::string& text)
 // make the whole text once more to find nothing after it.
 int ReadOnePiece(int file, std::string& text)
 {
-    constexpr std::size_t kFirstRead = 4096;
-    text.resize(std::max(text.capacity(), kFirstRead));
-    std::size_t have = 0;
+    text.clear();
+    char chunk[4096];
     for (;;) {
-        ssize_t got = ::pread(file, text.data() + have, text.size() - have, static_cast<off_t>(have));
+        ssize_t got = ::pread(file, chunk, sizeof chunk, static_cast<off_t>(text.size()));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            text.clear();
             return errno;
         }
-        have += static_cast<std::size_t>(got);
-        if (have < text.size()) {
-            text.resize(have);
+        text.append(chunk, static_cast<std::size_t>(got));
+        if (static_cast<std::size_t>(got) < sizeof chunk) {
             return 0;
         }
-        text.resize(2 * text.size());
     }
 }
 
