@@ -22,15 +22,13 @@ int OpenNetFile(const char* name)
     return fd;
 }
 
-// Reads the whole file from its start, where proc makes the text anew; from
-// where the last read ended without.
-int ReadWhole(int file, bool fromStart, std::string& text)
+// Reads the whole file from where the last read ended.
+int ReadToEnd(int file, std::string& text)
 {
     text.clear();
     char chunk[4096];
     for (;;) {
-        ssize_t got = fromStart ? ::pread(file, chunk, sizeof chunk, static_cast<off_t>(text.size()))
-                                : ::read(file, chunk, sizeof chunk);
+        ssize_t got = ::read(file, chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -44,6 +42,28 @@ int ReadWhole(int file, bool fromStart, std::string& text)
     }
 }
 
+// Reads a file written in one piece from its start, where proc makes the
+// text anew. A short read is the end: asking again would only have proc
+// make the whole text once more to find nothing after it.
+int ReadOnePiece(int file, std::string& text)
+{
+    text.clear();
+    char chunk[4096];
+    for (;;) {
+        ssize_t got = ::pread(file, chunk, sizeof chunk, static_cast<off_t>(text.size()));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        text.append(chunk, static_cast<std::size_t>(got));
+        if (static_cast<std::size_t>(got) < sizeof chunk) {
+            return 0;
+        }
+    }
+}
+
 } // namespace
 
 int ReadProcNetFile(const char* name, std::string& text)
@@ -52,7 +72,7 @@ int ReadProcNetFile(const char* name, std::string& text)
     if (!file) {
         return errno;
     }
-    return ReadWhole(file.Get(), false, text);
+    return ReadToEnd(file.Get(), text);
 }
 
 std::optional<NetNamespace> CurrentNetNamespace()
@@ -73,7 +93,7 @@ int KeptProcNetFile::Read(const NetNamespace& now, std::string& text)
         }
         openedIn_ = now;
     }
-    int error = ReadWhole(file_.Get(), true, text);
+    int error = ReadOnePiece(file_.Get(), text);
     if (error != 0) {
         file_.Reset();
     }

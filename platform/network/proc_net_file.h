@@ -26,7 +26,9 @@ std::optional<NetNamespace> CurrentNetNamespace();
 // A file under the thread's /proc net folder, kept open between reads:
 // opening one costs several times what reading it again from its start
 // does, and a table fetch reads its counts twice. It is opened afresh once
-// the thread is in another namespace than the one it was opened in.
+// the thread is in another namespace than the one it was opened in. It is
+// for a file that proc writes in one piece, as the sockstat files are: a
+// read shorter than asked for is then its end.
 class KeptProcNetFile {
 public:
     explicit KeptProcNetFile(const char* name) : name_(name) {}

@@ -188,11 +188,14 @@ void RadixOrder(std::span<Row> rows, Row* out)
     std::size_t kept = count;
     if (nearlyShared >= 2) {
         Row* keep = passes % 2 == 0 ? out + count : rows.data() + count;
-        for (std::size_t at = count; at-- > 0;) {
-            if (shared.Differs(rows[at])) {
-                few.push_back(rows[at]);
-            } else {
-                *--keep = rows[at];
+        // Every row is copied and the copy kept only if the row is: the
+        // place it takes is one already read, or its own.
+        for (const Row* row = rows.data() + count; row-- != rows.data();) {
+            const bool differs = shared.Differs(*row);
+            keep[-1] = *row;
+            keep -= differs ? 0 : 1;
+            if (differs) {
+                few.push_back(*row);
             }
         }
         std::reverse(few.begin(), few.end());
