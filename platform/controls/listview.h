@@ -40,6 +40,18 @@ public:
     {
         return std::make_unique<ListView>(window);
     }
+    // What a refresh sends for every row and cell mostly changes nothing and
+    // calls nothing out: the count, and a cell set to the text it holds.
+    [[gnu::always_inline]] bool AnswerAtOnce(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& answer) const
+    {
+        if (message == LVM_SETITEMTEXTW) {
+            const auto* item = reinterpret_cast<const LVITEM*>(lParam);
+            answer = TRUE;
+            return item != nullptr && model_.Holds(static_cast<int>(wParam), item->iSubItem, item->pszText);
+        }
+        answer = ItemCount();
+        return message == LVM_GETITEMCOUNT;
+    }
     // The messages a refresh sends for every row and cell are answered
     // inline, with no frame to set up; the rest in HandleMessage.
     [[gnu::always_inline]] LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam)

@@ -21,6 +21,18 @@ inline constexpr CellValue kPacked = 0x80000000u;
 inline constexpr char16_t kPackedSymbols[16] = {u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7',
                                                 u'8', u'9', u'.', u'-', u':', u' ', u',', u'%'};
 
+// Two packed symbols (the low one first) as the two units they stand for,
+// the first in the low half: a compare reads a pair of units a look-up.
+inline constexpr auto kPackedPairs = [] {
+    struct Pairs {
+        std::uint32_t units[256];
+    } pairs{};
+    for (std::size_t both = 0; both < 256; ++both)
+        pairs.units[both] = static_cast<std::uint32_t>(kPackedSymbols[both & 0xF]) |
+                            static_cast<std::uint32_t>(kPackedSymbols[both >> 4]) << 16;
+    return pairs;
+}();
+
 inline bool IsPacked(CellValue value)
 {
     return (value & kPacked) != 0;
@@ -104,9 +116,15 @@ private:
     {
         const std::size_t length = PackedLength(value);
         CellValue rest = value;
-        for (std::size_t at = 0; at < length; ++at, rest >>= 4)
-            if (text[at] != kPackedSymbols[rest & 0xF])
+        std::size_t at = 0;
+        // Still unit by unit, so that a shorter text is not read past its end.
+        for (; at + 2 <= length; at += 2, rest >>= 8) {
+            const std::uint32_t pair = kPackedPairs.units[rest & 0xFF];
+            if (text[at] != static_cast<char16_t>(pair) || text[at + 1] != static_cast<char16_t>(pair >> 16))
                 return false;
+        }
+        if (at < length && text[at] != kPackedSymbols[rest & 0xF])
+            return false;
         return text[length] == 0;
     }
     static std::uint32_t Hash(std::u16string_view text);

@@ -7,6 +7,7 @@
 // messages.
 #pragma once
 
+#include <concepts>
 #include <memory>
 #include <utility>
 
@@ -212,7 +213,9 @@ template <typename T>
 // The window procedure of a control class T, which provides
 //   static std::unique_ptr<T> Create(HWND window, const CREATESTRUCT& create); // null refuses
 //   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
-// and overrides the operations of Control it answers. Handle gets every
+// and overrides the operations of Control it answers; it may provide
+//   bool AnswerAtOnce(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& answer);
+// for the messages it answers without calling out (true when it did). Handle gets every
 // other message and ends in DefWindowProc for what it does not answer.
 // Inline in each class's procedure, so that its messages take no further call.
 template <typename T>
@@ -222,6 +225,17 @@ template <typename T>
     // to its object: none of the shared ones is among them.
     if (message >= WM_USER) {
         if (Control* base = detail::ControlOf(window)) {
+            // An answer that calls nothing out cannot see the window go, so
+            // it needs no scope.
+            if constexpr (requires(T & control, LRESULT & answer) {
+                              {
+                                  control.AnswerAtOnce(message, wParam, lParam, answer)
+                                  } -> std::same_as<bool>;
+                          }) {
+                LRESULT answer;
+                if (static_cast<T*>(base)->AnswerAtOnce(message, wParam, lParam, answer))
+                    return answer;
+            }
             MessageScope scope(*base);
             return static_cast<T*>(base)->Handle(message, wParam, lParam);
         }

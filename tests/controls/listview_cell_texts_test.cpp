@@ -43,6 +43,9 @@ TEST_P(EveryText, ReadsBackAsWrittenAndHoldsOnlyItself)
         std::u16string other = c.text;
         other.back() = other.back() == u'1' ? u'2' : u'1';
         EXPECT_FALSE(texts.Holds(value, other.c_str()));
+        other = c.text;
+        other.front() = other.front() == u'1' ? u'2' : u'1';
+        EXPECT_FALSE(texts.Holds(value, other.c_str()));
     }
     texts.Drop(value);
     EXPECT_EQ(texts.PooledCount(), 0u);
@@ -50,7 +53,8 @@ TEST_P(EveryText, ReadsBackAsWrittenAndHoldsOnlyItself)
 
 INSTANTIATE_TEST_SUITE_P(
     CellTexts, EveryText,
-    ::testing::Values(TextCase{"Empty", u"", false}, TextCase{"Port", u"54321", false},
+    ::testing::Values(TextCase{"Empty", u"", false}, TextCase{"OneDigit", u"7", false},
+                      TextCase{"TwoDigits", u"80", false}, TextCase{"Port", u"54321", false},
                       TextCase{"SevenSymbols", u"1.5-2:3", false}, TextCase{"Percent", u"12 %", false},
                       TextCase{"EightDigits", u"12345678", true}, TextCase{"Address", u"127.0.0.1", true},
                       TextCase{"Word", u"Connected", true}, TextCase{"OneLetter", u"x", true},
